@@ -40,6 +40,15 @@ double readReal (const juce::String& text) noexcept
     return std::isfinite (value) ? value : 0.0;
 }
 
+int truncateToInt (double value) noexcept
+{
+    if (std::isnan (value))
+        return 0;
+
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
+                               (double) std::numeric_limits<int>::max(), value);
+}
+
 bool readBoolean (const juce::String& text) noexcept
 {
     auto p = text.getCharPointer();

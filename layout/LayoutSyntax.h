@@ -22,6 +22,9 @@ namespace LayoutSyntax
     */
     double readReal (const juce::String& text) noexcept;
 
+    /** The whole-number part of a value, limited to int's range; NaN gives 0. */
+    int truncateToInt (double value) noexcept;
+
     /** True when the first character that isn't white space is one of 1, t, T, y, Y. */
     bool readBoolean (const juce::String& text) noexcept;
 
