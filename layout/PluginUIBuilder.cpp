@@ -371,8 +371,14 @@ void PluginUI::buildComboBox (juce::Component& page, const ParameterSpec& spec)
     box.addListener (this);
 
     for (auto* item : spec.config->getChildIterator())
-        if (item->getTagName() == "Item")
-            box.addItem (textAttribute (*item, "Text"), integerAttribute (*item, "ID"));
+    {
+        const auto text = textAttribute (*item, "Text");
+        const auto itemId = integerAttribute (*item, "ID");
+
+        // The box can't show an item without text, and identifier 0 means "nothing selected".
+        if (item->getTagName() == "Item" && text.isNotEmpty() && itemId != 0)
+            box.addItem (text, itemId);
+    }
 
     box.setSelectedId (truncateToInt (spec.defaultValue), juce::dontSendNotification);
     addCaption (page, box, spec, spec.text ("LabelPosition", "Top") == "Top");
