@@ -35,6 +35,9 @@ public:
     /** Message thread. Frees encoders of earlier runs that the audio thread has let go. */
     void releaseRetiredEncoders();
 
+    /** The level the generated signal swings around: libltc's 8-bit centre, not re-centred. */
+    static constexpr float centreLevel = 128.0f / 255.0f;
+
     bool isRunning() const noexcept { return published.load() != nullptr; }
 
     //==============================================================================

@@ -94,7 +94,8 @@ void LtcReader::replaceDecoder() noexcept
     numReplacements.fetch_add (1, std::memory_order_relaxed);
 }
 
-bool LtcReader::process (const juce::AudioBuffer<float>& buffer, juce::int64 position, LTCFrameExt& frame) noexcept
+bool LtcReader::process (const juce::AudioBuffer<float>& buffer, float mixCentre,
+                         juce::int64 position, LTCFrameExt& frame) noexcept
 {
     if (decoder == nullptr)
         return false;
@@ -110,7 +111,8 @@ bool LtcReader::process (const juce::AudioBuffer<float>& buffer, juce::int64 pos
         for (int j = 0; j < count; ++j)
         {
             const float sum = (left != nullptr ? left[start + j] : 0.0f)
-                            + (right != nullptr ? right[start + j] : 0.0f);
+                            + (right != nullptr ? right[start + j] : 0.0f)
+                            - mixCentre;
 
             // libltc converts to 8 bits without clamping: a sum above full scale would wrap
             // around and decode as garbage.

@@ -36,11 +36,12 @@ public:
     void releaseAndReplenish();
 
     //==============================================================================
-    /** Audio thread. Sums channels 0 and 1 (a missing channel counts as silence), limits the
-        sum to [-1, 1], feeds it to the decoder and takes at most one decoded frame into
-        `frame`. Returns true when a frame was taken.
+    /** Audio thread. Sums channels 0 and 1 (a missing channel counts as silence), subtracts
+        `mixCentre`, limits the result to [-1, 1], feeds it to the decoder and takes at most
+        one decoded frame into `frame`. Returns true when a frame was taken.
     */
-    bool process (const juce::AudioBuffer<float>& buffer, juce::int64 position, LTCFrameExt& frame) noexcept;
+    bool process (const juce::AudioBuffer<float>& buffer, float mixCentre,
+                  juce::int64 position, LTCFrameExt& frame) noexcept;
 
     //==============================================================================
     int getSamplesPerFrame() const noexcept { return samplesPerFrame; }

@@ -80,8 +80,12 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const int numSamples = buffer.getNumSamples();
     const bool generatedThisBlock = generator.process (buffer);
 
-    // The reader sees the LTC just written while generating, the input otherwise.
-    const bool frameTaken = reader.process (buffer, (juce::int64) mtcSender.getAccumulator(), lastFrame.frame);
+    // The reader sees the LTC just written while generating, the input otherwise. The written
+    // signal sits on a DC offset that no input stage would pass; once the mix is limited to
+    // full scale the decoder could not find a single edge in it, so it is centred first.
+    const auto mixCentre = generatedThisBlock ? LtcGenerator::centreLevel * (float) juce::jmin (2, buffer.getNumChannels())
+                                              : 0.0f;
+    const bool frameTaken = reader.process (buffer, mixCentre, (juce::int64) mtcSender.getAccumulator(), lastFrame.frame);
 
     // Input audio never reaches the outputs.
     if (! generatedThisBlock)
