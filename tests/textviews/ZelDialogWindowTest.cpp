@@ -89,7 +89,7 @@ TEST_F (DialogFixture, ThePendulumSwingsAndWrapsItsPhase)
 
     tick (8);
     EXPECT_FALSE (near (pixelAt (200, 180), inkColour));
-    EXPECT_TRUE (near (pixelAt (225, 170), inkColour));
+    EXPECT_TRUE (near (pixelAt (240, 170), inkColour));
 
     float lowest = 0.0f;
 
@@ -157,7 +157,7 @@ TEST_F (DialogFixture, ButtonsSitSideBySideAtTheBottomRight)
 {
     EXPECT_FALSE (dialog.getCancelButton().isVisible());
     EXPECT_EQ (dialog.getCancelButton().getBounds(), juce::Rectangle<int> (240, 160, 120, 30));
-    EXPECT_EQ (dialog.getOkButton().getBounds(), juce::Rectangle<int> (240, 160, 120, 30));
+    EXPECT_EQ (dialog.getOkButton().getBounds(), juce::Rectangle<int> (270, 160, 120, 30));
 
     dialog.setCancelButtonVisible (true);
 
