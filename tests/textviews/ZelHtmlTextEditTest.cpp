@@ -41,6 +41,20 @@ int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colo
     return count;
 }
 
+/** Writes a snapshot for a person to look at when TICKLANE_SNAPSHOT_DIR names a folder. */
+void keepSnapshot (const juce::Image& snapshot, const char* fileName)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("TICKLANE_SNAPSHOT_DIR", {});
+
+    if (folder.isEmpty())
+        return;
+
+    auto file = juce::File (folder).getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (snapshot, out);
+}
+
 /** A panel of the help page's colour with the view on it, as the layout places it. */
 struct Panel : public juce::Component
 {
@@ -369,20 +383,46 @@ TEST (HtmlHelpPage, ReadsWellOnTheHelpPanel)
     EXPECT_GT (countPixels (snapshot, snapshot.getBounds(), juce::Colour (0xffffb35c)), 50);
     EXPECT_GT (countPixels (snapshot, snapshot.getBounds(), juce::Colours::white), 500);
 
-    if (auto folder = juce::SystemStats::getEnvironmentVariable ("TICKLANE_SNAPSHOT_DIR", {}); folder.isNotEmpty())
-    {
-        auto file = juce::File (folder).getChildFile ("help_page.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (snapshot, out);
+    keepSnapshot (snapshot, "help_page.png");
 
-        auto& editor = view.getTextEditor();
-        editor.setSize (editor.getWidth(), view.getContentHeight());
-        view.setSize (view.getWidth(), view.getContentHeight());
-        panel.setSize (panel.getWidth(), view.getContentHeight() + 20);
-        auto whole = juce::File (folder).getChildFile ("help_page_whole.png");
-        whole.deleteFile();
-        juce::FileOutputStream wholeOut (whole);
-        juce::PNGImageFormat().writeImageToStream (panel.createComponentSnapshot (panel.getLocalBounds()), wholeOut);
-    }
+    auto& editor = view.getTextEditor();
+    editor.setSize (editor.getWidth(), view.getContentHeight());
+    view.setSize (view.getWidth(), view.getContentHeight());
+    panel.setSize (panel.getWidth(), view.getContentHeight() + 20);
+    keepSnapshot (panel.createComponentSnapshot (panel.getLocalBounds()), "help_page_whole.png");
+}
+
+TEST (HtmlSampler, DrawsPicturesAndTheLinkBox)
+{
+    Panel panel (juce::Colour (0xff404044));
+    panel.setSize (620, 420);
+    TestHtmlView view;
+    panel.addAndMakeVisible (view);
+    view.setBounds (10, 10, 600, 400);
+    view.setHtml ("<h3>Sampler</h3><i>italic</i>, <b>bold</b>, <u>underlined</u>, <small>small</small>, <big>big</big>, "
+                  "<span style=\"color:#40C0FF; font-family: 'DejaVu Serif'\">serif span</span>, "
+                  "&laquo;quoted&raquo; &amp; &lt;escaped&gt;<br />"
+                  "<img src=\"logo_Zel_680x219.png\" width=\"272\">"
+                  "Visit <a href=\"https://ticklane.example.org\">the web site</a> or read "
+                  "<a href=\"help\">the help</a>.<ul><li>first item</li><li>second item</li></ul>"
+                  "<pre>01:00:00:00  pre  formatted</pre>");
+
+    ASSERT_EQ (view.getNumImages(), 1);
+    const auto* image = view.getImage (0);
+    const auto link = centreOf (view.getTextEditor(), view.getLinks()[0].range);
+    view.mouseMove (mouseEventAt (view.getTextEditor(), link));
+    ASSERT_TRUE (view.isLinkPopupVisible());
+
+    const auto snapshot = view.createComponentSnapshot (view.getLocalBounds());
+    keepSnapshot (snapshot, "html_sampler.png");
+
+    // The logo's dark badge is drawn where the picture sits, over the black background.
+    const auto imageArea = view.getLocalArea (image, image->getLocalBounds());
+    EXPECT_GT (countPixels (snapshot, imageArea, juce::Colour (0xff1e2025)), 50);
+    EXPECT_EQ (countPixels (snapshot, view.getLinkPopupBounds().reduced (6, 2), juce::Colour (0xfff5f5dc)) > 100, true);
+
+    // The text after the picture starts below it.
+    const auto text = view.getTextEditor().getText();
+    const auto visit = view.getTextEditor().getTextBounds ({ text.indexOf ("Visit"), text.indexOf ("Visit") + 5 });
+    EXPECT_GE (visit.getBounds().getY(), imageArea.getBottom() - 10);
 }
