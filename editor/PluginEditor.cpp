@@ -115,6 +115,17 @@ void PluginProjectAudioProcessorEditor::startOrStopGenerator (bool shouldGenerat
     if (shouldGenerate && text.isNotEmpty())
     {
         parseStartOffset (text, hours, minutes, seconds, frames);
+
+        // The parser allows frame 29 at every rate, but at 24 or 25 frames per second such a
+        // frame does not exist and the encoder would count on through invalid frame numbers.
+        const auto lastFrame = juce::roundToInt (getGeneratorRate (processor.generatorRateIndex.load()).framesPerSecond) - 1;
+
+        if (frames > lastFrame)
+        {
+            frames = lastFrame;
+            text = Timecode { hours, minutes, seconds, frames }.toString();
+        }
+
         field->setText (text, juce::dontSendNotification);
     }
 

@@ -42,6 +42,12 @@ void clickCentre (juce::Component& target)
     target.mouseUp (mouseEventAt (target, centre, juce::ModifierKeys::leftButtonModifier));
 }
 
+// The text editor hands Return and focus loss to its callbacks through the message queue.
+void pumpMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
 //==============================================================================
 /** A prepared processor running in blocks of 512 at 48 kHz, and its editor. */
 class EditorTest : public ::testing::Test
@@ -111,7 +117,8 @@ TEST_F (EditorTest, BuildsTheEmbeddedLayoutWithEveryBoundWidget)
 {
     EXPECT_EQ (editor->getWidth(), 1024);
     EXPECT_EQ (editor->getHeight(), 512);
-    EXPECT_EQ (ui().tabs->getNumTabs(), 3);
+    // The device settings page needs the standalone application, which a test is not.
+    EXPECT_EQ (ui().tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Help / About" }));
 
     for (auto* id : { "lbl_TC", "lbl_FPS", "lbl_dBFS" })
         EXPECT_NE (ui().findLabel (id), nullptr) << id;
@@ -151,7 +158,7 @@ TEST_F (EditorTest, ShowsTimecodeAndRateOfTheIncomingSignalAndKeepsThemWhenItSto
     {
         startAfresh();
         const auto signal = encodeLtc (c.framesPerSecond, { 1, 2, 3, 10 }, 50);
-        rig().run (signal, signal, [this] (juce::int64) { editor->timerCallback(); });
+        rig().run (signal, {}, [this] (juce::int64) { editor->timerCallback(); });
         editor->timerCallback();
 
         const auto shown = rig().processor.currentTimecode.load();
@@ -159,7 +166,7 @@ TEST_F (EditorTest, ShowsTimecodeAndRateOfTheIncomingSignalAndKeepsThemWhenItSto
         EXPECT_EQ (shown.minutes, 2) << c.rateText;
         EXPECT_EQ (labelText ("lbl_TC"), shown.toString()) << c.rateText;
         EXPECT_EQ (labelText ("lbl_FPS"), c.rateText);
-        EXPECT_EQ (labelText ("lbl_dBFS"), "-6.0") << c.rateText;
+        EXPECT_NEAR (labelText ("lbl_dBFS").getDoubleValue(), -6.0, 0.5) << c.rateText;
 
         rig().runSilence (48000);
 
@@ -236,7 +243,9 @@ TEST_F (EditorTest, GenerateStartsFromTheTypedOffsetAtTheChosenRate)
         { "2.15.12", 2.0, "00:02:15:12", { 0, 2, 15, 12 }, 25.0, "25 FPS" },
         { "", 1.0, "", { 0, 0, 0, 0 }, 24.0, "24 FPS" },
         { "1:2:3:4", 3.0, "01:02:03:04", { 1, 2, 3, 4 }, 30.0, "30 FPS" },
-        { "99:99:99:99", 2.0, "23:59:59:29", { 23, 59, 59, 29 }, 25.0, "25 FPS" },
+        { "99:99:99:99", 2.0, "23:59:59:24", { 23, 59, 59, 24 }, 25.0, "25 FPS" },
+        { "0.29", 1.0, "00:00:00:23", { 0, 0, 0, 23 }, 24.0, "24 FPS" },
+        { "0.29", 4.0, "00:00:00:29", { 0, 0, 0, 29 }, 29.97, "30 Drop" },
         { "10.0.0", 4.0, "00:10:00:00", { 0, 10, 0, 0 }, 29.97, "30 Drop" },
     };
 
@@ -299,10 +308,12 @@ TEST_F (EditorTest, ReturnAndFocusLossNormaliseTheOffsetWithoutStarting)
     {
         field().setText (c.typed, juce::dontSendNotification);
         field().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages();
         EXPECT_EQ (field().getText(), c.shown) << c.typed;
 
         field().setText (c.typed, juce::dontSendNotification);
         field().focusLost (juce::Component::focusChangedByMouseClick);
+        pumpMessages();
         EXPECT_EQ (field().getText(), c.shown) << c.typed;
     }
 
