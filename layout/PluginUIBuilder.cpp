@@ -1,84 +1,12 @@
-#include "PluginUI.h"
+#include "PluginUIBuildSupport.h"
 
-#include <algorithm>
-#include <limits>
-
-#include "LayoutSyntax.h"
-#include "controls/SingleFrameImgButton.h"
-#include "controls/ZelCustomComboBox.h"
 #include "controls/ZelDropShadower.h"
-#include "controls/ZelRockerSwitch.h"
-#include "controls/ZelSquareButton2.h"
-#include "controls/ZelVuMeter2.h"
-#include "editor/EmbeddedAssets.h"
-#include "textviews/ZelHtmlTextEdit.h"
 
 using namespace LayoutSyntax;
+using namespace LayoutBuild;
 
 namespace
 {
-// Layouts nest a handful of levels; anything deeper is not a layout and could exhaust the
-// stack of the recursive XML reader.
-constexpr int maxNestingDepth = 64;
-
-// Far beyond any screen, yet small enough that the framework's own rectangle arithmetic
-// (right = x + width and the like) can't overflow.
-constexpr int maxCoordinate = 1 << 20;
-
-int coordinate (int value) noexcept
-{
-    return juce::jlimit (-maxCoordinate, maxCoordinate, value);
-}
-
-int coordinateAttribute (const juce::XmlElement& e, juce::StringRef name)
-{
-    return coordinate (integerAttribute (e, name));
-}
-
-// A blur wider than this only burns memory: the shadow image grows with the square of it.
-constexpr int maxShadowRadius = 1024;
-
-// More segments than a meter could ever have pixels; each one costs a colour entry.
-constexpr int maxMeterSegments = 1024;
-
-juce::Image loadImage (const juce::String& fileName)
-{
-    int size = 0;
-    const auto* data = EmbeddedAssets::findResource (resourceKey (fileName).toRawUTF8(), size);
-
-    if (data == nullptr || size <= 0)
-        return {};
-
-    // The cache keys decoded images by data address, so an image used twice is decoded once.
-    return juce::ImageCache::getFromMemory (data, size);
-}
-
-juce::Font loadFont (const juce::String& fileName, float height)
-{
-    int size = 0;
-    const auto* data = EmbeddedAssets::findResource (resourceKey (fileName).toRawUTF8(), size);
-    juce::Font font;
-
-    if (data != nullptr && size > 0)
-        if (auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size))
-            font = juce::Font (typeface);
-
-    font.setHeight (height);
-    return font;
-}
-
-// Doubles beyond float's range have no float value at all; the layout may hold any number.
-float toFloat (double value) noexcept
-{
-    constexpr auto limit = (double) std::numeric_limits<float>::max();
-    return (float) juce::jlimit (-limit, limit, value);
-}
-
-int labelFontHeight (int controlHeight)
-{
-    return std::max (8, controlHeight - 4);
-}
-
 // Types whose Parameter carries no configuration element of its own.
 bool needsConfiguration (const juce::String& type)
 {
@@ -87,57 +15,13 @@ bool needsConfiguration (const juce::String& type)
 } // namespace
 
 //==============================================================================
-struct PluginUI::ParameterSpec
-{
-    const juce::XmlElement& parameter;
-    const juce::XmlElement* config = nullptr;
-
-    juce::String id, label, type;
-    juce::Colour labelColour;
-    float labelSize = 15.0f;
-    int x = 0, y = 0, width = 0, height = 0;
-    double min = 0, max = 0, step = 0, defaultValue = 0;
-
-    juce::String shadow;
-    ShadowFields shadowFields;
-
-    juce::Rectangle<int> bounds() const  { return { x, y, width, height }; }
-
-    // Attributes of the configuration element, with their defaults when it has none.
-    juce::String text (juce::StringRef name, const juce::String& fallback = {}) const
-    {
-        return config != nullptr ? textAttribute (*config, name, fallback) : fallback;
-    }
-
-    int integer (juce::StringRef name, int fallback = 0) const
-    {
-        return config != nullptr ? integerAttribute (*config, name, fallback) : fallback;
-    }
-
-    double real (juce::StringRef name, double fallback = 0.0) const
-    {
-        return config != nullptr ? realAttribute (*config, name, fallback) : fallback;
-    }
-
-    bool boolean (juce::StringRef name, bool fallback) const
-    {
-        return config != nullptr ? booleanAttribute (*config, name, fallback) : fallback;
-    }
-
-    juce::Colour colour (juce::StringRef name, juce::Colour fallback = {}) const
-    {
-        return config != nullptr ? colourAttribute (*config, name, fallback) : fallback;
-    }
-
-    bool has (juce::StringRef name) const
-    {
-        return text (name).isNotEmpty();
-    }
-};
-
-//==============================================================================
 void PluginUI::buildFromXml (const juce::String& layoutText)
 {
+    // A String made from raw bytes may hold broken UTF-8, and stepping through that runs past
+    // the end of the text; nothing below may look at such a text.
+    if (! juce::CharPointer_UTF8::isValidString (layoutText.toRawUTF8(), (int) layoutText.getNumBytesAsUTF8()))
+        return;
+
     // A document type declaration never belongs in a layout, and the framework's reader
     // expands its entities recursively without a limit.
     if (layoutText.containsIgnoreCase ("<!DOCTYPE") || elementNestingDepth (layoutText) > maxNestingDepth)
@@ -321,21 +205,6 @@ void PluginUI::buildControl (juce::Component& page, const ParameterSpec& spec)
 }
 
 //==============================================================================
-template <typename ControlType>
-ControlType& PluginUI::addControl (juce::OwnedArray<ControlType>& list, std::unique_ptr<ControlType> control,
-                                   juce::Component& page, const ParameterSpec& spec, bool withName)
-{
-    auto& c = *list.add (std::move (control));
-    page.addAndMakeVisible (c);
-    c.setComponentID (spec.id);
-
-    if (withName)
-        c.setName (spec.label);
-
-    c.setBounds (spec.bounds());
-    return c;
-}
-
 void PluginUI::addCaption (juce::Component& page, juce::Component& control, const ParameterSpec& spec, bool above)
 {
     auto* caption = labels.add (std::make_unique<juce::Label> (juce::String(), spec.label));
@@ -561,169 +430,4 @@ void PluginUI::buildTextEditor (juce::Component& page, const ParameterSpec& spec
 
     if (spec.label.isNotEmpty())
         addCaption (page, editor, spec, spec.text ("LabelPosition", "Top") == "Top");
-}
-
-void PluginUI::buildSquareButton (juce::Component& page, const ParameterSpec& spec)
-{
-    const bool latch = spec.text ("ButtonType", "Latch") == "Latch";
-    const auto textOff = spec.text ("TextOff");
-    const auto textOn = spec.text ("TextOn");
-
-    auto& button = addControl<juce::Button> (buttons, std::make_unique<ZelSquareButton2> (spec.label, latch ? 0 : 1),
-                                             page, spec, false);
-    auto& square = static_cast<ZelSquareButton2&> (button);
-
-    square.setColour (juce::TextButton::buttonColourId, spec.colour ("Color"));
-    square.setEnabled (! spec.boolean ("Disabled", false));
-
-    if (spec.has ("ButtonImage"))
-    {
-        const auto icon = loadImage (spec.text ("ButtonImage"));
-
-        if (icon.isValid())
-            square.setIconImage (icon);
-    }
-
-    if (textOn.isNotEmpty() || textOff.isNotEmpty())
-        square.setTexts (textOff, textOn);
-
-    if (latch)
-        setUpLatch (square, spec);
-    else
-        square.onClick = makeClickReport (spec.id);
-
-    addShadow (square, spec, square.getShadowPath());
-
-    if (spec.label.isNotEmpty() && textOn.isNotEmpty() && textOff.isNotEmpty())
-        addCaption (page, square, spec, spec.text ("LabelPosition", "Top") == "Top");
-}
-
-void PluginUI::buildSingleImageButton (juce::Component& page, const ParameterSpec& spec)
-{
-    const auto image = loadImage (spec.text ("ButtonImage"));
-
-    if (! image.isValid())
-        return;
-
-    auto& button = addControl (singleImageButtons,
-                               std::make_unique<SingleFrameImgButton> (image, toFloat (spec.real ("Opacity", 1.0))),
-                               page, spec, true);
-    button.onClick = makeClickReport (spec.id);
-
-    if (! spec.boolean ("Mouse", true))
-        button.setInterceptsMouseClicks (false, false);
-}
-
-void PluginUI::buildCustomComboBox (juce::Component& page, const ParameterSpec& spec)
-{
-    auto& box = addControl (customComboBoxes,
-                            std::make_unique<ZelCustomComboBox> (spec.integer ("AnimationTime"),
-                                                                 spec.boolean ("DrawArrow", true),
-                                                                 spec.boolean ("MenuMode", false)),
-                            page, spec, true);
-
-    const std::pair<const char*, int> colours[] = {
-        { "BackgroundColor",      juce::ComboBox::backgroundColourId },
-        { "LabelBackgroundColor", juce::Label::backgroundColourId },
-        { "TextColor",            juce::ComboBox::textColourId },
-        { "OutlineColor",         juce::ComboBox::outlineColourId },
-    };
-
-    for (const auto& [attribute, colourId] : colours)
-        if (spec.has (attribute))
-            box.setColour (colourId, spec.colour (attribute));
-
-    if (const auto itemWidth = spec.integer ("ItemWidth"); itemWidth > 0)
-        box.setItemWidth (coordinate (itemWidth));
-
-    if (const auto itemHeight = spec.integer ("ItemHeight"); itemHeight > 0)
-        box.setItemHeight (coordinate (itemHeight));
-
-    box.setForceOpenBelow (spec.boolean ("ForceOpenBelow", false));
-    box.setFont (loadFont (spec.text ("FontFace"), (float) labelFontHeight (spec.height)));
-    box.onChange = [this, id = spec.id, &box] { reportValue (id, (double) box.getSelectedId()); };
-
-    for (auto* item : spec.config->getChildIterator())
-        if (item->getTagName() == "Item")
-            box.addItem (textAttribute (*item, "Text"), integerAttribute (*item, "ID"), juce::Colour());
-
-    box.setSelectedId (truncateToInt (spec.defaultValue));
-
-    addShadow (box, spec, {});
-
-    if (spec.label.isNotEmpty())
-        addCaption (page, box, spec, spec.text ("LabelPosition") == "Top");
-}
-
-void PluginUI::buildRockerSwitch (juce::Component& page, const ParameterSpec& spec)
-{
-    auto& button = addControl<juce::Button> (buttons, std::make_unique<ZelRockerSwitch> (spec.label), page, spec, true);
-    auto& rocker = static_cast<ZelRockerSwitch&> (button);
-
-    setUpLatch (rocker, spec);
-    rocker.setCaptions (spec.text ("OffLabel", "OFF"), spec.text ("OnLabel", "ON"));
-    rocker.setColours (spec.colour ("BackgroundColor", juce::Colour (0x00000000)),
-                       spec.colour ("SwitchColor", juce::Colour (0xFFA0A0A0)),
-                       spec.colour ("TextColor", juce::Colour (0xFF000000)));
-
-    const auto style = spec.text ("Style", "Normal");
-    rocker.setStyle (style == "Oval" ? 2 : style == "Rounded" ? 1 : 0);
-    rocker.setFullSize (spec.boolean ("FullSize", false));
-
-    addShadow (rocker, spec, rocker.getShadowPath());
-
-    if (spec.label.isNotEmpty())
-        addCaption (page, rocker, spec, spec.text ("LabelPosition", "Top") == "Top");
-}
-
-void PluginUI::buildBarMeter (juce::Component& page, const ParameterSpec& spec)
-{
-    auto& meter = addControl (barMeters, std::make_unique<ZelVuMeter2>(), page, spec, true);
-
-    const auto segments = [&spec] (const char* attribute)
-    {
-        return juce::jlimit (0, maxMeterSegments, spec.integer (attribute));
-    };
-
-    meter.setBackgroundColour (spec.colour ("Color"));
-    meter.setSegments (segments ("Green"), segments ("Yellow"), segments ("Red"));
-    meter.setLinearScale (spec.boolean ("LinearScale", false));
-    meter.setReversed (spec.boolean ("Reversed", false));
-    meter.setHoldPeak (spec.boolean ("HoldPeak", false));
-    meter.setHoldTime (spec.integer ("HoldTime"));
-    meter.setRange ((float) spec.integer ("dbMin"), (float) spec.integer ("dbMax"));
-    meter.setRoundedStyle (spec.boolean ("RoundedStyle", false));
-}
-
-void PluginUI::buildHtmlView (juce::Component& page, const ParameterSpec& spec)
-{
-    auto& view = *htmlViews.add (std::make_unique<ZelHtmlTextEdit>());
-    page.addAndMakeVisible (view);
-    view.setComponentID (spec.id);
-    view.setBounds (spec.bounds());
-
-    const bool mobileStyle = spec.boolean ("MobileStyle", false);
-    const bool scroll = spec.boolean ("Scroll", true);
-
-    view.setBackgroundColour (spec.colour ("Color", juce::Colour (0xFF000000)));
-    view.setLinkPopupEnabled (! mobileStyle);
-    view.getTextEditor().setScrollbarsShown (scroll);
-    view.setMobileStyle (mobileStyle);
-
-    int size = 0;
-    const auto* data = EmbeddedAssets::findResource (resourceKey (spec.text ("src")).toRawUTF8(), size);
-
-    if (data == nullptr || size <= 0)
-        return;
-
-    // The asset is a zero-terminated text; stop at the first zero even if the count runs on.
-    const auto length = (int) (std::find (data, data + size, '\0') - data);
-    const auto html = juce::String::fromUTF8 (data, length);
-
-    if (html.isEmpty())
-        return;
-
-    view.clearContent (false);
-    view.setHtml (html);
-    view.getTextEditor().moveCaretToTop (false);
 }

@@ -22,6 +22,8 @@ std::vector<MalformedCase> malformedCases()
         { "deep nesting", "<Product Width=\"10\"><MainWindow>" + deep + "</MainWindow></Product>", 0, 0 },
         { "entity loop", "<!DOCTYPE Product [<!ENTITY a \"&a;&a;\">]><Product Width=\"10\"><MainWindow>"
                          "<Panel ID=\"a\" Name=\"&a;\"/></MainWindow></Product>", 0, 0 },
+        { "broken utf-8", juce::String (juce::CharPointer_UTF8 ("<Product Width=\"10\"><MainWindow><Panel ID=\"a\" Name=\"\xff\xff\xff\">"
+                                                               "</Panel></MainWindow></Product>\xff\xff")), 0, 0 },
         { "huge values", product (panel ("<Parameter ID=\"" + huge + "\" Type=\"Label\" Width=\"" + huge
                                          + "\" Height=\"" + huge + "\"><Label Color=\"" + huge + "\"/>" + huge
                                          + "</Parameter>", "ID=\"" + huge + "\" Name=\"" + huge + "\"")), 1, 1024 },
@@ -469,6 +471,41 @@ TEST (PluginUIBuilder, LaterControlsLieOnTopInTheirPage)
     EXPECT_EQ (children[0]->getComponentID(), "a");
     EXPECT_EQ (children[1]->getComponentID(), "b");
     EXPECT_TRUE (children[0]->isVisible() && children[1]->isVisible());
+}
+
+//==============================================================================
+TEST (PluginUIBuilder, RendersTheFrameworkControlsWithTheirCaptions)
+{
+    TestUI ui;
+    ui.buildFromXml (product (panel (
+        "<Parameter ID=\"g\" Type=\"Group\" Label=\"Transport\" LabelColor=\"0xFFC8C8CA\" PosX=\"10\" PosY=\"10\" Width=\"480\" Height=\"220\"/>"
+        "<Parameter ID=\"h\" Type=\"Slider\" Label=\"Gain\" PosX=\"30\" PosY=\"40\" Width=\"300\" Height=\"30\" Max=\"1\" Default=\"0.25\"><Slider LabelWidth=\"60\"/></Parameter>"
+        "<Parameter ID=\"v\" Type=\"Slider\" Label=\"Trim\" PosX=\"400\" PosY=\"60\" Width=\"40\" Height=\"150\" Max=\"10\" Step=\"1\" Default=\"7\"><Slider Orientation=\"Vertical\"/></Parameter>"
+        "<Parameter ID=\"i\" Type=\"Slider\" Label=\"Bars\" PosX=\"30\" PosY=\"90\" Width=\"200\" Height=\"26\" Min=\"1\" Max=\"16\" Step=\"1\" Default=\"4\"><Slider Orientation=\"IncDec\" LabelWidth=\"60\"/></Parameter>"
+        "<Parameter ID=\"c\" Type=\"ComboBox\" Label=\"Rate\" PosX=\"30\" PosY=\"160\" Width=\"150\" Height=\"26\" Default=\"2\"><ComboBox><Item ID=\"1\" Text=\"24\"/><Item ID=\"2\" Text=\"25\"/></ComboBox></Parameter>"
+        "<Parameter ID=\"t\" Type=\"ToggleButton\" Label=\"Loop\" PosX=\"200\" PosY=\"160\" Width=\"90\" Height=\"26\" Default=\"1\"/>"
+        "<Parameter ID=\"r1\" Type=\"RadioButton\" Label=\"QF\" PosX=\"30\" PosY=\"260\" Width=\"60\" Height=\"26\" Default=\"1\"><RadioButton GroupID=\"1\" Edge=\"Left\" OnColor=\"0xFFE0A030\" OffColor=\"0xFF303030\"/></Parameter>"
+        "<Parameter ID=\"r2\" Type=\"RadioButton\" Label=\"FF\" PosX=\"90\" PosY=\"260\" Width=\"60\" Height=\"26\"><RadioButton GroupID=\"1\" Edge=\"Right\" OnColor=\"0xFFE0A030\" OffColor=\"0xFF303030\"/></Parameter>"
+        "<Parameter ID=\"b\" Type=\"TextButton\" Label=\"Locate\" PosX=\"200\" PosY=\"260\" Width=\"100\" Height=\"26\" Shadow=\"0xC0000000,6,3,3\"><TextButton Color=\"0xFF3050A0\"/></Parameter>"
+        "<Parameter ID=\"e\" Type=\"TextEditor\" Label=\"Notes\" PosX=\"80\" PosY=\"320\" Width=\"220\" Height=\"60\"><TextEditor Color=\"0xFF202020\" LabelPosition=\"Left\"/>Reel 3, take 2</Parameter>"
+        "<Parameter ID=\"l\" Type=\"Label\" PosX=\"320\" PosY=\"320\" Width=\"170\" Height=\"30\"><Label Color=\"0xFFE01010\" BackgroundColor=\"0xFF202020\" Justify=\"Centered\" Style=\"Bold\"/>01:00:00:00</Parameter>",
+        "ID=\"p\" Name=\"Page\" Color=\"0xFF404044\"")));
+
+    const auto snapshot = ui.createComponentSnapshot ({ 0, 0, 500, 400 });
+    juce::File ("/tmp/ticklane-layout").createDirectory();
+    juce::File file ("/tmp/ticklane-layout/framework-controls.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, out));
+
+    // The text button's face (shaded a little by the look-and-feel), the label's background
+    // and the page between them.
+    const auto face = snapshot.getPixelAt (250, 273);
+    EXPECT_NEAR (face.getRed(), 0x30, 16);
+    EXPECT_NEAR (face.getGreen(), 0x50, 16);
+    EXPECT_NEAR (face.getBlue(), 0xA0, 16);
+    EXPECT_EQ (snapshot.getPixelAt (322, 322).getARGB(), 0xFF202020u);
+    EXPECT_EQ (snapshot.getPixelAt (495, 395).getARGB(), 0xFF404044u);
 }
 
 //==============================================================================

@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Both live until the process ends: libFuzzer leaves through exit(), and a logger or a
     // framework torn down by static destructors would still be called by JUCE's own clean-up.
-    juce::Logger::setCurrentLogger (new QuietLogger());
-    new juce::ScopedJuceInitialiser_GUI();
+    static auto* logger = new QuietLogger();
+    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (framework);
+    juce::Logger::setCurrentLogger (logger);
     return 0;
 }
 
