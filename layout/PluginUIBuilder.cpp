@@ -2,6 +2,9 @@
 
 #include "controls/ZelDropShadower.h"
 
+#include <cstring>
+#include <limits>
+
 using namespace LayoutSyntax;
 using namespace LayoutBuild;
 
@@ -19,7 +22,10 @@ void PluginUI::buildFromXml (const juce::String& layoutText)
 {
     // A String made from raw bytes may hold broken UTF-8, and stepping through that runs past
     // the end of the text; nothing below may look at such a text.
-    if (! juce::CharPointer_UTF8::isValidString (layoutText.toRawUTF8(), (int) layoutText.getNumBytesAsUTF8()))
+    // (The byte count comes from a plain byte scan: the String's own counts step by character.)
+    const auto* bytes = layoutText.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::min (std::strlen (bytes), (size_t) std::numeric_limits<int>::max())))
         return;
 
     // A document type declaration never belongs in a layout, and the framework's reader
