@@ -1,5 +1,7 @@
 #include "PluginFilterFactory.h"
 
+#include "engine/PluginProcessor.h"
+
 namespace ZelStandalone
 {
 

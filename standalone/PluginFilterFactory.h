@@ -2,9 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** Creates the product's audio processor. Defined next to the processor itself. */
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace ZelStandalone
 {
 

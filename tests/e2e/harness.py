@@ -108,8 +108,10 @@ class Xvfb:
         os.close(read_end)
         self.display = ":" + number.decode().strip()
         try:
-            run(["xprop", "-root", "-display", self.display, "-f", "_TICKLANE_E2E_ATOMS", "32a",
-                 "-set", "_TICKLANE_E2E_ATOMS", "WM_PROTOCOLS,WM_DELETE_WINDOW"])
+            # xprop interns the value of an atom-typed property, one property per call.
+            for atom in ("WM_PROTOCOLS", "WM_DELETE_WINDOW"):
+                holder = "_TICKLANE_E2E_" + atom
+                run(["xprop", "-root", "-display", self.display, "-f", holder, "32a", "-set", holder, atom])
         except BaseException:
             self.__exit__(None, None, None)
             raise
