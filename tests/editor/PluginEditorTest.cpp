@@ -325,8 +325,9 @@ TEST_F (EditorTest, RockerSwitchesQuarterFramesToFullFramesFromTheNextBlock)
     auto* rocker = dynamic_cast<juce::Button*> (findById (ui(), "btn_MTC_Type"));
     ASSERT_NE (rocker, nullptr);
 
-    const auto signal = encodeLtc (25.0, { 0, 0, 10, 0 }, 50);
-    const juce::int64 switchAt = 48 * 512;
+    // Quarter frames need a detected rate, which the wrap after frame 24 gives early on.
+    const auto signal = encodeLtc (25.0, { 0, 0, 10, 15 }, 60);
+    const juce::int64 switchAt = 100 * 512;
 
     rig().run (signal, signal, [&] (juce::int64 position)
     {
