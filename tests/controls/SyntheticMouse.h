@@ -2,6 +2,32 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+/** Builds the event the framework would deliver for a mouse release over a component, so that
+    widgets can be driven without a window or a display.
+*/
+inline juce::MouseEvent makeMouseUp (juce::Component& target,
+                                     juce::Point<float> position,
+                                     juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier,
+                                     bool wasDragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, buttons,
+             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+             &target, &target, now, position, now, 1, wasDragged };
+}
+
+/** The colour of one pixel of a component rendered on its own. */
+inline juce::Colour pixelOf (juce::Component& c, int x, int y)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f).getPixelAt (x, y);
+}
+
+/** Lets queued timers and component animations run for the given time. */
+inline void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
 /** Mouse events for driving a component's handlers directly, without a window. */
 namespace SyntheticMouse
 {
