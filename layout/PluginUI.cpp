@@ -5,6 +5,7 @@
 #include "controls/ZelCustomComboBox.h"
 #include "controls/ZelDropShadower.h"
 #include "controls/ZelVuMeter2.h"
+#include "textviews/ZelHtmlTextEdit.h"
 #include "standalone/StandalonePluginHolder.h"
 
 namespace

@@ -10,6 +10,7 @@
 class SingleFrameImgButton;
 class ZelCustomComboBox;
 class ZelDropShadower;
+class ZelHtmlTextEdit;
 class ZelVuMeter2;
 
 /** The whole user interface, built at run time from an XML layout description.
@@ -126,6 +127,7 @@ private:
     void buildCustomComboBox (juce::Component& page, const ParameterSpec&);
     void buildRockerSwitch (juce::Component& page, const ParameterSpec&);
     void buildBarMeter (juce::Component& page, const ParameterSpec&);
+    void buildHtmlView (juce::Component& page, const ParameterSpec&);
 
     template <typename ControlType>
     ControlType& addControl (juce::OwnedArray<ControlType>&, std::unique_ptr<ControlType>,
@@ -156,6 +158,7 @@ private:
     juce::OwnedArray<juce::ImageComponent> backgroundImages;
     juce::OwnedArray<juce::Component> xyPads;
     juce::OwnedArray<juce::Component> needleMeters;
+    juce::OwnedArray<ZelHtmlTextEdit> htmlViews;
     juce::OwnedArray<juce::Component> tableLists;
     juce::OwnedArray<juce::Component> slideSelectors;
     juce::OwnedArray<juce::Component> textFields;

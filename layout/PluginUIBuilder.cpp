@@ -1,5 +1,7 @@
 #include "PluginUI.h"
 
+#include <algorithm>
+
 #include "LayoutSyntax.h"
 #include "controls/SingleFrameImgButton.h"
 #include "controls/ZelCustomComboBox.h"
@@ -8,6 +10,7 @@
 #include "controls/ZelSquareButton2.h"
 #include "controls/ZelVuMeter2.h"
 #include "editor/EmbeddedAssets.h"
+#include "textviews/ZelHtmlTextEdit.h"
 
 using namespace LayoutSyntax;
 
@@ -306,6 +309,7 @@ void PluginUI::buildControl (juce::Component& page, const ParameterSpec& spec)
     else if (type == "CustomComboBox") buildCustomComboBox (page, spec);
     else if (type == "RockerSwitch")  buildRockerSwitch (page, spec);
     else if (type == "vuMeter")       buildBarMeter (page, spec);
+    else if (type == "HtmlView")      buildHtmlView (page, spec);
 }
 
 //==============================================================================
@@ -681,4 +685,37 @@ void PluginUI::buildBarMeter (juce::Component& page, const ParameterSpec& spec)
     meter.setHoldTime (spec.integer ("HoldTime"));
     meter.setRange ((float) spec.integer ("dbMin"), (float) spec.integer ("dbMax"));
     meter.setRoundedStyle (spec.boolean ("RoundedStyle", false));
+}
+
+void PluginUI::buildHtmlView (juce::Component& page, const ParameterSpec& spec)
+{
+    auto& view = *htmlViews.add (std::make_unique<ZelHtmlTextEdit>());
+    page.addAndMakeVisible (view);
+    view.setComponentID (spec.id);
+    view.setBounds (spec.bounds());
+
+    const bool mobileStyle = spec.boolean ("MobileStyle", false);
+    const bool scroll = spec.boolean ("Scroll", true);
+
+    view.setBackgroundColour (spec.colour ("Color", juce::Colour (0xFF000000)));
+    view.setLinkPopupEnabled (! mobileStyle);
+    view.getTextEditor().setScrollbarsShown (scroll);
+    view.setMobileStyle (mobileStyle);
+
+    int size = 0;
+    const auto* data = EmbeddedAssets::findResource (resourceKey (spec.text ("src")).toRawUTF8(), size);
+
+    if (data == nullptr || size <= 0)
+        return;
+
+    // The asset is a zero-terminated text; stop at the first zero even if the count runs on.
+    const auto length = (int) (std::find (data, data + size, '\0') - data);
+    const auto html = juce::String::fromUTF8 (data, length);
+
+    if (html.isEmpty())
+        return;
+
+    view.clearContent (false);
+    view.setHtml (html);
+    view.getTextEditor().moveCaretToTop (false);
 }

@@ -6,6 +6,7 @@
 #include "controls/ZelRockerSwitch.h"
 #include "controls/ZelSquareButton2.h"
 #include "controls/ZelVuMeter2.h"
+#include "textviews/ZelHtmlTextEdit.h"
 
 using namespace LayoutTest;
 
@@ -251,6 +252,26 @@ TEST_F (PluginUIControls, LabelsUseEmbeddedFonts)
     EXPECT_FLOAT_EQ (plain.getHeight(), 216.0f);
     EXPECT_NE (lcd.getTypefacePtr()->getName(), plain.getTypefacePtr()->getName());
     EXPECT_EQ (plain.getTypefaceName(), juce::Font().getTypefaceName());
+}
+
+TEST_F (PluginUIControls, HtmlViewsShowTheirEmbeddedPageFromTheTop)
+{
+    build ("<Parameter ID=\"help\" Type=\"HtmlView\" PosX=\"5\" PosY=\"10\" Width=\"1014\" Height=\"300\">"
+           "<HtmlView Color=\"0x00000000\" src=\"help.htm\"/></Parameter>"
+           "<Parameter ID=\"none\" Type=\"HtmlView\" Width=\"100\" Height=\"100\"><HtmlView src=\"missing.htm\" Scroll=\"0\"/></Parameter>");
+
+    auto& help = control<ZelHtmlTextEdit> ("help");
+    EXPECT_EQ (help.getBounds(), juce::Rectangle<int> (5, 10, 1014, 300));
+    EXPECT_TRUE (help.getTextEditor().getText().contains ("Generate the LTC Signal"));
+    EXPECT_EQ (help.getTextEditor().getCaretPosition(), 0);
+    EXPECT_EQ (help.getTextEditor().getHighlightedRegion().getLength(), 0);
+    EXPECT_TRUE (help.getTextEditor().areScrollbarsShown());
+    EXPECT_EQ (help.getTextEditor().findColour (juce::TextEditor::backgroundColourId).getARGB(), 0u);
+
+    auto& none = control<ZelHtmlTextEdit> ("none");
+    EXPECT_TRUE (none.getTextEditor().getText().isEmpty());
+    EXPECT_FALSE (none.getTextEditor().areScrollbarsShown());
+    EXPECT_EQ (none.getTextEditor().findColour (juce::TextEditor::backgroundColourId).getARGB(), 0xFF000000u);
 }
 
 //==============================================================================
