@@ -26,6 +26,19 @@ juce::String readEmbeddedLayout()
     return text;
 }
 
+// The layout sizes the display font by the label's height alone; the seven-segment digits are
+// wider than that allows, and the label would cut the frames off. The font is shrunk, keeping
+// its proportions, until the longest text the display shows fits on one line.
+void fitTimecodeDisplay (juce::Label& display)
+{
+    const auto font = display.getFont();
+    const auto available = (float) display.getBorderSize().subtractedFrom (display.getLocalBounds()).getWidth();
+    const auto needed = font.getStringWidthFloat ("00:00:00:00");
+
+    if (needed > available && available > 0.0f)
+        display.setFont (font.withHeight (font.getHeight() * available / needed));
+}
+
 constexpr float meterFloorDb = -72.0f;
 constexpr int mtcRateCodeDropFrame = MtcRateCode::fps30Drop;
 } // namespace
@@ -69,6 +82,9 @@ void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& 
     dialog->setTransform (juce::AffineTransform::scale (1.25f));
     dialog->setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xFA1A1010));
     pluginUI->addChildComponent (*dialog);
+
+    if (auto* display = pluginUI->findLabel ("lbl_TC"))
+        fitTimecodeDisplay (*display);
 
     if (auto* field = pluginUI->findTextEditor ("fld_StartOffset"))
     {

@@ -125,6 +125,13 @@ TEST_F (EditorTest, BuildsTheEmbeddedLayoutWithEveryBoundWidget)
 
     EXPECT_NE (ui().findTextEditor ("fld_StartOffset"), nullptr);
 
+    // The seven-segment digits are wide: the whole timecode must fit the display on one line,
+    // or the frames would be cut off.
+    auto& display = *ui().findLabel ("lbl_TC");
+    const auto textArea = display.getBorderSize().subtractedFrom (display.getLocalBounds());
+    EXPECT_LE (display.getFont().getStringWidthFloat ("00:00:00:00"), (float) textArea.getWidth());
+    EXPECT_GT (display.getFont().getHeight(), 100.0f);
+
     auto* dialog = editor->getDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getParentComponent(), &ui());
