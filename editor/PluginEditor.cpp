@@ -40,6 +40,7 @@ void fitTimecodeDisplay (juce::Label& display)
 }
 
 constexpr float meterFloorDb = -72.0f;
+const float meterFloorGain = juce::Decibels::decibelsToGain (meterFloorDb, -1000.0f);
 constexpr int mtcRateCodeDropFrame = MtcRateCode::fps30Drop;
 } // namespace
 
@@ -91,6 +92,8 @@ void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& 
         field->onReturnKey = [this] { normaliseStartOffset(); };
         field->onFocusLost = [this] { normaliseStartOffset(); };
     }
+
+    lastPushedMeterLevel = -1.0f;
 
     pluginUI->onValueChanged = [this] (const juce::String&, const juce::String& identifier, double value)
     {
@@ -199,7 +202,16 @@ void PluginProjectAudioProcessorEditor::timerCallback()
     else
         meterLevel = (meterLevel - target) * meterRelease + target;
 
-    pluginUI->setValueById ("vuMeter", meterLevel);
+    // Below the meter's floor nothing more can be seen; ending the fall there lets an idle
+    // editor stop repainting the meter instead of crawling through denormals for half a minute.
+    if (meterLevel < meterFloorGain)
+        meterLevel = 0.0f;
+
+    if (meterLevel != lastPushedMeterLevel)
+    {
+        lastPushedMeterLevel = meterLevel;
+        pluginUI->setValueById ("vuMeter", meterLevel);
+    }
 }
 
 void PluginProjectAudioProcessorEditor::setLabelText (const char* identifier, const juce::String& text)

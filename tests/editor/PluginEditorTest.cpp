@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "controls/ZelVuMeter2.h"
 
 #include "../engine/LtcTestSignals.h"
 
@@ -231,6 +232,17 @@ TEST_F (EditorTest, MeterFallsToOnePercentInThirtyTicksAndRisesAtOnce)
 
     showFrame (2, -6.02);
     EXPECT_NEAR (editor->getMeterLevel(), 0.5f, 0.001f);
+
+    auto* meter = dynamic_cast<ZelVuMeter2*> (findById (ui(), "vuMeter"));
+    ASSERT_NE (meter, nullptr);
+    EXPECT_NEAR (meter->getLevel(), (72.0f - 6.02f) / 72.0f, 0.001f);
+
+    // Once the level is below what the meter can show, the fall ends at zero.
+    for (int tick = 0; tick < 60; ++tick)
+        editor->timerCallback();
+
+    EXPECT_EQ (editor->getMeterLevel(), 0.0f);
+    EXPECT_EQ (meter->getLevel(), 0.0f);
 }
 
 //==============================================================================
