@@ -22,6 +22,7 @@ protected:
     {
         juce::JUCEApplicationBase::createInstance = previousCreateInstance;
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = previousWrapperType;
+        juce::Desktop::setScreenSaverEnabled (true);
     }
 
     juce::JUCEApplicationBase::CreateInstanceFunction previousCreateInstance = nullptr;
@@ -38,6 +39,7 @@ TEST_F (StandaloneFilterAppTest, NamesItselfAndKeepsItsSettingsInTheApplicationD
     EXPECT_EQ (app.getApplicationVersion(), "1.0.0");
     EXPECT_TRUE (app.moreThanOneInstanceAllowed());
     EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_FALSE (juce::Desktop::isScreenSaverEnabled());
 
     auto* settings = app.getApplicationProperties().getUserSettings();
     ASSERT_NE (settings, nullptr);
