@@ -1,0 +1,27 @@
+#include "SingleFrameImgButton.h"
+
+SingleFrameImgButton::SingleFrameImgButton (const juce::Image& imageToShow, float opacityToUse)
+    : image (imageToShow),
+      opacity (opacityToUse)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+void SingleFrameImgButton::paint (juce::Graphics& g)
+{
+    if (! image.isValid())
+        return;
+
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.setOpacity (opacity);
+    g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+void SingleFrameImgButton::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mouseWasDraggedSinceMouseDown())
+        return;
+
+    if (onClick != nullptr)
+        onClick();
+}

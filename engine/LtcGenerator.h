@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Timecode.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+#include <vector>
+
+//==============================================================================
+/** Drives libltc's encoder and plays its 8-bit samples out on channels 0 and 1.
+
+    start() and stop() run on the message thread while the audio thread may be inside
+    process(). An encoder is built completely before it is published through an atomic pointer;
+    the audio thread announces the one it is using in a second atomic (a hazard pointer), so
+    the message thread frees an encoder only once the audio thread can no longer reach it. The
+    audio thread neither allocates, frees nor waits.
+*/
+class LtcGenerator
+{
+public:
+    LtcGenerator();
+    ~LtcGenerator();
+
+    //==============================================================================
+    /** Message thread. Builds an encoder at the given sample rate and rate index and starts it
+        from `startTime`. Returns false (and leaves generation as it was) when the encoder
+        cannot be made, e.g. for a sample rate below 1.
+    */
+    bool start (double sampleRate, int generatorRateIndex, const Timecode& startTime);
+
+    /** Message thread. Stops generation; the encoder is freed as soon as no block uses it. */
+    void stop();
+
+    /** Message thread. Frees encoders of earlier runs that the audio thread has let go. */
+    void releaseRetiredEncoders();
+
+    /** The level the generated signal swings around: libltc's 8-bit centre, not re-centred. */
+    static constexpr float centreLevel = 128.0f / 255.0f;
+
+    bool isRunning() const noexcept { return published.load() != nullptr; }
+
+    //==============================================================================
+    /** Audio thread. While running, clears every channel and writes LTC into channels 0 and 1
+        (those that exist); returns true. Otherwise leaves the buffer alone and returns false.
+    */
+    bool process (juce::AudioBuffer<float>& buffer) noexcept;
+
+private:
+    //==============================================================================
+    struct Run
+    {
+        ~Run();
+
+        LTCEncoder* encoder = nullptr;
+        ltcsnd_sample_t* ltcBuffer = nullptr;
+        int ltcSamplesLeft = 0;
+        int ltcReadIndex = 0;
+    };
+
+    void encodeNextFrame (Run&) noexcept;
+    Run* acquireRun() noexcept;
+
+    std::atomic<Run*> published { nullptr };
+    std::atomic<Run*> inUse { nullptr };
+    std::vector<std::unique_ptr<Run>> runs;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LtcGenerator)
+};

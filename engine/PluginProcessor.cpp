@@ -1,0 +1,179 @@
+#include "PluginProcessor.h"
+#include "CrashLog.h"
+#include "UserDataFolder.h"
+#include "editor/PluginEditor.h"
+
+PluginProjectAudioProcessor::PluginProjectAudioProcessor()
+{
+    // A plug-in host has its own crash handling; only our own application installs one.
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        installCrashLogHandler();
+
+    globalsFolder = getUserApplicationDataSubFolder ({ "Quillmarsh", "Ticklane" });
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Ticklane";
+    options.filenameSuffix = ".globals";
+    options.folderName = globalsFolder;
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    globals = std::make_unique<juce::PropertiesFile> (options);
+
+    // Saving at once creates the folder that the crash log shares.
+    globals->save();
+    globals->reload();
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        housekeeper = std::make_unique<Housekeeper> (*this);
+}
+
+PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
+{
+    housekeeper.reset();
+
+    {
+        const juce::ScopedLock sl (globals->getLock());
+        globals->saveIfNeeded();
+    }
+
+    globals.reset();
+}
+
+//==============================================================================
+void PluginProjectAudioProcessor::setGenerating (bool shouldGenerate, int hours, int minutes, int seconds, int frames)
+{
+    if (shouldGenerate)
+    {
+        if (generator.start (getSampleRate(), generatorRateIndex.load(), { hours, minutes, seconds, frames }))
+            generating.store (true, std::memory_order_release);
+    }
+    else
+    {
+        generating.store (false, std::memory_order_release);
+        generator.stop();
+    }
+}
+
+void PluginProjectAudioProcessor::releaseRetiredResources()
+{
+    generator.releaseRetiredEncoders();
+    reader.releaseAndReplenish();
+}
+
+//==============================================================================
+const juce::String PluginProjectAudioProcessor::getName() const { return "Ticklane"; }
+
+void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Only the decoder is renewed: timecode, detected rate, quarter-frame state and a running
+    // generator all carry on across a device restart.
+    reader.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void PluginProjectAudioProcessor::releaseResources() {}
+
+void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+    midiMessages.clear();
+
+    const int numSamples = buffer.getNumSamples();
+    const bool generatedThisBlock = generator.process (buffer);
+
+    // The reader sees the LTC just written while generating, the input otherwise. The written
+    // signal sits on a DC offset that no input stage would pass; once the mix is limited to
+    // full scale the decoder could not find a single edge in it, so it is centred first.
+    const auto mixCentre = generatedThisBlock ? LtcGenerator::centreLevel * (float) juce::jmin (2, buffer.getNumChannels())
+                                              : 0.0f;
+    const bool frameTaken = reader.process (buffer, mixCentre, (juce::int64) mtcSender.getAccumulator(), lastFrame.frame);
+
+    // Input audio never reaches the outputs.
+    if (! generatedThisBlock)
+        buffer.clear();
+
+    if (! reader.isReady())
+        return;
+
+    if (frameTaken)
+        applyDecodedFrame();
+
+    mtcSender.process ({ frameTaken,
+                         sendFullFrame.load (std::memory_order_relaxed),
+                         currentTimecode.load(),
+                         mtcRateCode.load (std::memory_order_relaxed),
+                         detectedFps.load (std::memory_order_relaxed),
+                         getSampleRate(),
+                         numSamples },
+                       midiMessages);
+}
+
+void PluginProjectAudioProcessor::applyDecodedFrame() noexcept
+{
+    const auto timecode = timecodeFromLtcFrame (lastFrame.frame.ltc);
+    currentTimecode.store (timecode);
+
+    const auto fps = detectFramesPerSecond (previousFrames, timecode.frames, detectedFps.load (std::memory_order_relaxed));
+    previousFrames = timecode.frames;
+    detectedFps.store (fps, std::memory_order_relaxed);
+
+    const auto rateCode = mtcRateCodeFor (fps, lastFrame.frame.ltc.dfbit != 0, mtcRateCode.load (std::memory_order_relaxed));
+    mtcRateCode.store (rateCode, std::memory_order_relaxed);
+
+    lastFrame.volume.store (lastFrame.frame.volume, std::memory_order_relaxed);
+}
+
+//==============================================================================
+double PluginProjectAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool PluginProjectAudioProcessor::acceptsMidi() const { return false; }
+bool PluginProjectAudioProcessor::producesMidi() const { return true; }
+bool PluginProjectAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
+{
+    auto* editor = new PluginProjectAudioProcessorEditor (*this);
+    removeAllActionListeners();
+    addActionListener (editor);
+    return editor;
+}
+
+bool PluginProjectAudioProcessor::hasEditor() const { return true; }
+
+int PluginProjectAudioProcessor::getNumPrograms() { return 1; }
+int PluginProjectAudioProcessor::getCurrentProgram() { return 0; }
+void PluginProjectAudioProcessor::setCurrentProgram (int) { updateHostDisplay(); }
+const juce::String PluginProjectAudioProcessor::getProgramName (int) { return {}; }
+void PluginProjectAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void PluginProjectAudioProcessor::setStateInformation (const void*, int) {}
+
+void PluginProjectAudioProcessor::parameterValueChanged (int, float) {}
+void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
+
+//==============================================================================
+PluginProjectAudioProcessor::Housekeeper::Housekeeper (PluginProjectAudioProcessor& p)
+    : owner (p)
+{
+    startTimer (100);
+}
+
+PluginProjectAudioProcessor::Housekeeper::~Housekeeper()
+{
+    stopTimer();
+}
+
+void PluginProjectAudioProcessor::Housekeeper::timerCallback()
+{
+    owner.releaseRetiredResources();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PluginProjectAudioProcessor();
+}

@@ -1,0 +1,61 @@
+#include "Timecode.h"
+
+#include <cmath>
+
+juce::String Timecode::toString() const
+{
+    return juce::String::formatted ("%02d:%02d:%02d:%02d", hours, minutes, seconds, frames);
+}
+
+//==============================================================================
+namespace
+{
+    // 24 fps uses the 525/60 standard too: only 25 fps sets the 625/50 binary-group-flag layout.
+    const GeneratorRate generatorRates[numGeneratorRates] = {
+        { 24.0, LTC_TV_525_60, false, "24" },
+        { 25.0, LTC_TV_625_50, false, "25" },
+        { 30.0, LTC_TV_525_60, false, "30" },
+        { 29.97, LTC_TV_525_60, true, "30 Drop Frame" },
+    };
+}
+
+const GeneratorRate& getGeneratorRate (int generatorRateIndex) noexcept
+{
+    return generatorRates[juce::jlimit (0, numGeneratorRates - 1, generatorRateIndex)];
+}
+
+int generatorRateIndexFromComboValue (double comboValue) noexcept
+{
+    return (int) std::trunc (comboValue - 1.0);
+}
+
+//==============================================================================
+int mtcRateCodeFor (int detectedFps, bool dropFrameFlag, int previousCode) noexcept
+{
+    if (dropFrameFlag)
+        return MtcRateCode::fps30Drop;
+
+    switch (detectedFps)
+    {
+        case 24: return MtcRateCode::fps24;
+        case 25: return MtcRateCode::fps25;
+        case 30: return MtcRateCode::fps30;
+        default: return previousCode;
+    }
+}
+
+int detectFramesPerSecond (int previousFrames, int frames, int currentDetectedFps) noexcept
+{
+    if (frames == 0 && previousFrames >= 23)
+        return previousFrames + 1;
+
+    return currentDetectedFps;
+}
+
+Timecode timecodeFromLtcFrame (const LTCFrame& frame) noexcept
+{
+    auto copy = frame;
+    SMPTETimecode time {};
+    ltc_frame_to_time (&time, &copy, 0);
+    return { time.hours, time.mins, time.secs, time.frame };
+}

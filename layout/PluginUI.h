@@ -1,0 +1,178 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class SingleFrameImgButton;
+class ZelCustomComboBox;
+class ZelDropShadower;
+class ZelHtmlTextEdit;
+class ZelVuMeter2;
+
+/** The whole user interface, built at run time from an XML layout description.
+
+    Every page and control is created by buildFromXml() and owned here; the owner talks to the
+    controls only through their identifiers: it reads labels and text editors with findLabel()
+    and findTextEditor(), pushes values with setValueById() and hears about user actions
+    through onValueChanged.
+*/
+class PluginUI : public juce::Component,
+                 public juce::Slider::Listener,
+                 public juce::Button::Listener,
+                 public juce::ComboBox::Listener,
+                 public juce::MidiKeyboardState::Listener
+{
+public:
+    //==============================================================================
+    /** The page host: one tab per page along the top. */
+    class ZelTabbedComponent : public juce::TabbedComponent
+    {
+    public:
+        ZelTabbedComponent();
+
+        void currentTabChanged (int newCurrentTabIndex, const juce::String& newCurrentTabName) override;
+
+        std::function<void (int, const juce::String&)> onTabChanged;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelTabbedComponent)
+    };
+
+    //==============================================================================
+    /** A label that reports a click instead of starting to edit its text. */
+    class ClickableLabel : public juce::Label
+    {
+    public:
+        ClickableLabel (const juce::String& name, const juce::String& labelText);
+
+        void mouseUp (const juce::MouseEvent&) override;
+
+        std::function<void (const juce::MouseEvent&)> onClick;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClickableLabel)
+    };
+
+    //==============================================================================
+    PluginUI();
+    ~PluginUI() override;
+
+    /** Builds the pages and controls the layout text describes. Call it once, after this
+        component is visible, so that the page host is laid out. A text that can't be read
+        leaves the interface empty.
+    */
+    void buildFromXml (const juce::String& layoutText);
+
+    /** The first layout label or caption label with this identifier, or nullptr. */
+    juce::Label* findLabel (const juce::String& id) const;
+
+    /** The first layout text editor with this identifier, or nullptr. */
+    juce::TextEditor* findTextEditor (const juce::String& id) const;
+
+    /** Pushes a value into every control with this identifier without a value report. */
+    void setValueById (const juce::String& id, double value);
+
+    int getNumPages() const noexcept                  { return panels.size(); }
+    juce::Component* getPage (int index) const noexcept { return panels[index]; }
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void sliderValueChanged (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+
+    //==============================================================================
+    std::function<void (int pageIndex)> onPageChanged;
+    std::function<void (const juce::String& productCode, const juce::String& id, double value)> onValueChanged;
+    std::function<void (const juce::MidiMessage&)> onMidiMessage;
+
+    juce::String productCode, productName;
+    std::unique_ptr<ZelTabbedComponent> tabs;
+
+protected:
+    //==============================================================================
+    /** Whether the platform word "Standalone" applies and a device settings page is built. */
+    virtual bool runsStandalone() const;
+
+    /** The device settings panel of the running application, or nullptr when there is none. */
+    virtual std::unique_ptr<juce::Component> createDeviceSettingsComponent();
+
+private:
+    //==============================================================================
+    struct ParameterSpec;
+
+    void buildPanel (const juce::XmlElement& panel, int layoutWidth, int layoutHeight);
+    bool buildSettingsPage (juce::Component& page, const juce::XmlElement& panel, int layoutWidth, int layoutHeight);
+    void buildParameter (juce::Component& page, const juce::XmlElement& parameter);
+    void buildControl (juce::Component& page, const ParameterSpec&);
+
+    void buildGroup (juce::Component& page, const ParameterSpec&);
+    void buildSlider (juce::Component& page, const ParameterSpec&);
+    void buildComboBox (juce::Component& page, const ParameterSpec&);
+    void buildToggleButton (juce::Component& page, const ParameterSpec&);
+    void buildRadioButton (juce::Component& page, const ParameterSpec&);
+    void buildTextButton (juce::Component& page, const ParameterSpec&);
+    void buildLabel (juce::Component& page, const ParameterSpec&);
+    void buildTextEditor (juce::Component& page, const ParameterSpec&);
+    void buildSquareButton (juce::Component& page, const ParameterSpec&);
+    void buildSingleImageButton (juce::Component& page, const ParameterSpec&);
+    void buildCustomComboBox (juce::Component& page, const ParameterSpec&);
+    void buildRockerSwitch (juce::Component& page, const ParameterSpec&);
+    void buildBarMeter (juce::Component& page, const ParameterSpec&);
+    void buildHtmlView (juce::Component& page, const ParameterSpec&);
+
+    template <typename ControlType>
+    ControlType& addControl (juce::OwnedArray<ControlType>&, std::unique_ptr<ControlType>,
+                             juce::Component& page, const ParameterSpec&, bool withName);
+    void addCaption (juce::Component& page, juce::Component& control, const ParameterSpec&, bool above);
+    void addShadow (juce::Component& control, const ParameterSpec&, const juce::Path& outline);
+    void setUpSlider (juce::Slider&, const ParameterSpec&, int dragDistance);
+    void setUpLatch (juce::Button&, const ParameterSpec&);
+    std::function<void()> makeClickReport (const juce::String& id);
+    void reportValue (const juce::String& id, double value);
+
+    //==============================================================================
+    juce::LookAndFeel_V4 ownLookAndFeel;
+    juce::MidiKeyboardState keyboardState;
+
+    juce::OwnedArray<juce::Component> panels;
+    juce::OwnedArray<juce::GroupComponent> groups;
+    juce::OwnedArray<juce::Slider> imageKnobs;
+    juce::OwnedArray<juce::Button> imageButtons;
+    juce::OwnedArray<SingleFrameImgButton> singleImageButtons;
+    juce::OwnedArray<juce::Slider> imageSliders;
+    juce::OwnedArray<juce::Slider> sliders;
+    juce::OwnedArray<juce::ComboBox> comboBoxes;
+    juce::OwnedArray<ZelCustomComboBox> customComboBoxes;
+    juce::OwnedArray<juce::Button> buttons;
+    juce::OwnedArray<juce::TextButton> textButtons;
+    juce::OwnedArray<juce::Label> labels;
+    juce::OwnedArray<juce::ImageComponent> backgroundImages;
+    juce::OwnedArray<juce::Component> xyPads;
+    juce::OwnedArray<juce::Component> needleMeters;
+    juce::OwnedArray<ZelHtmlTextEdit> htmlViews;
+    juce::OwnedArray<juce::Component> tableLists;
+    juce::OwnedArray<juce::Component> slideSelectors;
+    juce::OwnedArray<juce::Component> textFields;
+    juce::OwnedArray<juce::TextEditor> textEditors;
+    juce::OwnedArray<juce::MidiKeyboardComponent> keyboards;
+    juce::OwnedArray<ZelVuMeter2> barMeters;
+    juce::OwnedArray<juce::Component> animations;
+    juce::OwnedArray<juce::Component> slideMenus;
+    juce::OwnedArray<juce::Component> leds;
+    juce::OwnedArray<ZelDropShadower> shadows;
+
+    std::unique_ptr<juce::Component> settingsComponent;
+    juce::Viewport settingsViewport;
+    juce::TooltipWindow tooltipWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginUI)
+};

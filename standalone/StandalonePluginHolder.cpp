@@ -1,0 +1,233 @@
+#include "StandalonePluginHolder.h"
+
+#include "PluginFilterFactory.h"
+#include "StandaloneFilterWindow.h"
+
+namespace ZelStandalone
+{
+
+namespace SettingsKeys
+{
+    static constexpr const char* audioSetup = "audioSetup";
+    static constexpr const char* shouldMuteInput = "shouldMuteInput";
+    static constexpr const char* filterState = "filterState";
+}
+
+//==============================================================================
+StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse,
+                                                const juce::String& preferredDefaultDeviceName,
+                                                const juce::Array<ChannelCounts>& channels,
+                                                ProcessorFactory factory)
+    : settings (settingsToUse),
+      processorFactory (std::move (factory)),
+      channelConfig (channels)
+{
+    muteInputValue.addListener (this);
+
+    createProcessor();
+
+    const auto inputChannels = channelConfig.isEmpty() ? processor->getMainBusNumInputChannels()
+                                                       : (int) channelConfig.getReference (0).inputs;
+
+    deviceManager.addAudioCallback (this);
+    deviceManager.addMidiInputDeviceCallback ({}, &player);
+
+    restoreDeviceSettings (inputChannels > 0,
+                           preferredDefaultDeviceName,
+                           preferredSetup.has_value() ? &*preferredSetup : nullptr);
+    restoreProcessorState();
+    startPlayback();
+}
+
+StandalonePluginHolder::~StandalonePluginHolder()
+{
+    deleteProcessor();
+    saveDeviceSettings();
+
+    deviceManager.removeMidiInputDeviceCallback ({}, &player);
+    deviceManager.removeAudioCallback (this);
+    muteInputValue.removeListener (this);
+}
+
+//==============================================================================
+void StandalonePluginHolder::createProcessor()
+{
+    processor = processorFactory != nullptr ? processorFactory()
+                                            : createPluginFilterOfType (juce::AudioProcessor::wrapperType_Standalone);
+    jassert (processor != nullptr);
+
+    processor->disableNonMainBuses();
+
+    // The processor sees these until the device starts and the player prepares it for real.
+    processor->setRateAndBufferSizeDetails (44100, 512);
+
+    // The product never routes its inputs to its outputs, so no mute control or warning is
+    // offered, whatever the channel counts.
+    potentialFeedbackLoop = false;
+}
+
+void StandalonePluginHolder::deleteProcessor()
+{
+    stopPlayback();
+    processor = nullptr;
+}
+
+void StandalonePluginHolder::startPlayback()
+{
+    player.setProcessor (processor.get());
+}
+
+void StandalonePluginHolder::stopPlayback()
+{
+    player.setProcessor (nullptr);
+}
+
+//==============================================================================
+void StandalonePluginHolder::saveProcessorState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    settings->setValue (SettingsKeys::filterState, state.toBase64Encoding());
+}
+
+void StandalonePluginHolder::restoreProcessorState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    juce::MemoryBlock state;
+
+    if (state.fromBase64Encoding (settings->getValue (SettingsKeys::filterState)) && state.getSize() > 0)
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+void StandalonePluginHolder::saveDeviceSettings()
+{
+    if (settings == nullptr)
+        return;
+
+    // Null while nothing was chosen explicitly, which stores an empty value: the next start then
+    // follows the framework's defaults again instead of pinning whatever happened to open.
+    const auto state = deviceManager.createStateXml();
+    settings->setValue (SettingsKeys::audioSetup, state.get());
+    settings->setValue (SettingsKeys::shouldMuteInput, (bool) muteInputValue.getValue());
+}
+
+void StandalonePluginHolder::restoreDeviceSettings (bool enableAudioInput,
+                                                    const juce::String& preferredDefaultDeviceName,
+                                                    const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
+{
+    std::unique_ptr<juce::XmlElement> savedState;
+
+    if (settings != nullptr)
+    {
+        savedState = settings->getXmlValue (SettingsKeys::audioSetup);
+
+        const auto mute = settings->getBoolValue (SettingsKeys::shouldMuteInput, false);
+        muteInputValue.setValue (mute);
+
+        // The listener hears about the change only on a later message; the stored mute must
+        // already hold for the first block.
+        inputMuted.store (mute);
+    }
+
+    auto totalInputs = processor->getMainBusNumInputChannels();
+    auto totalOutputs = processor->getMainBusNumOutputChannels();
+
+    if (! channelConfig.isEmpty())
+    {
+        totalInputs = channelConfig.getReference (0).inputs;
+        totalOutputs = channelConfig.getReference (0).outputs;
+    }
+
+    // Without any usable device this returns an empty error as well; the holder then simply
+    // runs without audio callbacks.
+    deviceManager.initialise (enableAudioInput ? totalInputs : 0,
+                              totalOutputs,
+                              savedState.get(),
+                              true,
+                              preferredDefaultDeviceName,
+                              preferredSetupOptions);
+}
+
+//==============================================================================
+std::unique_ptr<StandalonePluginHolder::SettingsComponent> StandalonePluginHolder::createSettingsComponent()
+{
+    int maxInputs = 0, maxOutputs = 0;
+
+    if (! channelConfig.isEmpty())
+    {
+        maxInputs = juce::jmax (0, (int) channelConfig.getReference (0).inputs);
+        maxOutputs = juce::jmax (0, (int) channelConfig.getReference (0).outputs);
+    }
+
+    return std::make_unique<SettingsComponent> (*this, deviceManager, maxInputs, maxOutputs);
+}
+
+StandalonePluginHolder* StandalonePluginHolder::getInstance()
+{
+    if (juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_Standalone)
+        return nullptr;
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<StandaloneFilterWindow*> (desktop.getComponent (i)))
+            return window->getHolder();
+
+    return nullptr;
+}
+
+//==============================================================================
+void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
+                                                               int numInputChannels,
+                                                               float* const* outputChannelData,
+                                                               int numOutputChannels,
+                                                               int numSamples,
+                                                               const juce::AudioIODeviceCallbackContext& context)
+{
+    if (inputMuted.load (std::memory_order_relaxed))
+    {
+        // Nothing ever writes through these pointers, so this is a no-op after the first clear.
+        silentInputs.clear();
+
+        // A device that delivers more than it announced gets no inputs at all rather than a read
+        // past the end of the silent buffer; the player then hands the processor silence too.
+        const auto fits = numInputChannels <= silentInputs.getNumChannels()
+                       && numSamples <= silentInputs.getNumSamples();
+
+        inputChannelData = fits ? silentInputs.getArrayOfReadPointers() : nullptr;
+        numInputChannels = fits ? numInputChannels : 0;
+    }
+
+    player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
+                                             outputChannelData, numOutputChannels,
+                                             numSamples, context);
+}
+
+void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    silentInputs.setSize (device->getActiveInputChannels().countNumberOfSetBits(),
+                          device->getCurrentBufferSizeSamples());
+    silentInputs.clear();
+
+    player.audioDeviceAboutToStart (device);
+    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+void StandalonePluginHolder::audioDeviceStopped()
+{
+    player.setMidiOutput (nullptr);
+    player.audioDeviceStopped();
+    silentInputs.setSize (0, 0);
+}
+
+void StandalonePluginHolder::valueChanged (juce::Value& value)
+{
+    inputMuted.store ((bool) value.getValue());
+}
+
+} // namespace ZelStandalone

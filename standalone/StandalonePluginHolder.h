@@ -1,0 +1,133 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace ZelStandalone
+{
+
+//==============================================================================
+/** Owns everything that makes sound in the standalone application: the processor, the audio
+    and MIDI devices, and the player that runs the processor in the device callback.
+
+    The device settings and the processor state are restored from the shell's settings store
+    when the holder is created; the device settings are written back when it is destroyed.
+    MIDI that the processor emits goes to the device manager's default MIDI output.
+*/
+class StandalonePluginHolder : private juce::AudioIODeviceCallback,
+                               private juce::Value::Listener
+{
+public:
+    //==============================================================================
+    struct ChannelCounts
+    {
+        juce::int16 inputs, outputs;
+    };
+
+    /** Makes the processor. Empty means the product's own processor, created for the standalone
+        wrapper; tests hand in processors of their own.
+    */
+    using ProcessorFactory = std::function<std::unique_ptr<juce::AudioProcessor>()>;
+
+    /** Opens the devices with the stored settings and starts running the processor.
+
+        @param settingsToUse         the shell's settings store, not owned; may be null
+        @param preferredDefaultDeviceName  the device to open when nothing is stored
+        @param channels              preferred channel counts; the first entry is used
+    */
+    StandalonePluginHolder (juce::PropertySet* settingsToUse,
+                            const juce::String& preferredDefaultDeviceName,
+                            const juce::Array<ChannelCounts>& channels,
+                            ProcessorFactory factory = {});
+
+    ~StandalonePluginHolder() override;
+
+    //==============================================================================
+    virtual void createProcessor();
+    virtual void deleteProcessor();
+
+    void startPlayback();
+    void stopPlayback();
+
+    void saveProcessorState();
+    void restoreProcessorState();
+
+    void saveDeviceSettings();
+    void restoreDeviceSettings (bool enableAudioInput,
+                                const juce::String& preferredDefaultDeviceName,
+                                const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+
+    //==============================================================================
+    juce::AudioProcessor* getProcessor() const noexcept      { return processor.get(); }
+    juce::AudioDeviceManager& getDeviceManager() noexcept    { return deviceManager; }
+    juce::Value& getMuteInputValue() noexcept                { return muteInputValue; }
+    bool isInputMuted() const noexcept                       { return inputMuted.load(); }
+    bool hasPotentialFeedbackLoop() const noexcept           { return potentialFeedbackLoop; }
+    juce::PropertySet* getSettings() const noexcept          { return settings; }
+
+    //==============================================================================
+    /** The audio and MIDI device panel for this holder's device manager; the caller owns it. */
+    class SettingsComponent : public juce::Component
+    {
+    public:
+        SettingsComponent (StandalonePluginHolder& holder,
+                           juce::AudioDeviceManager& deviceManagerToUse,
+                           int maxAudioInputChannels,
+                           int maxAudioOutputChannels);
+
+        ~SettingsComponent() override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+    private:
+        juce::LookAndFeel_V4 lookAndFeel;
+        StandalonePluginHolder& owner;
+        juce::AudioDeviceSelectorComponent deviceSelector;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsComponent)
+    };
+
+    std::unique_ptr<SettingsComponent> createSettingsComponent();
+
+    /** The holder of the running standalone application's main window, or nullptr when there is
+        no such window or the process is not running as a standalone application.
+    */
+    static StandalonePluginHolder* getInstance();
+
+    //==============================================================================
+    // The device callbacks are public so that a host (or a test) can drive the holder with a
+    // device of its own; the device manager calls them through the base class.
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
+                                           int numInputChannels,
+                                           float* const* outputChannelData,
+                                           int numOutputChannels,
+                                           int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+private:
+    //==============================================================================
+    void valueChanged (juce::Value& value) override;
+
+    //==============================================================================
+    juce::PropertySet* settings = nullptr;
+    ProcessorFactory processorFactory;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioProcessorPlayer player;
+    juce::Array<ChannelCounts> channelConfig;
+    bool potentialFeedbackLoop = false;
+    std::atomic<bool> inputMuted { false };
+    juce::Value muteInputValue;
+    juce::AudioBuffer<float> silentInputs;
+    std::optional<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
+};
+
+} // namespace ZelStandalone

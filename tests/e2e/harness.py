@@ -1,0 +1,338 @@
+"""Helpers for end-to-end tests of the real Ticklane program.
+
+Everything here starts its own processes and stops them again by process id: a virtual X
+server with a display number of its own, a JACK server on the dummy driver with a name of its
+own, and the program with a temporary HOME. Python standard library only.
+
+    with Xvfb() as x, JackServer() as jack:
+        with App(binary, env=x.env() | jack.env()) as app:
+            app.start()
+            window = app.wait_for_window("Ticklane")
+            ...
+            click_close_button(x, window)
+            assert app.wait_for_exit() == 0
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+DEFAULT_TIMEOUT = 30.0
+
+
+class HarnessError(AssertionError):
+    pass
+
+
+def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.1, what="condition"):
+    """Polls predicate until it returns something truthy, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def stop_process(process, sig=signal.SIGTERM, timeout=10.0):
+    """Stops one process we started, by its pid: the given signal first, SIGKILL if it hangs."""
+    if process is None or process.poll() is not None:
+        return
+    try:
+        os.kill(process.pid, sig)
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.kill(process.pid, signal.SIGKILL)
+        process.wait()
+    except ProcessLookupError:
+        pass
+
+
+def run(args, env=None, check=True, timeout=20.0):
+    """Runs a short command and returns its standard output as text."""
+    result = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, timeout=timeout)
+    if check and result.returncode != 0:
+        raise HarnessError(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.strip()}")
+    return result.stdout
+
+
+def _merged_env(extra):
+    env = dict(os.environ)
+    env.update(extra or {})
+    return env
+
+
+# ==============================================================================
+class Xvfb:
+    """A virtual X server on a free display number that it picks itself.
+
+    It runs with -noreset, and the atoms WM_PROTOCOLS and WM_DELETE_WINDOW are created before
+    anything else connects: without a window manager nobody else would create them, and a
+    program that looks them up (instead of creating them) then never hears a close request.
+    """
+
+    def __init__(self, width=1600, height=1000, depth=24):
+        self.size = (width, height)
+        self.depth = depth
+        self.process = None
+        self.display = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 f"{self.size[0]}x{self.size[1]}x{self.depth}", "-noreset", "-nolisten", "tcp"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = -1
+            number = b""
+            while not number.endswith(b"\n"):
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise HarnessError("Xvfb ended before it announced its display")
+                number += chunk
+        except BaseException:
+            if write_end >= 0:
+                os.close(write_end)
+            os.close(read_end)
+            self.__exit__(None, None, None)
+            raise
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        try:
+            # xprop interns the value of an atom-typed property, one property per call.
+            for atom in ("WM_PROTOCOLS", "WM_DELETE_WINDOW"):
+                holder = "_TICKLANE_E2E_" + atom
+                run(["xprop", "-root", "-display", self.display, "-f", holder, "32a", "-set", holder, atom])
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        stop_process(self.process)
+        self.process = None
+
+    def env(self):
+        return {"DISPLAY": self.display}
+
+    def xdotool(self, *args, check=True):
+        return run(["xdotool", *args], env=_merged_env(self.env()), check=check)
+
+    def screenshot(self, path):
+        """The whole screen as an image file (ImageMagick's import)."""
+        run(["import", "-display", self.display, "-window", "root", str(path)])
+
+
+# ==============================================================================
+class JackServer:
+    """jackd on the dummy driver under a server name of its own; clients reach it through
+    JACK_DEFAULT_SERVER (see env()). The server runs verbosely and its log is kept, because it
+    is the only outside witness of which clients get activated.
+    """
+
+    def __init__(self, name=None, rate=48000, period=512):
+        self.name = name or f"ticklane-e2e-{os.getpid()}"
+        self.rate = rate
+        self.period = period
+        self.process = None
+        self.log_path = None
+
+    def __enter__(self):
+        log = tempfile.NamedTemporaryFile(prefix="jackd-", suffix=".log", delete=False)
+        self.log_path = log.name
+        self.process = subprocess.Popen(
+            ["jackd", "-v", "-n", self.name, "-d", "dummy", "-r", str(self.rate), "-p", str(self.period)],
+            stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        try:
+            wait_until(lambda: "system:playback_1" in self.ports(check=False),
+                       what=f"JACK server {self.name}")
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        stop_process(self.process)
+        self.process = None
+        if self.log_path:
+            os.unlink(self.log_path)
+            self.log_path = None
+
+    def env(self):
+        return {"JACK_DEFAULT_SERVER": self.name, "JACK_NO_START_SERVER": "1"}
+
+    def log(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def ports(self, check=True):
+        """{port name: {"flags": set of properties, "connections": [port names]}} from jack_lsp."""
+        text = run(["jack_lsp", "-c", "-p"], env=_merged_env(self.env()), check=check)
+        ports, current = {}, None
+        for line in text.splitlines():
+            if not line.strip():
+                continue
+            if not line[0].isspace():
+                current = ports.setdefault(line.strip(), {"flags": set(), "connections": []})
+            elif current is not None and line.strip().startswith("properties:"):
+                props = line.split(":", 1)[1]
+                current["flags"] = {p.strip() for p in props.split(",") if p.strip()}
+            elif current is not None:
+                current["connections"].append(line.strip())
+        return ports
+
+    def client_ports(self, client):
+        return {name: info for name, info in self.ports().items() if name.startswith(client + ":")}
+
+
+# ==============================================================================
+class App:
+    """The program under test with a HOME of its own (a temporary folder unless one is given),
+    so settings files can be prepared before start(). Leaving the with-block kills the program
+    if it still runs; the folder is removed only if the App created it.
+    """
+
+    def __init__(self, binary, home=None, env=None):
+        self.binary = str(binary)
+        self.own_home = home is None
+        self.home = home or tempfile.mkdtemp(prefix="ticklane-e2e-home-")
+        self.extra_env = dict(env or {})
+        self.process = None
+        self.log_path = os.path.join(self.home, "app.log")
+
+    def start(self):
+        env = _merged_env(self.extra_env)
+        env["HOME"] = self.home
+        env.pop("XDG_CONFIG_HOME", None)
+        with open(self.log_path, "ab") as log:
+            self.process = subprocess.Popen([self.binary], env=env, stdout=log,
+                                            stderr=subprocess.STDOUT, cwd=self.home)
+        return self
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        stop_process(self.process, signal.SIGKILL)
+        if self.own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def log(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def is_running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait_for_window(self, xserver, title, timeout=DEFAULT_TIMEOUT):
+        """The id of the program's visible top-level window with exactly this title."""
+        def find():
+            if not self.is_running():
+                raise HarnessError(f"the program ended early ({self.process.returncode}):\n{self.log()}")
+            out = xserver.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid),
+                                  "--name", f"^{title}$", check=False)
+            ids = out.split()
+            return ids[0] if ids else None
+        return wait_until(find, timeout, what=f"a window titled {title!r}")
+
+    def wait_for_exit(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"the program did not quit within {timeout:.0f} s:\n{self.log()}")
+
+    def send_signal(self, sig):
+        os.kill(self.process.pid, sig)
+
+
+# ==============================================================================
+def window_geometry(xserver, window):
+    """(x, y, width, height) of a window in screen coordinates."""
+    values = {}
+    for line in xserver.xdotool("getwindowgeometry", "--shell", str(window)).splitlines():
+        key, _, value = line.partition("=")
+        values[key] = int(value)
+    return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+
+def move_window(xserver, window, x, y):
+    xserver.xdotool("windowmove", "--sync", str(window), str(x), str(y))
+
+
+# JUCE's own title bar (used when the native one is off): the buttons are 1.2 title-bar heights
+# wide and sit at the right, close outermost; the window has a one-pixel border.
+JUCE_TITLE_BAR_HEIGHT = 26
+JUCE_BORDER = 1
+
+
+def click_close_button(xserver, window, title_bar_height=JUCE_TITLE_BAR_HEIGHT, border=JUCE_BORDER):
+    """Clicks the close button of JUCE's own title bar, the way a user would."""
+    _, _, width, _ = window_geometry(xserver, window)
+    button_width = int(title_bar_height * 1.2)
+    x = width - border - button_width // 2
+    y = border + title_bar_height // 2
+    xserver.xdotool("mousemove", "--window", str(window), str(x), str(y), "click", "1")
+
+
+# ==============================================================================
+def settings_path(home):
+    """The shell's settings file under a HOME (the XDG-style application-data folder)."""
+    return os.path.join(home, ".config", "Ticklane", "Ticklane.settings")
+
+
+def read_properties(path):
+    """{key: value} of a JUCE XML properties file; XML values come back as their XML text."""
+    root = ET.parse(path).getroot()
+    values = {}
+    for element in root.findall("VALUE"):
+        children = list(element)
+        if children:
+            values[element.get("name")] = ET.tostring(children[0], encoding="unicode")
+        else:
+            values[element.get("name")] = element.get("val", "")
+    return values
+
+
+def write_properties(path, values):
+    """Writes a JUCE XML properties file; values that are XML elements are stored as elements."""
+    root = ET.Element("PROPERTIES")
+    for key, value in values.items():
+        element = ET.SubElement(root, "VALUE", name=key)
+        if isinstance(value, ET.Element):
+            element.append(value)
+        else:
+            element.set("val", str(value))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    ET.ElementTree(root).write(path, encoding="UTF-8", xml_declaration=True)
+
+
+# ==============================================================================
+def grab_pixels(xserver, x, y, width, height):
+    """The screen's pixels in a rectangle, as rows of (red, green, blue) tuples."""
+    data = subprocess.run(["import", "-display", xserver.display, "-window", "root",
+                           "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8", "ppm:-"],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True, timeout=20).stdout
+    # Binary PPM: "P6", width, height, maximum value, one white-space byte, then the samples.
+    fields, position = [], 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        end = position
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[position:end])
+        position = end
+    position += 1
+    w, h = int(fields[1]), int(fields[2])
+    samples = data[position:position + 3 * w * h]
+    return [[tuple(samples[3 * (r * w + c):3 * (r * w + c) + 3]) for c in range(w)] for r in range(h)]

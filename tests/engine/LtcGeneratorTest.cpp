@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "LtcTestSignals.h"
+
+using namespace LtcTestSignals;
+
+namespace
+{
+const float lowLevel = (float) (38.0f / 255.0);
+const float highLevel = (float) (218.0f / 255.0);
+
+struct GeneratorCase
+{
+    int rateIndex;
+    Timecode start;
+    double samplesPerFrame;
+    Timecode second;
+    bool dropFrame;
+};
+
+const GeneratorCase generatorCases[] = {
+    { 0, { 0, 0, 0, 23 }, 2000.0, { 0, 0, 1, 0 }, false },
+    { 1, { 0, 0, 0, 0 }, 1920.0, { 0, 0, 0, 1 }, false },
+    { 2, { 23, 59, 59, 29 }, 1600.0, { 0, 0, 0, 0 }, false },
+    { 3, { 0, 0, 59, 29 }, 48000.0 / 29.97, { 0, 1, 0, 2 }, true },
+};
+
+void startGenerating (PluginProjectAudioProcessor& p, int rateIndex, const Timecode& t)
+{
+    p.generatorRateIndex = rateIndex;
+    p.setGenerating (true, t.hours, t.minutes, t.seconds, t.frames);
+}
+} // namespace
+
+TEST (LtcGenerator, WritesExactFramesAtEveryRate)
+{
+    for (const auto& c : generatorCases)
+    {
+        SCOPED_TRACE ("rate index " + std::to_string (c.rateIndex));
+        Rig rig;
+        startGenerating (rig.processor, c.rateIndex, c.start);
+        ASSERT_TRUE (rig.processor.generating.load());
+
+        rig.runSilence ((int) (c.samplesPerFrame * 12));
+
+        EXPECT_EQ (rig.out0, rig.out1);
+        EXPECT_TRUE (std::all_of (rig.out0.begin(), rig.out0.end(),
+                                  [] (float v) { return v == lowLevel || v == highLevel; }));
+
+        const auto frames = parseFrames (rig.out0, c.samplesPerFrame);
+        ASSERT_GE (frames.size(), 10u);
+        EXPECT_EQ (frames[0].timecode, c.start) << frames[0].timecode.toString();
+        EXPECT_EQ (frames[1].timecode, c.second) << frames[1].timecode.toString();
+
+        for (size_t k = 0; k < frames.size(); ++k)
+        {
+            // libltc spreads the fraction of 1601.6 samples over the frames of a drop-frame run.
+            const auto expectedStart = c.samplesPerFrame * (double) k;
+            EXPECT_LE (std::abs (frames[k].startSample - expectedStart), c.dropFrame ? 1.0 : 0.0) << "frame " << k;
+            EXPECT_EQ (frames[k].dropFrame, c.dropFrame);
+
+            if (k > 0)
+            {
+                EXPECT_EQ (frames[k].startSample, frames[k - 1].endSample);
+            }
+        }
+    }
+}
+
+TEST (LtcGenerator, BlockSizeDoesNotChangeTheStream)
+{
+    std::vector<std::vector<float>> streams;
+
+    // 4000 is longer than the block size announced to prepareToPlay.
+    for (int blockSize : { 512, 1, 4000, 1601 })
+    {
+        Rig rig;
+        rig.blockSize = blockSize;
+        startGenerating (rig.processor, 3, { 10, 0, 59, 0 });
+        rig.runSilence (96000);
+        streams.push_back (rig.out0);
+    }
+
+    for (size_t i = 1; i < streams.size(); ++i)
+        EXPECT_TRUE (streams[i] == streams[0]) << "stream " << i;
+
+    EXPECT_EQ (parseFrames (streams[0], 48000.0 / 29.97).size(), 59u);
+}
+
+TEST (LtcGenerator, RestartsFromTheNewTimecodeAndRate)
+{
+    Rig rig;
+    startGenerating (rig.processor, 1, { 1, 0, 0, 0 });
+    rig.runSilence (24000);
+
+    rig.processor.setGenerating (false, 0, 0, 0, 0);
+    EXPECT_FALSE (rig.processor.generating.load());
+    rig.out0.clear();
+    rig.runSilence (4800);
+    EXPECT_TRUE (std::all_of (rig.out0.begin(), rig.out0.end(), [] (float v) { return v == 0.0f; }));
+
+    startGenerating (rig.processor, 2, { 2, 0, 0, 0 });
+    rig.out0.clear();
+    rig.runSilence (16000);
+
+    const auto frames = parseFrames (rig.out0, 1600.0);
+    ASSERT_GE (frames.size(), 8u);
+    EXPECT_EQ (frames[0].startSample, 0);
+    EXPECT_EQ (frames[0].timecode, (Timecode { 2, 0, 0, 0 }));
+    EXPECT_EQ (frames[7].timecode, (Timecode { 2, 0, 0, 7 }));
+    EXPECT_EQ (frames[7].startSample, 7 * 1600);
+}
+
+TEST (LtcGenerator, OutputCarriesOnlyTheGeneratedSignal)
+{
+    juce::Random random (7);
+    const auto noise = whiteNoise (random, 512, -6.0);
+
+    for (bool generate : { false, true })
+    {
+        PluginProjectAudioProcessor p;
+        p.setRateAndBufferSizeDetails (sampleRate, 512);
+        p.prepareToPlay (sampleRate, 512);
+
+        if (generate)
+            startGenerating (p, 1, {});
+
+        juce::AudioBuffer<float> buffer (4, 512);
+        juce::MidiBuffer midi;
+
+        for (int ch = 0; ch < 4; ++ch)
+            buffer.copyFrom (ch, 0, noise.data(), 512);
+
+        p.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 4; ++ch)
+            for (int j = 0; j < 512; ++j)
+            {
+                const auto v = buffer.getSample (ch, j);
+                const bool ltc = v == lowLevel || v == highLevel;
+                ASSERT_TRUE (generate && ch < 2 ? ltc : v == 0.0f) << "channel " << ch << " sample " << j;
+            }
+    }
+}
+
+TEST (LtcGenerator, WritesTheChannelsThatExist)
+{
+    PluginProjectAudioProcessor p;
+    p.setRateAndBufferSizeDetails (sampleRate, 512);
+    p.prepareToPlay (sampleRate, 512);
+    p.sendFullFrame = true;
+    startGenerating (p, 1, { 5, 0, 0, 0 });
+
+    juce::AudioBuffer<float> mono (1, 512);
+    juce::MidiBuffer midi;
+    int decodedFrames = 0;
+    std::vector<float> output;
+
+    for (int block = 0; block < 100; ++block)
+    {
+        mono.clear();
+        p.processBlock (mono, midi);
+        decodedFrames += midi.getNumEvents();
+        output.insert (output.end(), mono.getReadPointer (0), mono.getReadPointer (0) + 512);
+    }
+
+    EXPECT_EQ (parseFrames (output, 1920.0).front().timecode, (Timecode { 5, 0, 0, 0 }));
+    EXPECT_GT (decodedFrames, 20);
+
+    juce::AudioBuffer<float> none (0, 512);
+    p.processBlock (none, midi);
+}
+
+TEST (LtcGenerator, DoesNotStartWithoutASampleRate)
+{
+    PluginProjectAudioProcessor p;
+    p.setGenerating (true, 1, 0, 0, 0);
+    EXPECT_FALSE (p.generating.load());
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+}
+
+TEST (LtcGenerator, RunsBeforeTheReaderIsPrepared)
+{
+    PluginProjectAudioProcessor p;
+    p.setRateAndBufferSizeDetails (sampleRate, 512);
+    startGenerating (p, 1, { 3, 0, 0, 0 });
+
+    std::vector<float> output;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 20; ++block)
+    {
+        p.processBlock (buffer, midi);
+        EXPECT_TRUE (midi.isEmpty());
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    }
+
+    EXPECT_EQ (parseFrames (output, 1920.0).front().timecode, (Timecode { 3, 0, 0, 0 }));
+    EXPECT_EQ (p.currentTimecode.load(), Timecode());
+}

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "engine/Timecode.h"
+
+TEST (Timecode, TextFormHasTwoDigitsPerFieldAtLeast)
+{
+    struct Case { Timecode t; const char* text; };
+    const Case cases[] = {
+        { {}, "00:00:00:00" },
+        { { 1, 2, 3, 4 }, "01:02:03:04" },
+        { { 23, 59, 59, 29 }, "23:59:59:29" },
+        { { 39, 79, 79, 39 }, "39:79:79:39" },
+        { { 123, 0, 0, 0 }, "123:00:00:00" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.t.toString(), juce::String (c.text));
+}
+
+TEST (Timecode, GeneratorTableKeepsItsOwnNumbering)
+{
+    struct Case { double comboValue; double fps; LTC_TV_STANDARD standard; bool dropFrame; const char* text; };
+    const Case cases[] = {
+        { 1.0, 24.0, LTC_TV_525_60, false, "24" },
+        { 2.0, 25.0, LTC_TV_625_50, false, "25" },
+        { 3.0, 30.0, LTC_TV_525_60, false, "30" },
+        { 4.0, 29.97, LTC_TV_525_60, true, "30 Drop Frame" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto index = generatorRateIndexFromComboValue (c.comboValue);
+        EXPECT_EQ (index, (int) c.comboValue - 1);
+
+        const auto& rate = getGeneratorRate (index);
+        EXPECT_EQ (rate.framesPerSecond, c.fps) << c.text;
+        EXPECT_EQ (rate.tvStandard, c.standard) << c.text;
+        EXPECT_EQ (rate.dropFrame, c.dropFrame) << c.text;
+        EXPECT_STREQ (rate.itemText, c.text);
+    }
+
+    EXPECT_EQ (generatorRateIndexFromComboValue (2.9), 1);
+    EXPECT_EQ (getGeneratorRate (-1).framesPerSecond, 24.0);
+    EXPECT_EQ (getGeneratorRate (7).framesPerSecond, 29.97);
+}
+
+TEST (Timecode, RateCodeFollowsDetectedRateAndDropFlag)
+{
+    struct Case { int detectedFps; bool dropFrame; int previousCode; int expected; };
+    const Case cases[] = {
+        { 24, false, 3, 0 }, { 25, false, 0, 1 }, { 30, false, 0, 3 },
+        { 30, true, 0, 2 },  { 0, true, 0, 2 },   { 30, false, 2, 3 },
+        { 0, false, 1, 1 },  { 28, false, 1, 1 }, { 40, false, 3, 3 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (mtcRateCodeFor (c.detectedFps, c.dropFrame, c.previousCode), c.expected)
+            << c.detectedFps << (c.dropFrame ? " drop" : "") << " after " << c.previousCode;
+}
+
+TEST (Timecode, RateIsDetectedOnlyFromAWrapToZero)
+{
+    struct Case { int previousFrames; int frames; int currentFps; int expected; };
+    const Case cases[] = {
+        { 23, 0, 0, 24 }, { 24, 0, 0, 25 }, { 29, 0, 25, 30 },
+        { 22, 0, 0, 0 },    // too short to be a second
+        { 27, 0, 25, 28 },  // a dropout jumps straight to 0
+        { 29, 2, 30, 30 },  // a drop-frame minute is no wrap
+        { 1, 0, 30, 30 },   // reverse playback
+        { 0, 0, 24, 24 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (detectFramesPerSecond (c.previousFrames, c.frames, c.currentFps), c.expected)
+            << c.previousFrames << " -> " << c.frames;
+}

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "ShellTestDoubles.h"
+
+using namespace ShellTestDoubles;
+using ZelStandalone::StandalonePluginHolder;
+
+namespace
+{
+const juce::Array<StandalonePluginHolder::ChannelCounts> stereo { StandalonePluginHolder::ChannelCounts { 2, 2 } };
+
+juce::MemoryBlock blockOf (const char* text)
+{
+    return juce::MemoryBlock (text, std::strlen (text));
+}
+
+juce::String base64Of (const char* text)
+{
+    return blockOf (text).toBase64Encoding();
+}
+
+void pumpMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+} // namespace
+
+//==============================================================================
+TEST (StandalonePluginHolder, RestoresStoredStateAndMuteAndWritesThemBack)
+{
+    juce::PropertySet settings;
+    settings.setValue ("filterState", base64Of ("stored state"));
+    settings.setValue ("shouldMuteInput", true);
+
+    FakeProcessor* processor = nullptr;
+    FakeProcessor::Options options;
+    options.state = blockOf ("state at exit");
+
+    {
+        StandalonePluginHolder holder (&settings, {}, stereo, makeFactory (processor, options));
+
+        ASSERT_NE (processor, nullptr);
+        EXPECT_EQ (processor->stateRestores, 1);
+        EXPECT_EQ (processor->restoredState, blockOf ("stored state"));
+        EXPECT_TRUE ((bool) holder.getMuteInputValue().getValue());
+        EXPECT_TRUE (holder.isInputMuted());
+        EXPECT_FALSE (holder.hasPotentialFeedbackLoop());
+
+        holder.saveProcessorState();
+        EXPECT_EQ (settings.getValue ("filterState"), base64Of ("state at exit"));
+    }
+
+    EXPECT_TRUE (settings.getBoolValue ("shouldMuteInput", false));
+    EXPECT_TRUE (settings.containsKey ("audioSetup"));
+
+    // What was written is what the next start reads.
+    FakeProcessor* next = nullptr;
+    StandalonePluginHolder again (&settings, {}, stereo, makeFactory (next));
+    EXPECT_EQ (next->restoredState, blockOf ("state at exit"));
+    EXPECT_TRUE (again.isInputMuted());
+}
+
+TEST (StandalonePluginHolder, StartsWithDefaultsWhenNothingIsStored)
+{
+    juce::PropertySet settings;
+    FakeProcessor* processor = nullptr;
+
+    {
+        StandalonePluginHolder holder (&settings, {}, stereo, makeFactory (processor));
+
+        EXPECT_EQ (processor->stateRestores, 0);
+        EXPECT_FALSE (holder.isInputMuted());
+        EXPECT_FALSE ((bool) holder.getMuteInputValue().getValue());
+
+        // Until a device starts, the processor is told a plausible format.
+        EXPECT_EQ (processor->getSampleRate(), 44100.0);
+        EXPECT_EQ (processor->getBlockSize(), 512);
+    }
+
+    EXPECT_EQ (settings.getValue ("shouldMuteInput", "absent"), "0");
+
+    // Nothing was chosen, so nothing is pinned: the next start follows the defaults again.
+    EXPECT_TRUE (settings.containsKey ("audioSetup"));
+    EXPECT_EQ (settings.getValue ("audioSetup"), juce::String());
+}
+
+TEST (StandalonePluginHolder, RunsWithoutASettingsStore)
+{
+    FakeProcessor* processor = nullptr;
+    StandalonePluginHolder holder (nullptr, {}, stereo, makeFactory (processor));
+
+    holder.saveProcessorState();
+    holder.saveDeviceSettings();
+    EXPECT_EQ (processor->stateRestores, 0);
+    EXPECT_FALSE (holder.isInputMuted());
+}
+
+TEST (StandalonePluginHolder, IgnoresDamagedSettings)
+{
+    struct Case { const char* key; const char* value; };
+    const Case cases[] = {
+        { "audioSetup",   "<DEVICESETUP deviceType=\"JA" },             // cut off
+        { "audioSetup",   "<OTHERSETUP deviceType=\"Nonexistent\"/>" },
+        { "audioSetup",   "not xml at all" },
+        { "filterState",  "not base64 !!" },
+        { "filterState",  "0." },   // an empty block
+        { "shouldMuteInput", "maybe" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " = " + c.value);
+
+        juce::PropertySet settings;
+        settings.setValue (c.key, juce::String (c.value));
+
+        FakeProcessor* processor = nullptr;
+        {
+            StandalonePluginHolder holder (&settings, {}, stereo, makeFactory (processor));
+            EXPECT_EQ (processor->stateRestores, 0);
+            EXPECT_FALSE (holder.isInputMuted());
+        }
+
+        // None of it survives as a device choice.
+        EXPECT_EQ (settings.getValue ("audioSetup"), juce::String());
+    }
+}
+
+TEST (StandalonePluginHolder, WritesTheChosenDeviceSetupAsXml)
+{
+    juce::PropertySet settings;
+    FakeProcessor* processor = nullptr;
+
+    {
+        StandalonePluginHolder holder (&settings, {}, stereo, makeFactory (processor));
+
+        // Any explicit choice in the settings panel ends up here; no device needs to open for it.
+        auto setup = holder.getDeviceManager().getAudioDeviceSetup();
+        holder.getDeviceManager().setAudioDeviceSetup (setup, true);
+    }
+
+    const auto xml = settings.getXmlValue ("audioSetup");
+    ASSERT_NE (xml, nullptr) << settings.getValue ("audioSetup");
+    EXPECT_TRUE (xml->hasTagName ("DEVICESETUP"));
+}
+
+//==============================================================================
+TEST (StandalonePluginHolder, HandsTheProcessorSilenceWhileTheInputIsMuted)
+{
+    constexpr int blockSize = 64;
+
+    struct Case { bool muted; int samplesDelivered; float expectedPeak; };
+    const Case cases[] = {
+        { false, blockSize,     0.5f },
+        { true,  blockSize,     0.0f },
+        { true,  blockSize / 2, 0.0f },
+        { true,  blockSize * 2, 0.0f },   // more than the device announced
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("muted ") + (c.muted ? "yes" : "no") + ", samples " + juce::String (c.samplesDelivered));
+
+        juce::PropertySet settings;
+        FakeProcessor* processor = nullptr;
+        StandalonePluginHolder holder (&settings, {}, stereo, makeFactory (processor));
+
+        // Whatever the machine opened by default must not call in alongside the fake device.
+        holder.getDeviceManager().closeAudioDevice();
+
+        holder.getMuteInputValue().setValue (c.muted);
+        pumpMessages();
+        ASSERT_EQ (holder.isInputMuted(), c.muted);
+
+        FakeDevice device (2, blockSize);
+        holder.audioDeviceAboutToStart (&device);
+
+        juce::AudioBuffer<float> inputs (2, c.samplesDelivered), outputs (2, c.samplesDelivered);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (inputs.getWritePointer (ch), 0.5f, c.samplesDelivered);
+
+        holder.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2,
+                                                 outputs.getArrayOfWritePointers(), 2,
+                                                 c.samplesDelivered, {});
+
+        EXPECT_EQ (processor->blocksProcessed.load(), 1);
+        EXPECT_EQ (processor->lastInputPeak.load(), c.expectedPeak);
+
+        holder.audioDeviceStopped();
+    }
+}
+
+TEST (StandalonePluginHolder, UnmutingReachesTheAudioThread)
+{
+    juce::PropertySet settings;
+    settings.setValue ("shouldMuteInput", true);
+
+    FakeProcessor* processor = nullptr;
+    StandalonePluginHolder holder (&settings, {}, stereo, makeFactory (processor));
+    ASSERT_TRUE (holder.isInputMuted());
+
+    holder.getMuteInputValue().setValue (false);
+    pumpMessages();
+    EXPECT_FALSE (holder.isInputMuted());
+
+    holder.saveDeviceSettings();
+    EXPECT_FALSE (settings.getBoolValue ("shouldMuteInput", true));
+}
+
+//==============================================================================
+TEST (StandalonePluginHolder, CreatesTheProductProcessorByDefault)
+{
+    const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+
+    {
+        StandalonePluginHolder holder (nullptr, {}, stereo);
+
+        auto* processor = holder.getProcessor();
+        ASSERT_NE (processor, nullptr);
+        EXPECT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+        EXPECT_EQ (processor->getName(), "Ticklane");
+        EXPECT_TRUE (processor->producesMidi());
+        EXPECT_FALSE (processor->acceptsMidi());
+    }
+
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+}
