@@ -1,6 +1,7 @@
 #include "PluginUI.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "LayoutSyntax.h"
 #include "controls/SingleFrameImgButton.h"
@@ -64,6 +65,13 @@ juce::Font loadFont (const juce::String& fileName, float height)
 
     font.setHeight (height);
     return font;
+}
+
+// Doubles beyond float's range have no float value at all; the layout may hold any number.
+float toFloat (double value) noexcept
+{
+    constexpr auto limit = (double) std::numeric_limits<float>::max();
+    return (float) juce::jlimit (-limit, limit, value);
 }
 
 int labelFontHeight (int controlHeight)
@@ -262,7 +270,7 @@ void PluginUI::buildParameter (juce::Component& page, const juce::XmlElement& pa
     spec.id = textAttribute (parameter, "ID");
     spec.label = textAttribute (parameter, "Label");
     spec.labelColour = colourAttribute (parameter, "LabelColor", juce::Colour (0xFFFFFFFF));
-    spec.labelSize = (float) realAttribute (parameter, "LabelSize", 15.0);
+    spec.labelSize = toFloat (realAttribute (parameter, "LabelSize", 15.0));
     spec.type = textAttribute (parameter, "Type");
     spec.x = coordinateAttribute (parameter, "PosX");
     spec.y = coordinateAttribute (parameter, "PosY");
@@ -598,7 +606,7 @@ void PluginUI::buildSingleImageButton (juce::Component& page, const ParameterSpe
         return;
 
     auto& button = addControl (singleImageButtons,
-                               std::make_unique<SingleFrameImgButton> (image, (float) spec.real ("Opacity", 1.0)),
+                               std::make_unique<SingleFrameImgButton> (image, toFloat (spec.real ("Opacity", 1.0))),
                                page, spec, true);
     button.onClick = makeClickReport (spec.id);
 

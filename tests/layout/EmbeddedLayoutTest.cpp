@@ -183,6 +183,17 @@ TEST_F (EmbeddedLayout, SettingsPageShowsThePanelInAScrollingView)
     EXPECT_EQ (childrenWithId (*ui.getPage (1), "btn_CloseAudioMidiSettingsPanel").size(), 0);
 }
 
+TEST (EmbeddedLayoutOutsideAnApp, LeavesOutTheSettingsPage)
+{
+    // The test program is no standalone application, so the real platform check applies.
+    PluginUI ui;
+    ui.setVisible (true);
+    ui.buildFromXml (embeddedLayout());
+
+    EXPECT_EQ (ui.tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Help / About" }));
+    EXPECT_NE (ui.findLabel ("lbl_TC"), nullptr);
+}
+
 //==============================================================================
 TEST_F (EmbeddedLayout, RendersEveryPage)
 {

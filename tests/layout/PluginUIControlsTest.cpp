@@ -241,6 +241,20 @@ TEST_F (PluginUIControls, PictureButtonsNeedTheirImageAndHyphensAreDroppedFromNa
     EXPECT_FALSE (clicks);
 }
 
+TEST_F (PluginUIControls, PageBackgroundsLieBehindEveryControl)
+{
+    ui.buildFromXml (product (panel ("<Parameter ID=\"l\" Type=\"Label\" Width=\"10\" Height=\"10\"><Label/></Parameter>",
+                                     "ID=\"a\" Name=\"A\" Background=\"logo_Zel_680x219.png\"")
+                              + panel ({}, "ID=\"b\" Name=\"B\" Background=\"nothing.png\"")));
+
+    auto* background = dynamic_cast<juce::ImageComponent*> (ui.getPage (0)->getChildComponent (0));
+    ASSERT_NE (background, nullptr);
+    EXPECT_EQ (background->getBounds(), juce::Rectangle<int> (0, 0, 680, 219));
+    EXPECT_EQ (background->getImage().getWidth(), 680);
+    EXPECT_EQ (ui.getPage (0)->getChildComponent (1)->getComponentID(), "l");
+    EXPECT_EQ (ui.getPage (1)->getNumChildComponents(), 0);
+}
+
 TEST_F (PluginUIControls, LabelsUseEmbeddedFonts)
 {
     build ("<Parameter ID=\"lcd\" Type=\"Label\" Width=\"900\" Height=\"220\"><Label FontFace=\"LCD7segment.ttf\"/>00:00:00:00</Parameter>"

@@ -38,9 +38,10 @@ protected:
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static QuietLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
+    // Both live until the process ends: libFuzzer leaves through exit(), and a logger or a
+    // framework torn down by static destructors would still be called by JUCE's own clean-up.
+    juce::Logger::setCurrentLogger (new QuietLogger());
+    new juce::ScopedJuceInitialiser_GUI();
     return 0;
 }
 
