@@ -2,9 +2,14 @@
 
 ZelDropShadower::ZelDropShadower (juce::Component* ownerToShadow, juce::Colour colour, int radius,
                                   juce::Point<int> offset, juce::Path shape)
-    : owner (ownerToShadow),
-      shadow (colour, radius, offset)
+    : owner (ownerToShadow)
 {
+    // Assigned field by field: the framework's constructor rejects radii below 1, which a
+    // layout may well ask for.
+    shadow.colour = colour;
+    shadow.radius = radius;
+    shadow.offset = offset;
+
     jassert (ownerToShadow != nullptr);
 
     if (ownerToShadow == nullptr)
@@ -30,7 +35,9 @@ ZelDropShadower::ZelDropShadower (juce::Component* ownerToShadow, juce::Colour c
     const auto shift = juce::Point<float> ((float) (radius - offset.x), (float) (radius - offset.y));
 
     if (shape.isEmpty())
+    {
         shadowPath.addRectangle (shift.x, shift.y, (float) ownerBounds.getWidth(), (float) ownerBounds.getHeight());
+    }
     else
     {
         shadowPath = shape;
@@ -50,8 +57,19 @@ ZelDropShadower::~ZelDropShadower()
 
 void ZelDropShadower::paint (juce::Graphics& g)
 {
-    if (owner != nullptr && owner->isVisible())
+    if (owner == nullptr || ! owner->isVisible())
+        return;
+
+    if (shadow.radius > 0)
+    {
         shadow.drawForPath (g, shadowPath);
+    }
+    else
+    {
+        // Nothing to blur: a hard-edged shadow.
+        g.setColour (shadow.colour);
+        g.fillPath (shadowPath, juce::AffineTransform::translation (shadow.offset.toFloat()));
+    }
 }
 
 void ZelDropShadower::componentVisibilityChanged (juce::Component&)

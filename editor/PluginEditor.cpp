@@ -1,16 +1,253 @@
 #include "PluginEditor.h"
 
-PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
-    : juce::AudioProcessorEditor (p)
+#include "EmbeddedAssets.h"
+#include "StartOffsetParser.h"
+
+#include <cmath>
+
+namespace
 {
-    setSize (1024, 512);
+// The layout is read byte for byte, each byte one character, up to the first zero byte.
+juce::String readEmbeddedLayout()
+{
+    int size = 0;
+    const auto* bytes = EmbeddedAssets::findResource ("MainUI_xml", size);
+
+    juce::String text;
+
+    if (bytes == nullptr)
+        return text;
+
+    text.preallocateBytes ((size_t) size + 1);
+
+    for (int i = 0; i < size && bytes[i] != 0; ++i)
+        text += (juce::juce_wchar) (unsigned char) bytes[i];
+
+    return text;
 }
 
-PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor() = default;
+// The layout sizes the display font by the label's height alone; the seven-segment digits are
+// wider than that allows, and the label would cut the frames off. The font is shrunk, keeping
+// its proportions, until the longest text the display shows fits on one line.
+void fitTimecodeDisplay (juce::Label& display)
+{
+    const auto font = display.getFont();
+    const auto available = (float) display.getBorderSize().subtractedFrom (display.getLocalBounds()).getWidth();
+    const auto needed = font.getStringWidthFloat ("00:00:00:00");
 
+    if (needed > available && available > 0.0f)
+        display.setFont (font.withHeight (font.getHeight() * available / needed));
+}
+
+constexpr float meterFloorDb = -72.0f;
+const float meterFloorGain = juce::Decibels::decibelsToGain (meterFloorDb, -1000.0f);
+constexpr int mtcRateCodeDropFrame = MtcRateCode::fps30Drop;
+} // namespace
+
+//==============================================================================
+PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p)
+{
+    openWebSite = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
+    setSize (designWidth, designHeight);
+    buildUserInterface (readEmbeddedLayout());
+    startTimer (33);
+}
+
+PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
+{
+    processor.removeActionListener (this);
+    stopTimer();
+    dialog.reset();
+    pluginUI.reset();
+}
+
+juce::URL PluginProjectAudioProcessorEditor::getMakerWebSite()
+{
+    return juce::URL (TICKLANE_MAKER_URL);
+}
+
+//==============================================================================
+void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& layoutText)
+{
+    dialog.reset();
+    pluginUI = std::make_unique<PluginUI>();
+    addAndMakeVisible (*pluginUI);
+    pluginUI->tabs->setTabBarDepth (30);
+
+    pluginUI->buildFromXml (layoutText);
+
+    dialog = std::make_unique<ZelDialogWindow>();
+    dialog->setTransform (juce::AffineTransform::scale (1.25f));
+    dialog->setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xFA1A1010));
+    pluginUI->addChildComponent (*dialog);
+
+    if (auto* display = pluginUI->findLabel ("lbl_TC"))
+        fitTimecodeDisplay (*display);
+
+    if (auto* field = pluginUI->findTextEditor ("fld_StartOffset"))
+    {
+        field->onReturnKey = [this] { normaliseStartOffset(); };
+        field->onFocusLost = [this] { normaliseStartOffset(); };
+    }
+
+    lastPushedMeterLevel = -1.0f;
+
+    pluginUI->onValueChanged = [this] (const juce::String&, const juce::String& identifier, double value)
+    {
+        handleValueChange (identifier, value);
+    };
+
+    resized();
+}
+
+//==============================================================================
+void PluginProjectAudioProcessorEditor::handleValueChange (const juce::String& identifier, double value)
+{
+    if (identifier == "btn_About")
+    {
+        if (openWebSite)
+            openWebSite (getMakerWebSite());
+    }
+    else if (identifier == "btn_MTC_Type")
+    {
+        processor.sendFullFrame.store (value > 0);
+    }
+    else if (identifier == "cmb_GenFPS")
+    {
+        processor.generatorRateIndex.store (generatorRateIndexFromComboValue (value));
+    }
+    else if (identifier == "btn_Generate")
+    {
+        startOrStopGenerator (value > 0);
+    }
+}
+
+void PluginProjectAudioProcessorEditor::startOrStopGenerator (bool shouldGenerate)
+{
+    int hours = 0, minutes = 0, seconds = 0, frames = 0;
+    auto* field = pluginUI->findTextEditor ("fld_StartOffset");
+    auto text = field != nullptr ? field->getText() : juce::String();
+
+    if (shouldGenerate && text.isNotEmpty())
+    {
+        parseStartOffset (text, hours, minutes, seconds, frames);
+
+        // The parser allows frame 29 at every rate, but at 24 or 25 frames per second such a
+        // frame does not exist and the encoder would count on through invalid frame numbers.
+        const auto lastFrame = juce::roundToInt (getGeneratorRate (processor.generatorRateIndex.load()).framesPerSecond) - 1;
+
+        if (frames > lastFrame)
+        {
+            frames = lastFrame;
+            text = Timecode { hours, minutes, seconds, frames }.toString();
+        }
+
+        field->setText (text, juce::dontSendNotification);
+    }
+
+    processor.setGenerating (shouldGenerate, hours, minutes, seconds, frames);
+
+    // Without a running audio device the processor cannot start; a button left on STOP would
+    // claim a signal that is not there.
+    if (shouldGenerate && ! processor.generating.load())
+        pluginUI->setValueById ("btn_Generate", 0.0);
+}
+
+void PluginProjectAudioProcessorEditor::normaliseStartOffset()
+{
+    auto* field = pluginUI->findTextEditor ("fld_StartOffset");
+
+    if (field == nullptr)
+        return;
+
+    int hours = 0, minutes = 0, seconds = 0, frames = 0;
+    auto text = field->getText();
+    parseStartOffset (text, hours, minutes, seconds, frames);
+    field->setText (text, juce::dontSendNotification);
+}
+
+//==============================================================================
+void PluginProjectAudioProcessorEditor::timerCallback()
+{
+    float target = 0.0f;
+    const auto frames = processor.currentTimecode.frames.load();
+
+    if (frames != lastShownFrames)
+    {
+        lastShownFrames = frames;
+        setLabelText ("lbl_TC", processor.currentTimecode.load().toString());
+
+        const auto fps = processor.detectedFps.load();
+
+        if (fps >= 24)
+            setLabelText ("lbl_FPS", juce::String (fps)
+                                         + (processor.mtcRateCode.load() == mtcRateCodeDropFrame ? " Drop" : " FPS"));
+
+        auto volume = (float) processor.lastFrame.volume.load();
+
+        if (std::isnan (volume))
+            volume = meterFloorDb;
+
+        setLabelText ("lbl_dBFS", juce::String::formatted ("%.1f", juce::jlimit (meterFloorDb, 0.0f, volume)));
+        target = volume > meterFloorDb ? std::pow (10.0f, volume * 0.05f) : 0.0f;
+    }
+
+    target = std::abs (target);
+
+    if (target > meterLevel)
+        meterLevel = target;
+    else
+        meterLevel = (meterLevel - target) * meterRelease + target;
+
+    // Below the meter's floor nothing more can be seen; ending the fall there lets an idle
+    // editor stop repainting the meter instead of crawling through denormals for half a minute.
+    if (meterLevel < meterFloorGain)
+        meterLevel = 0.0f;
+
+    if (meterLevel != lastPushedMeterLevel)
+    {
+        lastPushedMeterLevel = meterLevel;
+        pluginUI->setValueById ("vuMeter", meterLevel);
+    }
+}
+
+void PluginProjectAudioProcessorEditor::setLabelText (const char* identifier, const juce::String& text)
+{
+    if (auto* label = pluginUI->findLabel (identifier))
+        label->setText (text, juce::dontSendNotification);
+}
+
+//==============================================================================
 void PluginProjectAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black);
+    g.fillAll (juce::Colour (0xFF000000));
 }
 
-void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::String&) {}
+void PluginProjectAudioProcessorEditor::resized()
+{
+    if (pluginUI == nullptr)
+        return;
+
+    const auto scale = juce::jmin ((float) getHeight() / (float) designHeight,
+                                   (float) getWidth() / (float) designWidth);
+
+    // A collapsed editor has no scale that could be undone; the layout waits for a real size.
+    if (scale <= 0.0f)
+        return;
+
+    pluginUI->setTransform (juce::AffineTransform::scale (scale));
+    pluginUI->centreWithSize (pluginUI->getWidth(), pluginUI->getHeight());
+}
+
+//==============================================================================
+bool PluginProjectAudioProcessorEditor::keyPressed (const juce::KeyPress&, juce::Component*)
+{
+    return false;
+}
+
+void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::String&)
+{
+}

@@ -1,21 +1,85 @@
 #pragma once
 
 #include "engine/PluginProcessor.h"
+#include "layout/PluginUI.h"
+#include "textviews/ZelDialogWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+#include <functional>
+#include <memory>
+
 //==============================================================================
-/** Stands in for the product editor until the layout-driven one replaces it. */
+/** The processor's editor: the embedded layout, bound to the timecode engine by identifier.
+
+    It lays out no widget itself. The user interface comes from MainUI.xml through PluginUI;
+    this class turns the layout's reports into engine calls and, every 33 ms, copies the
+    decoded timecode, the detected rate and the input level into the display. A widget that
+    the layout leaves out is simply not served.
+*/
 class PluginProjectAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                          public juce::ActionListener
+                                          public juce::KeyListener,
+                                          public juce::Timer,
+                                          public juce::ActionListener,
+                                          public juce::ActionBroadcaster
 {
 public:
     explicit PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor&);
     ~PluginProjectAudioProcessorEditor() override;
 
+    //==============================================================================
+    /** Opens the maker's web site. It launches the default browser; a test may put a recorder
+        in its place.
+    */
+    std::function<void (const juce::URL&)> openWebSite;
+
+    /** The address the logo button opens. */
+    static juce::URL getMakerWebSite();
+
+    /** Replaces the user interface by one built from the given layout text and binds it. The
+        constructor builds the embedded MainUI.xml.
+    */
+    void buildUserInterface (const juce::String& layoutText);
+
+    PluginUI* getPluginUI() const noexcept             { return pluginUI.get(); }
+    ZelDialogWindow* getDialog() const noexcept        { return dialog.get(); }
+    float getMeterLevel() const noexcept               { return meterLevel; }
+
+    //==============================================================================
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** One display refresh; the editor's own timer calls it every 33 ms. */
+    void timerCallback() override;
+
+    using juce::Component::keyPressed;
+    bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
     void actionListenerCallback (const juce::String& message) override;
 
+    //==============================================================================
+    static constexpr int designWidth = 1024;
+    static constexpr int designHeight = 512;
+
 private:
+    //==============================================================================
+    void handleValueChange (const juce::String& identifier, double value);
+    void normaliseStartOffset();
+    void startOrStopGenerator (bool shouldGenerate);
+    void setLabelText (const char* identifier, const juce::String& text);
+
+    //==============================================================================
+    PluginProjectAudioProcessor& processor;
+    std::unique_ptr<PluginUI> pluginUI;
+    std::unique_ptr<ZelDialogWindow> dialog;
+
+    float meterLevel = 0.0f;
+
+    // Falls to 1 % of the distance to the target in 30 ticks, about a second.
+    const float meterRelease = std::exp (std::log (0.01f) / 30.0f);
+
+    int lastShownFrames = -1;
+    float lastPushedMeterLevel = -1.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessorEditor)
 };

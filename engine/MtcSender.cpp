@@ -40,17 +40,13 @@ void MtcSender::process (const BlockInput& in, juce::MidiBuffer& midi) noexcept
             midi.addEvent (message.data(), (int) message.size(), 0);
         }
 
-        if (in.detectedFps >= 1 && qfIndex >= piecesPerCycle)
+        // In full-frame mode no piece goes out, so each frame restarts the waiting cycle at
+        // piece 0: after a switch back the pieces carry a recent frame, never one from before
+        // the full-frame spell or the rest of a cycle it interrupted.
+        if (in.detectedFps >= 1 && (qfIndex >= piecesPerCycle || in.sendFullFrame))
         {
             qfIndex = 0;
             qfInterval = in.sampleRate / in.detectedFps * 0.25;
-        }
-
-        // Until piece 0 has gone out the cycle has told the receiver nothing, so it may still
-        // take the newest frame. This matters after a spell in full-frame mode, where a cycle
-        // waits at piece 0 for as long as the mode lasts.
-        if (qfIndex == 0)
-        {
             cycleTimecode = in.timecode;
             cycleRateCode = in.mtcRateCode;
         }

@@ -1,6 +1,12 @@
 #include "PluginUI.h"
 
 #include "LayoutSyntax.h"
+#include "controls/SingleFrameImgButton.h"
+#include "controls/ZelCustomComboBox.h"
+#include "controls/ZelDropShadower.h"
+#include "controls/ZelVuMeter2.h"
+#include "textviews/ZelHtmlTextEdit.h"
+#include "standalone/StandalonePluginHolder.h"
 
 namespace
 {
@@ -102,6 +108,9 @@ bool PluginUI::runsStandalone() const
 
 std::unique_ptr<juce::Component> PluginUI::createDeviceSettingsComponent()
 {
+    if (auto* holder = ZelStandalone::StandalonePluginHolder::getInstance())
+        return holder->createSettingsComponent();
+
     return nullptr;
 }
 
@@ -132,6 +141,13 @@ void PluginUI::setValueById (const juce::String& id, double value)
     {
         c.setSelectedId (LayoutSyntax::truncateToInt (value), juce::dontSendNotification);
     });
+
+    forEachWithId (customComboBoxes, id, [value] (ZelCustomComboBox& c)
+    {
+        c.setSelectedId (LayoutSyntax::truncateToInt (value));
+    });
+
+    forEachWithId (barMeters, id, [value] (ZelVuMeter2& meter) { meter.setLevel (value); });
 }
 
 //==============================================================================

@@ -7,6 +7,12 @@
 #include <functional>
 #include <memory>
 
+class SingleFrameImgButton;
+class ZelCustomComboBox;
+class ZelDropShadower;
+class ZelHtmlTextEdit;
+class ZelVuMeter2;
+
 /** The whole user interface, built at run time from an XML layout description.
 
     Every page and control is created by buildFromXml() and owned here; the owner talks to the
@@ -116,11 +122,18 @@ private:
     void buildTextButton (juce::Component& page, const ParameterSpec&);
     void buildLabel (juce::Component& page, const ParameterSpec&);
     void buildTextEditor (juce::Component& page, const ParameterSpec&);
+    void buildSquareButton (juce::Component& page, const ParameterSpec&);
+    void buildSingleImageButton (juce::Component& page, const ParameterSpec&);
+    void buildCustomComboBox (juce::Component& page, const ParameterSpec&);
+    void buildRockerSwitch (juce::Component& page, const ParameterSpec&);
+    void buildBarMeter (juce::Component& page, const ParameterSpec&);
+    void buildHtmlView (juce::Component& page, const ParameterSpec&);
 
     template <typename ControlType>
     ControlType& addControl (juce::OwnedArray<ControlType>&, std::unique_ptr<ControlType>,
                              juce::Component& page, const ParameterSpec&, bool withName);
     void addCaption (juce::Component& page, juce::Component& control, const ParameterSpec&, bool above);
+    void addShadow (juce::Component& control, const ParameterSpec&, const juce::Path& outline);
     void setUpSlider (juce::Slider&, const ParameterSpec&, int dragDistance);
     void setUpLatch (juce::Button&, const ParameterSpec&);
     std::function<void()> makeClickReport (const juce::String& id);
@@ -134,23 +147,28 @@ private:
     juce::OwnedArray<juce::GroupComponent> groups;
     juce::OwnedArray<juce::Slider> imageKnobs;
     juce::OwnedArray<juce::Button> imageButtons;
+    juce::OwnedArray<SingleFrameImgButton> singleImageButtons;
     juce::OwnedArray<juce::Slider> imageSliders;
     juce::OwnedArray<juce::Slider> sliders;
     juce::OwnedArray<juce::ComboBox> comboBoxes;
+    juce::OwnedArray<ZelCustomComboBox> customComboBoxes;
     juce::OwnedArray<juce::Button> buttons;
     juce::OwnedArray<juce::TextButton> textButtons;
     juce::OwnedArray<juce::Label> labels;
     juce::OwnedArray<juce::ImageComponent> backgroundImages;
     juce::OwnedArray<juce::Component> xyPads;
     juce::OwnedArray<juce::Component> needleMeters;
+    juce::OwnedArray<ZelHtmlTextEdit> htmlViews;
     juce::OwnedArray<juce::Component> tableLists;
     juce::OwnedArray<juce::Component> slideSelectors;
     juce::OwnedArray<juce::Component> textFields;
     juce::OwnedArray<juce::TextEditor> textEditors;
     juce::OwnedArray<juce::MidiKeyboardComponent> keyboards;
+    juce::OwnedArray<ZelVuMeter2> barMeters;
     juce::OwnedArray<juce::Component> animations;
     juce::OwnedArray<juce::Component> slideMenus;
     juce::OwnedArray<juce::Component> leds;
+    juce::OwnedArray<ZelDropShadower> shadows;
 
     std::unique_ptr<juce::Component> settingsComponent;
     juce::Viewport settingsViewport;

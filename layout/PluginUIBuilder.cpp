@@ -1,6 +1,17 @@
 #include "PluginUI.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "LayoutSyntax.h"
+#include "controls/SingleFrameImgButton.h"
+#include "controls/ZelCustomComboBox.h"
+#include "controls/ZelDropShadower.h"
+#include "controls/ZelRockerSwitch.h"
+#include "controls/ZelSquareButton2.h"
+#include "controls/ZelVuMeter2.h"
+#include "editor/EmbeddedAssets.h"
+#include "textviews/ZelHtmlTextEdit.h"
 
 using namespace LayoutSyntax;
 
@@ -24,16 +35,48 @@ int coordinateAttribute (const juce::XmlElement& e, juce::StringRef name)
     return coordinate (integerAttribute (e, name));
 }
 
+// A blur wider than this only burns memory: the shadow image grows with the square of it.
+constexpr int maxShadowRadius = 1024;
+
+// More segments than a meter could ever have pixels; each one costs a colour entry.
+constexpr int maxMeterSegments = 1024;
+
 juce::Image loadImage (const juce::String& fileName)
 {
-    juce::ignoreUnused (fileName);
-    return {};
+    int size = 0;
+    const auto* data = EmbeddedAssets::findResource (resourceKey (fileName).toRawUTF8(), size);
+
+    if (data == nullptr || size <= 0)
+        return {};
+
+    // The cache keys decoded images by data address, so an image used twice is decoded once.
+    return juce::ImageCache::getFromMemory (data, size);
 }
 
 juce::Font loadFont (const juce::String& fileName, float height)
 {
-    juce::ignoreUnused (fileName);
-    return juce::Font (height);
+    int size = 0;
+    const auto* data = EmbeddedAssets::findResource (resourceKey (fileName).toRawUTF8(), size);
+    juce::Font font;
+
+    if (data != nullptr && size > 0)
+        if (auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size))
+            font = juce::Font (typeface);
+
+    font.setHeight (height);
+    return font;
+}
+
+// Doubles beyond float's range have no float value at all; the layout may hold any number.
+float toFloat (double value) noexcept
+{
+    constexpr auto limit = (double) std::numeric_limits<float>::max();
+    return (float) juce::jlimit (-limit, limit, value);
+}
+
+int labelFontHeight (int controlHeight)
+{
+    return std::max (8, controlHeight - 4);
 }
 
 // Types whose Parameter carries no configuration element of its own.
@@ -227,7 +270,7 @@ void PluginUI::buildParameter (juce::Component& page, const juce::XmlElement& pa
     spec.id = textAttribute (parameter, "ID");
     spec.label = textAttribute (parameter, "Label");
     spec.labelColour = colourAttribute (parameter, "LabelColor", juce::Colour (0xFFFFFFFF));
-    spec.labelSize = (float) realAttribute (parameter, "LabelSize", 15.0);
+    spec.labelSize = toFloat (realAttribute (parameter, "LabelSize", 15.0));
     spec.type = textAttribute (parameter, "Type");
     spec.x = coordinateAttribute (parameter, "PosX");
     spec.y = coordinateAttribute (parameter, "PosY");
@@ -269,6 +312,12 @@ void PluginUI::buildControl (juce::Component& page, const ParameterSpec& spec)
     else if (type == "TextButton")    buildTextButton (page, spec);
     else if (type == "Label")         buildLabel (page, spec);
     else if (type == "TextEditor")    buildTextEditor (page, spec);
+    else if (type == "SquareButton")  buildSquareButton (page, spec);
+    else if (type == "SingleImgButton") buildSingleImageButton (page, spec);
+    else if (type == "CustomComboBox") buildCustomComboBox (page, spec);
+    else if (type == "RockerSwitch")  buildRockerSwitch (page, spec);
+    else if (type == "vuMeter")       buildBarMeter (page, spec);
+    else if (type == "HtmlView")      buildHtmlView (page, spec);
 }
 
 //==============================================================================
@@ -295,6 +344,18 @@ void PluginUI::addCaption (juce::Component& page, juce::Component& control, cons
     caption->setFont (juce::Font (spec.labelSize));
     page.addAndMakeVisible (caption);
     caption->attachToComponent (&control, ! above);
+}
+
+void PluginUI::addShadow (juce::Component& control, const ParameterSpec& spec, const juce::Path& outline)
+{
+    if (spec.shadow.isEmpty())
+        return;
+
+    const auto& f = spec.shadowFields;
+    shadows.add (std::make_unique<ZelDropShadower> (&control, f.colour,
+                                                    juce::jlimit (-maxShadowRadius, maxShadowRadius, f.radius),
+                                                    juce::Point<int> (coordinate (f.offset.x), coordinate (f.offset.y)),
+                                                    outline));
 }
 
 void PluginUI::setUpSlider (juce::Slider& slider, const ParameterSpec& spec, int dragDistance)
@@ -371,8 +432,14 @@ void PluginUI::buildComboBox (juce::Component& page, const ParameterSpec& spec)
     box.addListener (this);
 
     for (auto* item : spec.config->getChildIterator())
-        if (item->getTagName() == "Item")
-            box.addItem (textAttribute (*item, "Text"), integerAttribute (*item, "ID"));
+    {
+        const auto text = textAttribute (*item, "Text");
+        const auto itemId = integerAttribute (*item, "ID");
+
+        // The box can't show an item without text, and identifier 0 means "nothing selected".
+        if (item->getTagName() == "Item" && text.isNotEmpty() && itemId != 0)
+            box.addItem (text, itemId);
+    }
 
     box.setSelectedId (truncateToInt (spec.defaultValue), juce::dontSendNotification);
     addCaption (page, box, spec, spec.text ("LabelPosition", "Top") == "Top");
@@ -419,6 +486,7 @@ void PluginUI::buildTextButton (juce::Component& page, const ParameterSpec& spec
     auto& button = addControl (textButtons, std::make_unique<juce::TextButton> (spec.label), page, spec, true);
     button.addListener (this);
     button.setColour (juce::TextButton::buttonColourId, spec.colour ("Color"));
+    addShadow (button, spec, {});
 }
 
 void PluginUI::buildLabel (juce::Component& page, const ParameterSpec& spec)
@@ -445,7 +513,7 @@ void PluginUI::buildLabel (juce::Component& page, const ParameterSpec& spec)
     page.addAndMakeVisible (l);
     l.setBounds (spec.bounds());
 
-    auto font = loadFont (spec.text ("FontFace"), (float) std::max (8, spec.height - 4));
+    auto font = loadFont (spec.text ("FontFace"), (float) labelFontHeight (spec.height));
     const auto style = spec.text ("Style");
 
     if (style.isNotEmpty())
@@ -489,6 +557,173 @@ void PluginUI::buildTextEditor (juce::Component& page, const ParameterSpec& spec
     editor.setFont (juce::Font ((float) (0.8 * spec.height)));
     editor.setText (text, false);
 
+    addShadow (editor, spec, {});
+
     if (spec.label.isNotEmpty())
         addCaption (page, editor, spec, spec.text ("LabelPosition", "Top") == "Top");
+}
+
+void PluginUI::buildSquareButton (juce::Component& page, const ParameterSpec& spec)
+{
+    const bool latch = spec.text ("ButtonType", "Latch") == "Latch";
+    const auto textOff = spec.text ("TextOff");
+    const auto textOn = spec.text ("TextOn");
+
+    auto& button = addControl<juce::Button> (buttons, std::make_unique<ZelSquareButton2> (spec.label, latch ? 0 : 1),
+                                             page, spec, false);
+    auto& square = static_cast<ZelSquareButton2&> (button);
+
+    square.setColour (juce::TextButton::buttonColourId, spec.colour ("Color"));
+    square.setEnabled (! spec.boolean ("Disabled", false));
+
+    if (spec.has ("ButtonImage"))
+    {
+        const auto icon = loadImage (spec.text ("ButtonImage"));
+
+        if (icon.isValid())
+            square.setIconImage (icon);
+    }
+
+    if (textOn.isNotEmpty() || textOff.isNotEmpty())
+        square.setTexts (textOff, textOn);
+
+    if (latch)
+        setUpLatch (square, spec);
+    else
+        square.onClick = makeClickReport (spec.id);
+
+    addShadow (square, spec, square.getShadowPath());
+
+    if (spec.label.isNotEmpty() && textOn.isNotEmpty() && textOff.isNotEmpty())
+        addCaption (page, square, spec, spec.text ("LabelPosition", "Top") == "Top");
+}
+
+void PluginUI::buildSingleImageButton (juce::Component& page, const ParameterSpec& spec)
+{
+    const auto image = loadImage (spec.text ("ButtonImage"));
+
+    if (! image.isValid())
+        return;
+
+    auto& button = addControl (singleImageButtons,
+                               std::make_unique<SingleFrameImgButton> (image, toFloat (spec.real ("Opacity", 1.0))),
+                               page, spec, true);
+    button.onClick = makeClickReport (spec.id);
+
+    if (! spec.boolean ("Mouse", true))
+        button.setInterceptsMouseClicks (false, false);
+}
+
+void PluginUI::buildCustomComboBox (juce::Component& page, const ParameterSpec& spec)
+{
+    auto& box = addControl (customComboBoxes,
+                            std::make_unique<ZelCustomComboBox> (spec.integer ("AnimationTime"),
+                                                                 spec.boolean ("DrawArrow", true),
+                                                                 spec.boolean ("MenuMode", false)),
+                            page, spec, true);
+
+    const std::pair<const char*, int> colours[] = {
+        { "BackgroundColor",      juce::ComboBox::backgroundColourId },
+        { "LabelBackgroundColor", juce::Label::backgroundColourId },
+        { "TextColor",            juce::ComboBox::textColourId },
+        { "OutlineColor",         juce::ComboBox::outlineColourId },
+    };
+
+    for (const auto& [attribute, colourId] : colours)
+        if (spec.has (attribute))
+            box.setColour (colourId, spec.colour (attribute));
+
+    if (const auto itemWidth = spec.integer ("ItemWidth"); itemWidth > 0)
+        box.setItemWidth (coordinate (itemWidth));
+
+    if (const auto itemHeight = spec.integer ("ItemHeight"); itemHeight > 0)
+        box.setItemHeight (coordinate (itemHeight));
+
+    box.setForceOpenBelow (spec.boolean ("ForceOpenBelow", false));
+    box.setFont (loadFont (spec.text ("FontFace"), (float) labelFontHeight (spec.height)));
+    box.onChange = [this, id = spec.id, &box] { reportValue (id, (double) box.getSelectedId()); };
+
+    for (auto* item : spec.config->getChildIterator())
+        if (item->getTagName() == "Item")
+            box.addItem (textAttribute (*item, "Text"), integerAttribute (*item, "ID"), juce::Colour());
+
+    box.setSelectedId (truncateToInt (spec.defaultValue));
+
+    addShadow (box, spec, {});
+
+    if (spec.label.isNotEmpty())
+        addCaption (page, box, spec, spec.text ("LabelPosition") == "Top");
+}
+
+void PluginUI::buildRockerSwitch (juce::Component& page, const ParameterSpec& spec)
+{
+    auto& button = addControl<juce::Button> (buttons, std::make_unique<ZelRockerSwitch> (spec.label), page, spec, true);
+    auto& rocker = static_cast<ZelRockerSwitch&> (button);
+
+    setUpLatch (rocker, spec);
+    rocker.setCaptions (spec.text ("OffLabel", "OFF"), spec.text ("OnLabel", "ON"));
+    rocker.setColours (spec.colour ("BackgroundColor", juce::Colour (0x00000000)),
+                       spec.colour ("SwitchColor", juce::Colour (0xFFA0A0A0)),
+                       spec.colour ("TextColor", juce::Colour (0xFF000000)));
+
+    const auto style = spec.text ("Style", "Normal");
+    rocker.setStyle (style == "Oval" ? 2 : style == "Rounded" ? 1 : 0);
+    rocker.setFullSize (spec.boolean ("FullSize", false));
+
+    addShadow (rocker, spec, rocker.getShadowPath());
+
+    if (spec.label.isNotEmpty())
+        addCaption (page, rocker, spec, spec.text ("LabelPosition", "Top") == "Top");
+}
+
+void PluginUI::buildBarMeter (juce::Component& page, const ParameterSpec& spec)
+{
+    auto& meter = addControl (barMeters, std::make_unique<ZelVuMeter2>(), page, spec, true);
+
+    const auto segments = [&spec] (const char* attribute)
+    {
+        return juce::jlimit (0, maxMeterSegments, spec.integer (attribute));
+    };
+
+    meter.setBackgroundColour (spec.colour ("Color"));
+    meter.setSegments (segments ("Green"), segments ("Yellow"), segments ("Red"));
+    meter.setLinearScale (spec.boolean ("LinearScale", false));
+    meter.setReversed (spec.boolean ("Reversed", false));
+    meter.setHoldPeak (spec.boolean ("HoldPeak", false));
+    meter.setHoldTime (spec.integer ("HoldTime"));
+    meter.setRange ((float) spec.integer ("dbMin"), (float) spec.integer ("dbMax"));
+    meter.setRoundedStyle (spec.boolean ("RoundedStyle", false));
+}
+
+void PluginUI::buildHtmlView (juce::Component& page, const ParameterSpec& spec)
+{
+    auto& view = *htmlViews.add (std::make_unique<ZelHtmlTextEdit>());
+    page.addAndMakeVisible (view);
+    view.setComponentID (spec.id);
+    view.setBounds (spec.bounds());
+
+    const bool mobileStyle = spec.boolean ("MobileStyle", false);
+    const bool scroll = spec.boolean ("Scroll", true);
+
+    view.setBackgroundColour (spec.colour ("Color", juce::Colour (0xFF000000)));
+    view.setLinkPopupEnabled (! mobileStyle);
+    view.getTextEditor().setScrollbarsShown (scroll);
+    view.setMobileStyle (mobileStyle);
+
+    int size = 0;
+    const auto* data = EmbeddedAssets::findResource (resourceKey (spec.text ("src")).toRawUTF8(), size);
+
+    if (data == nullptr || size <= 0)
+        return;
+
+    // The asset is a zero-terminated text; stop at the first zero even if the count runs on.
+    const auto length = (int) (std::find (data, data + size, '\0') - data);
+    const auto html = juce::String::fromUTF8 (data, length);
+
+    if (html.isEmpty())
+        return;
+
+    view.clearContent (false);
+    view.setHtml (html);
+    view.getTextEditor().moveCaretToTop (false);
 }

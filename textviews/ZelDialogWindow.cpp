@@ -140,10 +140,12 @@ void ZelDialogWindow::paint (juce::Graphics& g)
 
 void ZelDialogWindow::resized()
 {
-    const juce::Rectangle<int> rightSlot (getWidth() - 160, getHeight() - 40, 120, 30);
+    const juce::Rectangle<int> cancelSlot (getWidth() - 160, getHeight() - 40, 120, 30);
+    cancelButton.setBounds (cancelSlot);
 
-    cancelButton.setBounds (rightSlot);
-    okButton.setBounds (cancelButton.isVisible() ? rightSlot.translated (-130, 0) : rightSlot);
+    // Alone, OK sits at the right edge, clear of the pendulum's swing.
+    okButton.setBounds (cancelButton.isVisible() ? cancelSlot.translated (-130, 0)
+                                                 : cancelSlot.withX (getWidth() - 130));
 }
 
 void ZelDialogWindow::colourChanged()

@@ -18,7 +18,7 @@
 */
 class ZelDialogWindow : public juce::Component,
                         public juce::KeyListener,
-                        private juce::Timer
+                        public juce::Timer
 {
 public:
     enum DialogType

@@ -333,3 +333,25 @@ def write_properties(path, values):
             element.set("val", str(value))
     os.makedirs(os.path.dirname(path), exist_ok=True)
     ET.ElementTree(root).write(path, encoding="UTF-8", xml_declaration=True)
+
+
+# ==============================================================================
+def grab_pixels(xserver, x, y, width, height):
+    """The screen's pixels in a rectangle, as rows of (red, green, blue) tuples."""
+    data = subprocess.run(["import", "-display", xserver.display, "-window", "root",
+                           "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8", "ppm:-"],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True, timeout=20).stdout
+    # Binary PPM: "P6", width, height, maximum value, one white-space byte, then the samples.
+    fields, position = [], 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        end = position
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[position:end])
+        position = end
+    position += 1
+    w, h = int(fields[1]), int(fields[2])
+    samples = data[position:position + 3 * w * h]
+    return [[tuple(samples[3 * (r * w + c):3 * (r * w + c) + 3]) for c in range(w)] for r in range(h)]

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "LtcTestSignals.h"
+
+using namespace LtcTestSignals;
+
+namespace
+{
+Timecode plusFrames (Timecode t, int frames, int fps)
+{
+    t.frames += frames;
+    t.seconds += t.frames / fps;
+    t.frames %= fps;
+    t.minutes += t.seconds / 60;
+    t.seconds %= 60;
+    return t;
+}
+
+std::vector<float> negated (std::vector<float> samples)
+{
+    for (auto& s : samples)
+        s = -s;
+
+    return samples;
+}
+} // namespace
+
+TEST (LtcReader, DecodesEveryFrameFromChannelZeroAlone)
+{
+    const Timecode start { 1, 2, 3, 0 };
+    Rig rig;
+    rig.run (encodeLtc (25.0, start, 50), {});
+
+    const auto decoded = rig.decodedTimecodes();
+
+    // The decoder reports a frame once its sync word has passed, so the last one is still pending.
+    ASSERT_EQ (decoded.size(), 49u);
+
+    for (size_t i = 0; i < decoded.size(); ++i)
+        EXPECT_EQ (decoded[i], plusFrames (start, (int) i, 25)) << decoded[i].toString();
+
+    EXPECT_EQ (rig.processor.currentTimecode.load(), plusFrames (start, 48, 25));
+    EXPECT_NEAR (rig.processor.lastFrame.volume.load(), -6.0, 1.0);
+    EXPECT_EQ (rig.processor.getNumDecoderReplacements(), 0);
+}
+
+TEST (LtcReader, OppositePolarityCancels)
+{
+    const auto ltc = encodeLtc (25.0, { 1, 0, 0, 0 }, 50);
+    Rig rig;
+    rig.run (ltc, negated (ltc));
+
+    EXPECT_TRUE (rig.midi.empty());
+    EXPECT_EQ (rig.processor.currentTimecode.load(), Timecode());
+    EXPECT_LE (rig.processor.lastFrame.volume.load(), -72.0);
+}
+
+TEST (LtcReader, HotSignalOnBothChannelsStillDecodes)
+{
+    // Peak of each channel; summed they go over full scale. Just over it, libltc's unclamped
+    // conversion to 8 bits folds both levels onto the same edge of the range.
+    for (const float peak : { 0.506f, 0.55f, 0.99f })
+    {
+        SCOPED_TRACE (peak);
+        auto ltc = encodeLtc (30.0, { 2, 0, 0, 0 }, 60, 0.0);
+
+        for (auto& s : ltc)
+            s *= peak;
+
+        Rig rig;
+        rig.run (ltc, ltc);
+
+        const auto decoded = rig.decodedTimecodes();
+        ASSERT_EQ (decoded.size(), 59u);
+        EXPECT_EQ (decoded.back(), (Timecode { 2, 0, 1, 28 }));
+        EXPECT_EQ (rig.processor.detectedFps.load(), 30);
+    }
+}
+
+TEST (LtcReader, DetectsTheRateAtTheFirstWrap)
+{
+    struct Case { double fps; Timecode start; int frames; int detectedFps; int rateCode; bool dropFrame; };
+    const Case cases[] = {
+        { 24.0, { 0, 0, 0, 10 }, 40, 24, 0, false },
+        { 25.0, { 0, 0, 0, 3 }, 40, 25, 1, false },
+        { 30.0, { 0, 0, 0, 15 }, 40, 30, 3, false },
+        { 29.97, { 0, 0, 59, 20 }, 60, 30, 2, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.fps));
+        Rig rig;
+        int fpsBeforeWrap = -1;
+
+        rig.run (encodeLtc (c.fps, c.start, c.frames), {}, [&] (juce::int64)
+        {
+            const auto& p = rig.processor;
+
+            if (p.currentTimecode.load().frames != 0 && p.currentTimecode.load().seconds == c.start.seconds)
+                fpsBeforeWrap = p.detectedFps.load();
+        });
+
+        ASSERT_EQ (fpsBeforeWrap, 0);
+        EXPECT_EQ (rig.processor.detectedFps.load(), c.detectedFps);
+        EXPECT_EQ (rig.processor.mtcRateCode.load(), c.rateCode);
+
+        // The rate code of every full-frame message: unchanged (0) until the wrap frame, except
+        // that a drop-frame flag sets it from the first frame on.
+        for (const auto& e : rig.fullFrames())
+        {
+            const auto t = timecodeOfFullFrame (e);
+            const bool beforeWrap = t.seconds == c.start.seconds;
+            const int expected = c.dropFrame ? 2 : (beforeWrap ? 0 : c.rateCode);
+            EXPECT_EQ (e.bytes[5] >> 5, expected) << t.toString();
+        }
+    }
+}
+
+TEST (LtcReader, ThirtyFramesAfterDropFrameReturnsToNonDrop)
+{
+    Rig rig;
+    rig.run (concatenate ({ encodeLtc (29.97, { 0, 0, 10, 20 }, 20), encodeLtc (30.0, { 0, 0, 20, 20 }, 20) }), {});
+
+    EXPECT_EQ (rig.processor.detectedFps.load(), 30);
+    EXPECT_EQ (rig.processor.mtcRateCode.load(), 3);
+
+    const auto frames = rig.fullFrames();
+    const auto firstNonDrop = std::find_if (frames.begin(), frames.end(),
+                                            [] (const MidiEvent& e) { return e.bytes[7] == 20; });
+    ASSERT_NE (firstNonDrop, frames.end());
+    EXPECT_EQ (firstNonDrop->bytes[5] >> 5, 3);
+    EXPECT_EQ (std::prev (firstNonDrop)->bytes[5] >> 5, 2);
+}
+
+TEST (LtcReader, ReadOutsStayWhenTheSignalStops)
+{
+    Rig rig;
+    rig.run (encodeLtc (25.0, { 4, 5, 6, 0 }, 30), {});
+    const auto last = rig.processor.currentTimecode.load();
+    const auto volume = rig.processor.lastFrame.volume.load();
+    const auto framesSoFar = rig.fullFrames().size();
+
+    rig.runSilence (96000);
+
+    EXPECT_EQ (rig.processor.currentTimecode.load(), last);
+    EXPECT_EQ (rig.processor.lastFrame.volume.load(), volume);
+    EXPECT_EQ (rig.processor.detectedFps.load(), 25);
+    EXPECT_EQ (rig.fullFrames().size(), framesSoFar);
+}
+
+TEST (LtcReader, BlocksLongerThanAnnouncedAreReadWhole)
+{
+    const auto ltc = encodeLtc (25.0, { 0, 0, 0, 0 }, 50);
+    Rig rig (256);
+    rig.blockSize = 4096;
+    rig.run (ltc, {});
+
+    // Two frames complete in most blocks but only one is taken per block; the rest wait in the
+    // queue, so the display falls behind but nothing is lost or garbled.
+    const auto decoded = rig.decodedTimecodes();
+    ASSERT_FALSE (decoded.empty());
+
+    for (size_t i = 0; i < decoded.size(); ++i)
+        EXPECT_EQ (decoded[i], plusFrames ({}, (int) i, 25));
+}
+
+TEST (LtcReader, ReadsBackTheGeneratedSignal)
+{
+    struct Case { int rateIndex; Timecode start; int detectedFps; int rateCode; int fps; };
+    const Case cases[] = {
+        { 0, { 10, 0, 0, 0 }, 24, 0, 24 },
+        { 1, { 10, 0, 0, 0 }, 25, 1, 25 },
+        { 2, { 10, 0, 0, 0 }, 30, 3, 30 },
+        { 3, { 10, 0, 0, 0 }, 30, 2, 30 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rateIndex);
+        Rig rig;
+        rig.processor.generatorRateIndex = c.rateIndex;
+        rig.processor.setGenerating (true, c.start.hours, c.start.minutes, c.start.seconds, c.start.frames);
+
+        // The input is ignored while generating.
+        juce::Random random (3);
+        rig.run (whiteNoise (random, 96000, -3.0), {});
+
+        const auto decoded = rig.decodedTimecodes();
+        ASSERT_GE (decoded.size(), (size_t) (2 * c.fps - 2));
+        EXPECT_EQ (decoded.front(), c.start);
+
+        for (size_t i = 1; i < decoded.size(); ++i)
+            EXPECT_EQ (decoded[i], plusFrames (c.start, (int) i, c.fps)) << decoded[i].toString();
+
+        EXPECT_EQ (rig.processor.currentTimecode.load(), decoded.back());
+        EXPECT_EQ (rig.processor.detectedFps.load(), c.detectedFps);
+        EXPECT_EQ (rig.processor.mtcRateCode.load(), c.rateCode);
+    }
+}
