@@ -7,7 +7,7 @@ own, and the program with a temporary HOME. Python standard library only.
     with Xvfb() as x, JackServer() as jack:
         with App(binary, env=x.env() | jack.env()) as app:
             app.start()
-            window = app.wait_for_window("Ticklane")
+            window = app.wait_for_window(x, "Ticklane")
             ...
             click_close_button(x, window)
             assert app.wait_for_exit() == 0
@@ -181,7 +181,7 @@ class JackServer:
         if self.log_path:
             if exc_type is not None:
                 tail = self.log().splitlines()[-40:]
-                print(f"--- last lines of the JACK server's log:\n" + "\n".join(tail), file=sys.stderr)
+                print("--- last lines of the JACK server's log:\n" + "\n".join(tail), file=sys.stderr)
             os.unlink(self.log_path)
             self.log_path = None
 
