@@ -369,3 +369,27 @@ TEST_F (Combo, FontGoesToTheItemsUntilTheListOpens)
     EXPECT_FALSE (box.getItem (1)->getFont().isBold());
     EXPECT_EQ (box.getItem (1)->getBounds(), juce::Rectangle<int> (20, 30, 80, 30));
 }
+
+TEST_F (Combo, BoxDestroyedWhileItsListSlidesLeavesNothingBehind)
+{
+    const auto childrenBefore = parent.getNumChildComponents();
+
+    for (bool waitUntilOpen : { false, true })
+    {
+        auto doomed = std::make_unique<ZelCustomComboBox> (animationMs, true, false);
+        parent.addAndMakeVisible (*doomed);
+        doomed->setBounds (10, 100, 100, 20);
+        doomed->addItem ("One", 1, {});
+        doomed->mouseUp (makeMouseUp (*doomed, { 5.0f, 5.0f }));
+
+        if (waitUntilOpen)
+        {
+            ASSERT_TRUE (pumpUntil ([&doomed] { return doomed->isListOpen(); }));
+        }
+
+        doomed.reset();
+        settle();
+
+        EXPECT_EQ (parent.getNumChildComponents(), childrenBefore) << "the list went with its box";
+    }
+}
