@@ -19,6 +19,8 @@ import unittest
 import wave
 import xml.etree.ElementTree as ET
 
+# Running the tests must not leave compiled files in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
