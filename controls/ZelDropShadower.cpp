@@ -35,7 +35,9 @@ ZelDropShadower::ZelDropShadower (juce::Component* ownerToShadow, juce::Colour c
     const auto shift = juce::Point<float> ((float) (radius - offset.x), (float) (radius - offset.y));
 
     if (shape.isEmpty())
+    {
         shadowPath.addRectangle (shift.x, shift.y, (float) ownerBounds.getWidth(), (float) ownerBounds.getHeight());
+    }
     else
     {
         shadowPath = shape;

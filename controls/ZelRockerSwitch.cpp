@@ -115,23 +115,23 @@ void ZelRockerSwitch::paint (juce::Graphics& g)
 //==============================================================================
 void ZelRockerSwitch::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown())
-        return;
+    if (! e.mods.isRightButtonDown())
+    {
+        juce::Component::SafePointer<ZelRockerSwitch> safeThis (this);
+        setToggleState (! getToggleState(), juce::sendNotification);
 
-    juce::Component::SafePointer<ZelRockerSwitch> safeThis (this);
-    setToggleState (! getToggleState(), juce::sendNotification);
+        if (safeThis == nullptr)
+            return;
 
-    if (safeThis == nullptr)
-        return;
+        slidePosition = 0.0f;
+        slideTarget = getToggleState() ? 0.0f : 1.0f;
 
-    slidePosition = 0.0f;
-    slideTarget = getToggleState() ? 0.0f : 1.0f;
-
-    if (! isTimerRunning())
-        startTimer (slideTimerMs);
+        if (! isTimerRunning())
+            startTimer (slideTimerMs);
+    }
 
     // The framework's own release handling is bypassed, so leave the pressed state here;
-    // otherwise a value pushed after the slide would not move the block until the mouse left.
+    // otherwise a value pushed later would not move the block until the mouse left the switch.
     setState (isMouseOver() ? buttonOver : buttonNormal);
 }
 

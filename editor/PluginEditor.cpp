@@ -26,7 +26,21 @@ juce::String readEmbeddedLayout()
     return text;
 }
 
+// The layout sizes the display font by the label's height alone; the seven-segment digits are
+// wider than that allows, and the label would cut the frames off. The font is shrunk, keeping
+// its proportions, until the longest text the display shows fits on one line.
+void fitTimecodeDisplay (juce::Label& display)
+{
+    const auto font = display.getFont();
+    const auto available = (float) display.getBorderSize().subtractedFrom (display.getLocalBounds()).getWidth();
+    const auto needed = font.getStringWidthFloat ("00:00:00:00");
+
+    if (needed > available && available > 0.0f)
+        display.setFont (font.withHeight (font.getHeight() * available / needed));
+}
+
 constexpr float meterFloorDb = -72.0f;
+const float meterFloorGain = juce::Decibels::decibelsToGain (meterFloorDb, -1000.0f);
 constexpr int mtcRateCodeDropFrame = MtcRateCode::fps30Drop;
 } // namespace
 
@@ -70,11 +84,16 @@ void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& 
     dialog->setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xFA1A1010));
     pluginUI->addChildComponent (*dialog);
 
+    if (auto* display = pluginUI->findLabel ("lbl_TC"))
+        fitTimecodeDisplay (*display);
+
     if (auto* field = pluginUI->findTextEditor ("fld_StartOffset"))
     {
         field->onReturnKey = [this] { normaliseStartOffset(); };
         field->onFocusLost = [this] { normaliseStartOffset(); };
     }
+
+    lastPushedMeterLevel = -1.0f;
 
     pluginUI->onValueChanged = [this] (const juce::String&, const juce::String& identifier, double value)
     {
@@ -183,7 +202,16 @@ void PluginProjectAudioProcessorEditor::timerCallback()
     else
         meterLevel = (meterLevel - target) * meterRelease + target;
 
-    pluginUI->setValueById ("vuMeter", meterLevel);
+    // Below the meter's floor nothing more can be seen; ending the fall there lets an idle
+    // editor stop repainting the meter instead of crawling through denormals for half a minute.
+    if (meterLevel < meterFloorGain)
+        meterLevel = 0.0f;
+
+    if (meterLevel != lastPushedMeterLevel)
+    {
+        lastPushedMeterLevel = meterLevel;
+        pluginUI->setValueById ("vuMeter", meterLevel);
+    }
 }
 
 void PluginProjectAudioProcessorEditor::setLabelText (const char* identifier, const juce::String& text)

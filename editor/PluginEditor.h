@@ -79,6 +79,7 @@ private:
     const float meterRelease = std::exp (std::log (0.01f) / 30.0f);
 
     int lastShownFrames = -1;
+    float lastPushedMeterLevel = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessorEditor)
 };

@@ -1,5 +1,7 @@
 #include "StartOffsetParser.h"
 
+#include "engine/Timecode.h"
+
 #include <cstdlib>
 #include <limits>
 #include <regex>
@@ -72,5 +74,5 @@ void parseStartOffset (juce::String& text, int& hours, int& minutes, int& second
     seconds = juce::jlimit (0, 59, seconds);
     frames = juce::jlimit (0, 29, frames);
 
-    text = juce::String::formatted ("%02d:%02d:%02d:%02d", hours, minutes, seconds, frames);
+    text = Timecode { hours, minutes, seconds, frames }.toString();
 }

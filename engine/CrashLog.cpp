@@ -93,11 +93,17 @@ void crashHandler (void* platformData)
 {
     // Two threads can crash at once. The first one writes the log; any other waits here until
     // the process is ended, because returning would let the framework kill the process while
-    // the log is still being written.
-    static std::atomic_flag handling = ATOMIC_FLAG_INIT;
+    // the log is still being written. A second crash on the writing thread itself gives up on
+    // the log, so the process still dies instead of hanging.
+    static std::atomic<juce::Thread::ThreadID> writingThread { nullptr };
+    const auto self = juce::Thread::getCurrentThreadId();
+    juce::Thread::ThreadID expected = nullptr;
 
-    if (handling.test_and_set())
+    if (! writingThread.compare_exchange_strong (expected, self))
     {
+        if (expected == self)
+            return;
+
         for (;;)
         {
            #if JUCE_WINDOWS
@@ -107,6 +113,12 @@ void crashHandler (void* platformData)
            #endif
         }
     }
+
+   #if ! JUCE_WINDOWS
+    // Writing the log allocates; a crash inside the allocator can leave it locked for good.
+    // The alarm's default action still ends the process then.
+    ::alarm (5);
+   #endif
 
     const auto logFile = getCrashLogFile();
     const auto text = buildCrashLogText (juce::Time::getCurrentTime(),

@@ -23,6 +23,7 @@ void LtcReader::prepare (double sampleRate, int maximumExpectedSamplesPerBlock)
     samplesPerFrame = (int) (sampleRate / 25.0);
     queueLength = juce::jmax (1, maximumExpectedSamplesPerBlock);
     decoder = ltc_decoder_create (samplesPerFrame, queueLength);
+    canMakeDecoders = decoder != nullptr;
 
     // Longer blocks than announced are fed to the decoder in pieces of this size.
     mixCapacity = juce::jmax (1, maximumExpectedSamplesPerBlock);
@@ -64,10 +65,14 @@ void LtcReader::freeSpareDecoders()
 
 void LtcReader::stockSpareDecoders()
 {
-    if (decoder == nullptr)
+    if (! canMakeDecoders)
         return;
 
-    const auto wanted = numSpareDecoders - spareFifo.getNumReady() - retiredFifo.getNumReady();
+    // Spares first: a decoder that the audio thread swaps in between the two reads is then
+    // counted twice rather than not at all, so the FIFOs can never be overfilled.
+    const auto numSpares = spareFifo.getNumReady();
+    const auto numRetired = retiredFifo.getNumReady();
+    const auto wanted = numSpareDecoders - numSpares - numRetired;
 
     for (int i = 0; i < wanted; ++i)
     {

@@ -66,6 +66,7 @@ private:
 
     int samplesPerFrame = 0;
     int queueLength = 0;
+    bool canMakeDecoders = false;
     juce::int64 samplesWithoutFrame = 0;
     juce::int64 relockSamples = 0;
     std::atomic<int> numReplacements { 0 };

@@ -1,9 +1,14 @@
 #include "PluginProcessor.h"
+#include "CrashLog.h"
 #include "UserDataFolder.h"
 #include "editor/PluginEditor.h"
 
 PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 {
+    // A plug-in host has its own crash handling; only our own application installs one.
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        installCrashLogHandler();
+
     globalsFolder = getUserApplicationDataSubFolder ({ "Quillmarsh", "Ticklane" });
 
     juce::PropertiesFile::Options options;

@@ -28,6 +28,23 @@ inline void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Runs the message loop until the condition holds, for at most a few seconds, so that a slow
+    machine never turns into a failure. Returns whether the condition was met.
+*/
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    for (int i = 0; i < 500 && ! condition(); ++i)
+        pumpMessages (10);
+
+    return condition();
+}
+
+inline bool isAnimating()
+{
+    return juce::Desktop::getInstance().getAnimator().isAnimating();
+}
+
 /** Mouse events for driving a component's handlers directly, without a window. */
 namespace SyntheticMouse
 {

@@ -26,6 +26,9 @@ struct Combo : ::testing::Test
         box.onChange = [this] { ++changes; };
     }
 
+    // The framework frees a delayed call only when it has run.
+    ~Combo() override { settle(); }
+
     void addItems (int count)
     {
         for (int i = 1; i <= count; ++i)
@@ -40,8 +43,18 @@ struct Combo : ::testing::Test
     void openList()
     {
         clickBox();
-        settle();
-        ASSERT_TRUE (box.isListOpen());
+        ASSERT_TRUE (pumpUntil ([this] { return box.isListOpen() && ! isAnimating(); }));
+    }
+
+    void closeList()
+    {
+        clickBox();
+        waitUntilClosed();
+    }
+
+    void waitUntilClosed()
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return ! box.isListOpen() && ! listShown(); }));
     }
 
     void clickItem (int index, bool dragged = false)
@@ -51,7 +64,12 @@ struct Combo : ::testing::Test
         box.mouseUp (makeMouseUp (*item, { 30.0f, 5.0f }));
     }
 
-    static void settle() { pumpMessages (animationMs + 150); }
+    // Long enough for any delayed call of the box to have run.
+    static void settle()
+    {
+        pumpUntil ([] { return ! isAnimating(); });
+        pumpMessages (animationMs + 100);
+    }
 
     bool listShown() { return box.getViewport().getParentComponent() == &parent; }
 
@@ -98,8 +116,7 @@ TEST_F (Combo, PlacesTheListBelowOrAboveAsRoomAllows)
         EXPECT_EQ (b.getViewport().getBounds(), c.start) << c.name;
         EXPECT_FALSE (b.isListOpen()) << c.name << ": not open while the list is still sliding";
 
-        settle();
-        EXPECT_TRUE (b.isListOpen()) << c.name;
+        EXPECT_TRUE (pumpUntil ([&b] { return b.isListOpen() && ! isAnimating(); })) << c.name;
         EXPECT_EQ (b.opensListUpward(), c.upward) << c.name;
         EXPECT_EQ (b.getViewport().getBounds(), c.end) << c.name;
         EXPECT_EQ (b.getListContainer().getHeight(), 20 * c.numItems) << c.name;
@@ -133,9 +150,7 @@ TEST_F (Combo, ClosesAgainAndRemovesTheList)
     {
         openList();
         close (*this);
-        settle();
-        EXPECT_FALSE (box.isListOpen()) << name;
-        EXPECT_FALSE (listShown()) << name;
+        EXPECT_TRUE (pumpUntil ([this] { return ! box.isListOpen() && ! listShown() && ! isAnimating(); })) << name;
         EXPECT_EQ (box.getViewport().getBounds(), juce::Rectangle<int> (10, 30, 100, 0)) << name;
     }
 }
@@ -184,7 +199,7 @@ TEST_F (Combo, OnlyUserPicksReportAChange)
     EXPECT_EQ (box.getText(), "Item 2");
     EXPECT_FALSE (box.getItem (2)->isSelected);
 
-    settle();
+    waitUntilClosed();
     openList();
     clickItem (1);
     EXPECT_EQ (changes, 2) << "picking the selected item again still reports";
@@ -237,16 +252,14 @@ TEST_F (Combo, SelectionDotMarksTheSelectedRow)
 
     openList();
     EXPECT_EQ (pixelOf (list, 11, 10), listBackground) << "no selection, no dot";
-    clickBox();
-    settle();
+    closeList();
 
     box.setSelectedId (2);
     openList();
     EXPECT_EQ (list.markerY, 25);
     EXPECT_EQ (pixelOf (list, 11, 30), juce::Colours::white);
     EXPECT_EQ (pixelOf (list, 11, 10), listBackground);
-    clickBox();
-    settle();
+    closeList();
 
     box.setSelectedId (0);
     openList();
@@ -267,8 +280,7 @@ TEST_F (Combo, ScrollHintsShowWhereMoreRowsAre)
     openList();
     EXPECT_EQ (hintAt (true), listBackground) << "everything fits";
     EXPECT_EQ (hintAt (false), listBackground) << "everything fits";
-    clickBox();
-    settle();
+    closeList();
 
     box.addItem ("Item 4", 4, {});
     box.addItem ("Item 5", 5, {});
@@ -298,8 +310,7 @@ TEST_F (Combo, MenuModeDrawsNothingButStillOpens)
     EXPECT_EQ (pixelOf (menu, 0, 10).getAlpha(), 0);
 
     menu.mouseUp (makeMouseUp (menu, { 5.0f, 5.0f }));
-    settle();
-    EXPECT_TRUE (menu.isListOpen());
+    EXPECT_TRUE (pumpUntil ([&menu] { return menu.isListOpen() && ! isAnimating(); }));
     EXPECT_EQ (menu.getListContainer().markerY, 0);
 }
 
@@ -357,4 +368,28 @@ TEST_F (Combo, FontGoesToTheItemsUntilTheListOpens)
     EXPECT_FLOAT_EQ (box.getItem (1)->getFont().getHeight(), 20.0f);
     EXPECT_FALSE (box.getItem (1)->getFont().isBold());
     EXPECT_EQ (box.getItem (1)->getBounds(), juce::Rectangle<int> (20, 30, 80, 30));
+}
+
+TEST_F (Combo, BoxDestroyedWhileItsListSlidesLeavesNothingBehind)
+{
+    const auto childrenBefore = parent.getNumChildComponents();
+
+    for (bool waitUntilOpen : { false, true })
+    {
+        auto doomed = std::make_unique<ZelCustomComboBox> (animationMs, true, false);
+        parent.addAndMakeVisible (*doomed);
+        doomed->setBounds (10, 100, 100, 20);
+        doomed->addItem ("One", 1, {});
+        doomed->mouseUp (makeMouseUp (*doomed, { 5.0f, 5.0f }));
+
+        if (waitUntilOpen)
+        {
+            ASSERT_TRUE (pumpUntil ([&doomed] { return doomed->isListOpen(); }));
+        }
+
+        doomed.reset();
+        settle();
+
+        EXPECT_EQ (parent.getNumChildComponents(), childrenBefore) << "the list went with its box";
+    }
 }

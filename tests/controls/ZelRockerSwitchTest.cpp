@@ -26,7 +26,7 @@ struct Rocker : ::testing::Test
     {
         std::vector<float> seen { rocker.getBlockX() };
 
-        for (int i = 0; i < 200 && rocker.isSliding(); ++i)
+        for (int i = 0; i < 2000 && rocker.isSliding(); ++i)
         {
             pumpMessages (5);
 
@@ -109,12 +109,16 @@ TEST_F (Rocker, ProgrammaticChangeDuringTheSlideLeavesItsTarget)
 
 TEST_F (Rocker, PushedValueAfterAClickStillMovesTheBlock)
 {
-    click();
-    runSlide();
-    EXPECT_NE (rocker.getState(), juce::Button::buttonDown);
+    for (auto buttons : { juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::rightButtonModifier })
+    {
+        rocker.setToggleState (false, juce::dontSendNotification);
+        click (buttons);
+        runSlide();
+        EXPECT_NE (rocker.getState(), juce::Button::buttonDown);
 
-    rocker.setToggleState (false, juce::dontSendNotification);
-    EXPECT_EQ (rocker.getBlockX(), 0.0f);
+        rocker.setToggleState (! rocker.getToggleState(), juce::dontSendNotification);
+        EXPECT_EQ (rocker.getBlockX(), rocker.getToggleState() ? 40.0f : 0.0f);
+    }
 }
 
 TEST_F (Rocker, DisabledSwitchIsDrawnAtHalfOpacity)

@@ -7,7 +7,7 @@ own, and the program with a temporary HOME. Python standard library only.
     with Xvfb() as x, JackServer() as jack:
         with App(binary, env=x.env() | jack.env()) as app:
             app.start()
-            window = app.wait_for_window("Ticklane")
+            window = app.wait_for_window(x, "Ticklane")
             ...
             click_close_button(x, window)
             assert app.wait_for_exit() == 0
@@ -17,6 +17,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ET
@@ -71,7 +72,7 @@ def _merged_env(extra):
 
 # ==============================================================================
 class Xvfb:
-    """A virtual X server on a free display number that it picks itself.
+    """A virtual X server on a display number of its own.
 
     It runs with -noreset, and the atoms WM_PROTOCOLS and WM_DELETE_WINDOW are created before
     anything else connects: without a window manager nobody else would create them, and a
@@ -82,31 +83,19 @@ class Xvfb:
         self.size = (width, height)
         self.depth = depth
         self.process = None
+        self.number = None
         self.display = None
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        try:
-            self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{self.size[0]}x{self.size[1]}x{self.depth}", "-noreset", "-nolisten", "tcp"],
-                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write_end)
-            write_end = -1
-            number = b""
-            while not number.endswith(b"\n"):
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise HarnessError("Xvfb ended before it announced its display")
-                number += chunk
-        except BaseException:
-            if write_end >= 0:
-                os.close(write_end)
-            os.close(read_end)
-            self.__exit__(None, None, None)
-            raise
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
+        # Well away from :0, which programs fall back to when DISPLAY is unset: a server of ours
+        # there would draw in the windows of unrelated runs and take them down when it stops.
+        first = 300 + os.getpid() % 600
+        for candidate in range(first, first + 40):
+            if self._start(candidate):
+                break
+        else:
+            raise HarnessError("Xvfb did not start")
+        self.display = f":{self.number}"
         try:
             # xprop interns the value of an atom-typed property, one property per call.
             for atom in ("WM_PROTOCOLS", "WM_DELETE_WINDOW"):
@@ -116,6 +105,31 @@ class Xvfb:
             self.__exit__(None, None, None)
             raise
         return self
+
+    def _start(self, number):
+        """Starts Xvfb on display :number; True once it accepts connections, False if it gave
+        up (for instance because another server holds that display)."""
+        read_end, write_end = os.pipe()
+        try:
+            process = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                 f"{self.size[0]}x{self.size[1]}x{self.depth}", "-noreset", "-nolisten", "tcp"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        announced = b""
+        with os.fdopen(read_end, "rb") as announcements:
+            while not announced.endswith(b"\n"):
+                chunk = announcements.read(1)
+                if not chunk:
+                    break
+                announced += chunk
+        if not announced.strip():
+            stop_process(process)
+            return False
+        self.process = process
+        self.number = number
+        return True
 
     def __exit__(self, *exc):
         stop_process(self.process)
@@ -161,10 +175,13 @@ class JackServer:
             raise
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, *exc):
         stop_process(self.process)
         self.process = None
         if self.log_path:
+            if exc_type is not None:
+                tail = self.log().splitlines()[-40:]
+                print("--- last lines of the JACK server's log:\n" + "\n".join(tail), file=sys.stderr)
             os.unlink(self.log_path)
             self.log_path = None
 
@@ -222,8 +239,10 @@ class App:
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, *exc):
         stop_process(self.process, signal.SIGKILL)
+        if exc_type is not None and os.path.exists(self.log_path):
+            print(f"--- output of {self.binary}:\n{self.log()}", file=sys.stderr)
         if self.own_home:
             shutil.rmtree(self.home, ignore_errors=True)
 
@@ -314,3 +333,25 @@ def write_properties(path, values):
             element.set("val", str(value))
     os.makedirs(os.path.dirname(path), exist_ok=True)
     ET.ElementTree(root).write(path, encoding="UTF-8", xml_declaration=True)
+
+
+# ==============================================================================
+def grab_pixels(xserver, x, y, width, height):
+    """The screen's pixels in a rectangle, as rows of (red, green, blue) tuples."""
+    data = subprocess.run(["import", "-display", xserver.display, "-window", "root",
+                           "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8", "ppm:-"],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True, timeout=20).stdout
+    # Binary PPM: "P6", width, height, maximum value, one white-space byte, then the samples.
+    fields, position = [], 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        end = position
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[position:end])
+        position = end
+    position += 1
+    w, h = int(fields[1]), int(fields[2])
+    samples = data[position:position + 3 * w * h]
+    return [[tuple(samples[3 * (r * w + c):3 * (r * w + c) + 3]) for c in range(w)] for r in range(h)]

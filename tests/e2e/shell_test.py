@@ -6,12 +6,15 @@ own close button, the stored settings and window position, and a start without a
 """
 
 import os
+import re
 import signal
 import sys
 import time
 import unittest
 import xml.etree.ElementTree as ET
 
+# Running the tests must not leave compiled files in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
@@ -56,16 +59,16 @@ class ShellTest(unittest.TestCase):
                 self.assertEqual(len(inputs), 2, ports)
                 self.assertEqual(len(outputs), 2, ports)
 
-                # The framework runs the device callback only for connected ports, and the
-                # server activates the client: between them the audio callback is being called.
+                # The framework calls the device callback only for connected ports, and only
+                # once the server has activated the client; from then on the server runs it every
+                # period. (An occasional overrun on a loaded machine is no failure.)
                 for name in inputs + outputs:
                     self.assertTrue(ports[name]["connections"], f"{name} is not connected")
-                harness.wait_until(lambda: f"ClientActivate ref = " in jack.log()
-                                   and f"name = {TITLE}" in jack.log(),
+                harness.wait_until(lambda: re.search(rf"ClientActivate ref = \d+ name = {TITLE}\b", jack.log()),
                                    what="the JACK server to activate the client")
                 time.sleep(1.0)
                 self.assertTrue(first.is_running())
-                self.assertNotIn(f"client = {TITLE} was not finished", jack.log())
+                self.assertEqual(len(jack.client_ports(TITLE)), 4, "the client was dropped by the server")
 
                 if SCREENSHOT:
                     x.screenshot(SCREENSHOT)

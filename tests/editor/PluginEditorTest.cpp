@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "controls/ZelVuMeter2.h"
 
 #include "../engine/LtcTestSignals.h"
 
@@ -125,6 +126,13 @@ TEST_F (EditorTest, BuildsTheEmbeddedLayoutWithEveryBoundWidget)
 
     EXPECT_NE (ui().findTextEditor ("fld_StartOffset"), nullptr);
 
+    // The seven-segment digits are wide: the whole timecode must fit the display on one line,
+    // or the frames would be cut off.
+    auto& display = *ui().findLabel ("lbl_TC");
+    const auto textArea = display.getBorderSize().subtractedFrom (display.getLocalBounds());
+    EXPECT_LE (display.getFont().getStringWidthFloat ("00:00:00:00"), (float) textArea.getWidth());
+    EXPECT_GT (display.getFont().getHeight(), 100.0f);
+
     auto* dialog = editor->getDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getParentComponent(), &ui());
@@ -224,6 +232,17 @@ TEST_F (EditorTest, MeterFallsToOnePercentInThirtyTicksAndRisesAtOnce)
 
     showFrame (2, -6.02);
     EXPECT_NEAR (editor->getMeterLevel(), 0.5f, 0.001f);
+
+    auto* meter = dynamic_cast<ZelVuMeter2*> (findById (ui(), "vuMeter"));
+    ASSERT_NE (meter, nullptr);
+    EXPECT_NEAR (meter->getLevel(), (72.0f - 6.02f) / 72.0f, 0.001f);
+
+    // Once the level is below what the meter can show, the fall ends at zero.
+    for (int tick = 0; tick < 60; ++tick)
+        editor->timerCallback();
+
+    EXPECT_EQ (editor->getMeterLevel(), 0.0f);
+    EXPECT_EQ (meter->getLevel(), 0.0f);
 }
 
 //==============================================================================
@@ -325,8 +344,9 @@ TEST_F (EditorTest, RockerSwitchesQuarterFramesToFullFramesFromTheNextBlock)
     auto* rocker = dynamic_cast<juce::Button*> (findById (ui(), "btn_MTC_Type"));
     ASSERT_NE (rocker, nullptr);
 
-    const auto signal = encodeLtc (25.0, { 0, 0, 10, 0 }, 50);
-    const juce::int64 switchAt = 48 * 512;
+    // Quarter frames need a detected rate, which the wrap after frame 24 gives early on.
+    const auto signal = encodeLtc (25.0, { 0, 0, 10, 15 }, 60);
+    const juce::int64 switchAt = 100 * 512;
 
     rig().run (signal, signal, [&] (juce::int64 position)
     {

@@ -71,7 +71,12 @@ public:
     const juce::String getProgramName (int) override          { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock& block) override { block = options.state; }
+    void getStateInformation (juce::MemoryBlock& block) override
+    {
+        // The framework's copy of an empty block hands null pointers to memcpy.
+        if (options.state.getSize() > 0)
+            block = options.state;
+    }
 
     void setStateInformation (const void* data, int size) override
     {

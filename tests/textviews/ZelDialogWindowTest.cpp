@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -190,6 +192,29 @@ TEST_F (DialogFixture, ClosingADialogThatIsNotOnScreenOnlyHidesIt)
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating (&dialog));
     EXPECT_EQ (parent.getNumChildComponents(), 1);
+}
+
+TEST_F (DialogFixture, ABackgroundThreadCanCloseTheDialog)
+{
+    dialog.setDialogType (ZelDialogWindow::pendulum);
+    dialog.showDialog();
+
+    std::atomic<bool> closed { false };
+    std::thread closer ([this, &closed]
+    {
+        dialog.closeDialog();
+        closed = true;
+    });
+
+    // The closing thread waits for the message thread to hand it the lock.
+    for (int i = 0; i < 500 && ! closed; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    closer.join();
+    EXPECT_TRUE (closed);
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_FALSE (static_cast<juce::Timer&> (dialog).isTimerRunning());
+    EXPECT_EQ (reports, 0);
 }
 
 TEST_F (DialogFixture, PaintsPanelStripTitleAndMessage)

@@ -302,6 +302,33 @@ TEST_F (HtmlView, ImagesSitInTheTextAreaWithRoomMadeBelow)
     EXPECT_GT (belowLine.getY(), aboveLine.getBottom() + 100);
 }
 
+TEST_F (HtmlView, OddMarkupKeepsLinksOnTheirText)
+{
+    // Whatever comes before, a link's range must still cover its own text in the editor.
+    const char* prefixes[] = {
+        "<font size=\"0\">tiny</font>",
+        "<font size=\"-5\" face=\"\">odd</font>",
+        "<span style=\"font-family: ''; font-size: 0px\">empty face</span>",
+        "&#99999999999;&#-1;&#;&;",
+        "<img src=\"logo_Zel_680x219.png\" width=\"99999999\">",
+        "<a href=\"\"></a></a></a>",
+        "</b></i></u></font></span></small></big></h2></pre>",
+        "<pre>\r\n\t tabs\r</pre>",
+        "<b><b><b><i><i><u>deep</u></i></i></b></b></b>",
+    };
+
+    for (const auto* prefix : prefixes)
+    {
+        SCOPED_TRACE (prefix);
+        show (juce::String (prefix) + " before <a href=\"t\">the link</a> after");
+
+        ASSERT_FALSE (view.getLinks().empty());
+        const auto& link = view.getLinks().back();
+        EXPECT_EQ (link.target, "t");
+        EXPECT_EQ (editor().getText().substring (link.range.getStart(), link.range.getEnd()), "the link");
+    }
+}
+
 //==============================================================================
 TEST_F (HtmlView, MobileStyleScrollsByDraggingAndLetsNothingBeSelected)
 {

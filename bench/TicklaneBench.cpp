@@ -1,0 +1,205 @@
+// Throughput of the processor's two signal paths against bare libltc loops over the same audio.
+// Prints figures; it is not a test and asserts nothing about speed.
+
+#include "engine/PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double audioSeconds = 600.0;
+constexpr int totalSamples = (int) (audioSeconds * sampleRate);
+constexpr int numBlocks = totalSamples / blockSize;
+
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+template <typename Body>
+double measure (Body&& body)
+{
+    const auto start = cpuSeconds();
+    body();
+    return cpuSeconds() - start;
+}
+
+/** One minute of 25 fps LTC at -12 dBFS, looped to make ten minutes of input. */
+std::vector<float> makeInput()
+{
+    auto* encoder = ltc_encoder_create (sampleRate, 25.0, LTC_TV_625_50, 0);
+    ltc_encoder_set_filter (encoder, 0.0);
+    ltc_encoder_set_volume (encoder, -12.0);
+    std::vector<float> samples;
+
+    while (samples.size() < (size_t) (60.0 * sampleRate))
+    {
+        ltc_encoder_encode_frame (encoder);
+        ltcsnd_sample_t* buffer = nullptr;
+        const int n = ltc_encoder_get_bufferptr (encoder, &buffer, 1);
+
+        for (int i = 0; i < n; ++i)
+            samples.push_back (((float) buffer[i] - 128.0f) / 127.0f);
+
+        ltc_encoder_inc_timecode (encoder);
+    }
+
+    ltc_encoder_free (encoder);
+    samples.resize ((size_t) (60.0 * sampleRate) / blockSize * blockSize);
+    return samples;
+}
+
+const float* blockOf (const std::vector<float>& input, int block)
+{
+    return input.data() + ((size_t) block * blockSize) % input.size();
+}
+
+void report (const char* path, double seconds, double bareSeconds, int events)
+{
+    std::printf ("%-28s %10.0f audio s per CPU s   (bare libltc loop %10.0f, ratio %.2f)   [%d]\n",
+                 path, audioSeconds / seconds, audioSeconds / bareSeconds, bareSeconds / seconds, events);
+}
+} // namespace
+
+int main()
+{
+    // The processor writes its settings file below HOME; keep the user's own out of it.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ticklane-bench-home", {}, false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const auto input = makeInput();
+
+        std::printf ("%.0f s of 48 kHz audio in %d-sample blocks\n", audioSeconds, blockSize);
+
+        //==============================================================================
+        // Reader and MIDI Time Code: LTC on both inputs, quarter-frame messages out.
+        int bareFrames = 0;
+        const auto bareDecode = measure ([&]
+        {
+            auto* decoder = ltc_decoder_create ((int) (sampleRate / 25.0), blockSize);
+            std::vector<float> mix (blockSize);
+            LTCFrameExt frame;
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                const auto* in = blockOf (input, b);
+
+                for (int j = 0; j < blockSize; ++j)
+                    mix[(size_t) j] = in[j] + in[j];
+
+                ltc_decoder_write_float (decoder, mix.data(), blockSize, 0);
+                bareFrames += ltc_decoder_read (decoder, &frame);
+            }
+
+            ltc_decoder_free (decoder);
+        });
+
+        int midiEvents = 0;
+        const auto readerPath = measure ([&]
+        {
+            PluginProjectAudioProcessor processor;
+            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+            processor.prepareToPlay (sampleRate, blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                buffer.copyFrom (0, 0, blockOf (input, b), blockSize);
+                buffer.copyFrom (1, 0, blockOf (input, b), blockSize);
+                processor.processBlock (buffer, midi);
+                midiEvents += midi.getNumEvents();
+            }
+        });
+
+        std::printf ("frames decoded: bare %d\n", bareFrames);
+        report ("reader + MIDI Time Code", readerPath, bareDecode, midiEvents);
+
+        //==============================================================================
+        // Generator: LTC into both outputs.
+        float bareChecksum = 0.0f;
+        const auto bareEncode = measure ([&]
+        {
+            auto* encoder = ltc_encoder_create (sampleRate, 25.0, LTC_TV_625_50, 0);
+            ltc_encoder_set_filter (encoder, 0.0);
+            ltc_encoder_set_volume (encoder, -3.0);
+            std::vector<float> out (blockSize);
+            ltcsnd_sample_t* buffer = nullptr;
+            int left = 0, index = 0;
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                for (int j = 0; j < blockSize; ++j)
+                {
+                    if (left == 0)
+                    {
+                        ltc_encoder_encode_frame (encoder);
+                        left = ltc_encoder_get_bufferptr (encoder, &buffer, 1);
+                        ltc_encoder_inc_timecode (encoder);
+                        index = 0;
+                    }
+
+                    out[(size_t) j] = (float) buffer[index++] / 255.0f;
+                    --left;
+                }
+
+                bareChecksum += out[0];
+            }
+
+            ltc_encoder_free (encoder);
+        });
+
+        float checksum = 0.0f;
+        const auto generatorStage = measure ([&]
+        {
+            LtcGenerator generator;
+            generator.start (sampleRate, 1, {});
+            juce::AudioBuffer<float> buffer (2, blockSize);
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                generator.process (buffer);
+                checksum += buffer.getSample (0, 0);
+            }
+        });
+
+        int loopEvents = 0;
+        const auto generatingBlock = measure ([&]
+        {
+            PluginProjectAudioProcessor processor;
+            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+            processor.prepareToPlay (sampleRate, blockSize);
+            processor.generatorRateIndex = 1;
+            processor.setGenerating (true, 0, 0, 0, 0);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                processor.processBlock (buffer, midi);
+                loopEvents += midi.getNumEvents();
+            }
+        });
+
+        std::printf ("checksums: bare %.1f, generator %.1f\n", (double) bareChecksum, (double) checksum);
+        report ("generator stage", generatorStage, bareEncode, 0);
+        report ("processBlock while generating", generatingBlock, bareEncode, loopEvents);
+    }
+
+    home.deleteRecursively();
+    return 0;
+}
