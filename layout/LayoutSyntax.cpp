@@ -241,4 +241,20 @@ int elementNestingDepth (const juce::String& xmlText) noexcept
 
     return deepest;
 }
+bool hasProcessingInstruction (const juce::String& xmlText)
+{
+    auto body = xmlText.trimStart();
+
+    if (body.startsWith ("<?xml"))
+    {
+        const auto end = body.indexOf ("?>");
+
+        if (end < 0)
+            return true;
+
+        body = body.substring (end + 2);
+    }
+
+    return body.contains ("<?");
+}
 } // namespace LayoutSyntax

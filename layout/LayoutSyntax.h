@@ -78,4 +78,10 @@ namespace LayoutSyntax
         builder refuse a text deep enough to exhaust the stack of a recursive parser.
     */
     int elementNestingDepth (const juce::String& xmlText) noexcept;
+
+    /** Whether the text holds a processing instruction ("<?") anywhere but in a leading XML
+        declaration. The framework's reader loops forever on one followed by text, and no layout
+        needs one.
+    */
+    bool hasProcessingInstruction (const juce::String& xmlText);
 }

@@ -29,8 +29,9 @@ void PluginUI::buildFromXml (const juce::String& layoutText)
         return;
 
     // A document type declaration never belongs in a layout, and the framework's reader
-    // expands its entities recursively without a limit.
-    if (layoutText.containsIgnoreCase ("<!DOCTYPE") || elementNestingDepth (layoutText) > maxNestingDepth)
+    // expands its entities recursively without a limit; see also hasProcessingInstruction.
+    if (layoutText.containsIgnoreCase ("<!DOCTYPE") || hasProcessingInstruction (layoutText)
+         || elementNestingDepth (layoutText) > maxNestingDepth)
         return;
 
     const auto product = juce::XmlDocument::parse (layoutText);

@@ -172,4 +172,12 @@ TEST (LayoutSyntax, NestingDepthCountsOnlyRealElements)
 
     EXPECT_EQ (elementNestingDepth (juce::String::repeatedString ("<a>", 5000)), 5000);
 }
+TEST (LayoutSyntax, OnlyALeadingXmlDeclarationIsAllowedAsProcessingInstruction)
+{
+    EXPECT_FALSE (hasProcessingInstruction ("<Product/>"));
+    EXPECT_FALSE (hasProcessingInstruction ("\n <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Product/>"));
+    EXPECT_TRUE (hasProcessingInstruction ("<?xml version=\"1.0\"?><Product><?pi?>x</Product>"));
+    EXPECT_TRUE (hasProcessingInstruction ("<Product><?pi?></Product>"));
+    EXPECT_TRUE (hasProcessingInstruction ("<?xml version=\"1.0\"<Product/>"));
+}
 } // namespace

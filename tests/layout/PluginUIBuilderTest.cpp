@@ -25,6 +25,7 @@ std::vector<MalformedCase> malformedCases()
         { "broken utf-8", juce::String (juce::CharPointer_UTF8 ("<Product Width=\"10\"><MainWindow><Panel ID=\"a\" Name=\"\xff\xff\xff\">"
                                                                "</Panel></MainWindow></Product>\xff\xff")), 0, 0 },
         { "truncated utf-8", juce::String (juce::CharPointer_UTF8 ("<Product Width=\"10\"><MainWindow/></Product>\xf0\xf0\xf0")), 0, 0 },
+        { "instruction before text", "<?xml version=\"1.0\"?><Product Width=\"10\"><MainWindow><?pi?>text</MainWindow></Product>", 0, 0 },
         { "huge values", product (panel ("<Parameter ID=\"" + huge + "\" Type=\"Label\" Width=\"" + huge
                                          + "\" Height=\"" + huge + "\"><Label Color=\"" + huge + "\"/>" + huge
                                          + "</Parameter>", "ID=\"" + huge + "\" Name=\"" + huge + "\"")), 1, 1024 },
