@@ -6,20 +6,10 @@
 #include "controls/ZelDropShadower.h"
 #include "controls/ZelSquareButton2.h"
 
-#include <iostream>
+#include "support/Gallery.h"
 
 namespace
 {
-void save (juce::Component& c, const juce::File& folder, const juce::String& name)
-{
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 2.0f);
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << file.getFullPathName() << "\n";
-}
-
 struct Panel : juce::Component
 {
     void paint (juce::Graphics& g) override
@@ -118,7 +108,7 @@ void renderButtons (const juce::File& folder)
     stretched.setBounds (250, 205, 100, 66);
     ZelDropShadower logoShadow (&stretched, juce::Colour (0x90000000), 6, { 0, 4 }, {});
 
-    save (panel, folder, "buttons");
+    Gallery::save (panel, folder, "buttons");
 }
 } // namespace
 
@@ -126,10 +116,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const juce::File folder (argc > 1 ? juce::String (argv[1])
-                                      : juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                            .getChildFile ("ticklane-gallery").getFullPathName());
-    folder.createDirectory();
+    const auto folder = Gallery::folderFromCommandLine (argc, argv);
 
     renderButtons (folder);
     return 0;

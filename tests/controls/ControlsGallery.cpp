@@ -5,23 +5,13 @@
 #include "controls/ZelRockerSwitch.h"
 #include "controls/ZelVuMeter2.h"
 
-#include <iostream>
+#include "support/Gallery.h"
 
 namespace
 {
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-void save (juce::Component& c, const juce::File& folder, const juce::String& name)
-{
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 2.0f);
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << file.getFullPathName() << "\n";
 }
 
 struct Panel : juce::Component
@@ -71,12 +61,12 @@ void renderCombos (const juce::File& folder)
     auto below = makeBox (20, 20, true, false);
     auto above = makeBox (170, 200, true, false);
     auto plain = makeBox (20, 200, false, false);
-    save (panel, folder, "combo_closed");
+    Gallery::save (panel, folder, "combo_closed");
 
     below->showList();
     above->showList();
     pump (250);
-    save (panel, folder, "combo_open");
+    Gallery::save (panel, folder, "combo_open");
     below->hideList();
     above->hideList();
     pump (250);
@@ -93,9 +83,9 @@ void renderCombos (const juce::File& folder)
     longList->setSelectedId (2);
     longList->showList();
     pump (250);
-    save (panel, folder, "combo_forced_below_scroll_hint");
+    Gallery::save (panel, folder, "combo_forced_below_scroll_hint");
     longList->getViewport().setViewPosition (0, 60);
-    save (panel, folder, "combo_scrolled_both_hints");
+    Gallery::save (panel, folder, "combo_scrolled_both_hints");
 }
 
 void renderRockers (const juce::File& folder)
@@ -126,7 +116,7 @@ void renderRockers (const juce::File& folder)
         r->setEnabled (s.enabled);
     }
 
-    save (panel, folder, "rocker_states");
+    Gallery::save (panel, folder, "rocker_states");
 
     auto* sliding = rockers.add (new ZelRockerSwitch ("MTC"));
     panel.addAndMakeVisible (sliding);
@@ -138,7 +128,7 @@ void renderRockers (const juce::File& folder)
                         juce::ModifierKeys::leftButtonModifier, 1.0f, 0, 0, 0, 0, sliding, sliding,
                         now, { 10.0f, 10.0f }, now, 1, false });
     pump (80);
-    save (panel, folder, "rocker_mid_slide");
+    Gallery::save (panel, folder, "rocker_mid_slide");
 }
 
 void renderMeters (const juce::File& folder)
@@ -185,7 +175,7 @@ void renderMeters (const juce::File& folder)
     peak->createComponentSnapshot (peak->getLocalBounds());
     peak->setLevel (0.01);
 
-    save (panel, folder, "meters");
+    Gallery::save (panel, folder, "meters");
 }
 } // namespace
 
@@ -193,10 +183,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const juce::File folder (argc > 1 ? juce::String (argv[1])
-                                      : juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                            .getChildFile ("ticklane-gallery").getFullPathName());
-    folder.createDirectory();
+    const auto folder = Gallery::folderFromCommandLine (argc, argv);
 
     renderCombos (folder);
     renderRockers (folder);

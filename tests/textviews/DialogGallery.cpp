@@ -3,7 +3,7 @@
 
 #include "textviews/ZelDialogWindow.h"
 
-#include <iostream>
+#include "support/Gallery.h"
 
 namespace
 {
@@ -28,10 +28,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const juce::File folder (argc > 1 ? juce::String (argv[1])
-                                      : juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                            .getChildFile ("ticklane-gallery").getFullPathName());
-    folder.createDirectory();
+    const auto folder = Gallery::folderFromCommandLine (argc, argv);
 
     Backdrop backdrop;
     backdrop.setSize (1380, 270);
@@ -67,11 +64,6 @@ int main (int argc, char** argv)
     pendulum.showDialog();
     advance (pendulum, 5);
 
-    const auto image = backdrop.createComponentSnapshot (backdrop.getLocalBounds(), true, 1.5f);
-    const auto file = folder.getChildFile ("dialogs.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << file.getFullPathName() << "\n";
+    Gallery::save (backdrop, folder, "dialogs", 1.5f);
     return 0;
 }
