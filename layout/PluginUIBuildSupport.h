@@ -103,15 +103,15 @@ struct PluginUI::ParameterSpec
 //==============================================================================
 template <typename ControlType>
 ControlType& PluginUI::addControl (juce::OwnedArray<ControlType>& list, std::unique_ptr<ControlType> control,
-                                   juce::Component& page, const ParameterSpec& spec, bool withName)
+                                   juce::Component& page, const ParameterSpec& desc, bool withName)
 {
     auto& c = *list.add (std::move (control));
     page.addAndMakeVisible (c);
-    c.setComponentID (spec.id);
+    c.setComponentID (desc.id);
 
     if (withName)
-        c.setName (spec.label);
+        c.setName (desc.label);
 
-    c.setBounds (spec.bounds());
+    c.setBounds (desc.bounds());
     return c;
 }

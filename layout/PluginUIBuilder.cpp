@@ -157,113 +157,113 @@ void PluginUI::buildParameter (juce::Component& page, const juce::XmlElement& pa
                               platformText (runsStandalone())))
             return;
 
-    ParameterSpec spec { parameter };
-    spec.id = textAttribute (parameter, "ID");
-    spec.label = textAttribute (parameter, "Label");
-    spec.labelColour = colourAttribute (parameter, "LabelColor", juce::Colour (0xFFFFFFFF));
-    spec.labelSize = toFloat (realAttribute (parameter, "LabelSize", 15.0));
-    spec.type = textAttribute (parameter, "Type");
-    spec.x = coordinateAttribute (parameter, "PosX");
-    spec.y = coordinateAttribute (parameter, "PosY");
-    spec.width = coordinateAttribute (parameter, "Width");
-    spec.height = coordinateAttribute (parameter, "Height");
+    ParameterSpec desc { parameter };
+    desc.id = textAttribute (parameter, "ID");
+    desc.label = textAttribute (parameter, "Label");
+    desc.labelColour = colourAttribute (parameter, "LabelColor", juce::Colour (0xFFFFFFFF));
+    desc.labelSize = toFloat (realAttribute (parameter, "LabelSize", 15.0));
+    desc.type = textAttribute (parameter, "Type");
+    desc.x = coordinateAttribute (parameter, "PosX");
+    desc.y = coordinateAttribute (parameter, "PosY");
+    desc.width = coordinateAttribute (parameter, "Width");
+    desc.height = coordinateAttribute (parameter, "Height");
 
-    if (spec.type == "Group")
+    if (desc.type == "Group")
     {
-        buildGroup (page, spec);
+        buildGroup (page, desc);
         return;
     }
 
-    spec.min = realAttribute (parameter, "Min");
-    spec.max = realAttribute (parameter, "Max");
-    spec.step = realAttribute (parameter, "Step");
-    spec.defaultValue = realAttribute (parameter, "Default");
-    spec.shadow = textAttribute (parameter, "Shadow");
+    desc.min = realAttribute (parameter, "Min");
+    desc.max = realAttribute (parameter, "Max");
+    desc.step = realAttribute (parameter, "Step");
+    desc.defaultValue = realAttribute (parameter, "Default");
+    desc.shadow = textAttribute (parameter, "Shadow");
 
-    if (spec.shadow.isNotEmpty())
-        spec.shadowFields = readShadow (spec.shadow);
+    if (desc.shadow.isNotEmpty())
+        desc.shadowFields = readShadow (desc.shadow);
 
-    spec.config = findChildIgnoringCase (parameter, spec.type);
+    desc.config = findChildIgnoringCase (parameter, desc.type);
 
     // A type that reads a configuration element can't be set up sensibly without one.
-    if (spec.config == nullptr && needsConfiguration (spec.type))
+    if (desc.config == nullptr && needsConfiguration (desc.type))
         return;
 
-    buildControl (page, spec);
+    buildControl (page, desc);
 }
 
-void PluginUI::buildControl (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildControl (juce::Component& page, const ParameterSpec& desc)
 {
-    const auto& type = spec.type;
+    const auto& type = desc.type;
 
-    if      (type == "Slider")        buildSlider (page, spec);
-    else if (type == "ComboBox")      buildComboBox (page, spec);
-    else if (type == "ToggleButton")  buildToggleButton (page, spec);
-    else if (type == "RadioButton")   buildRadioButton (page, spec);
-    else if (type == "TextButton")    buildTextButton (page, spec);
-    else if (type == "Label")         buildLabel (page, spec);
-    else if (type == "TextEditor")    buildTextEditor (page, spec);
-    else if (type == "SquareButton")  buildSquareButton (page, spec);
-    else if (type == "SingleImgButton") buildSingleImageButton (page, spec);
-    else if (type == "CustomComboBox") buildCustomComboBox (page, spec);
-    else if (type == "RockerSwitch")  buildRockerSwitch (page, spec);
-    else if (type == "vuMeter")       buildBarMeter (page, spec);
-    else if (type == "HtmlView")      buildHtmlView (page, spec);
+    if      (type == "Slider")        buildSlider (page, desc);
+    else if (type == "ComboBox")      buildComboBox (page, desc);
+    else if (type == "ToggleButton")  buildToggleButton (page, desc);
+    else if (type == "RadioButton")   buildRadioButton (page, desc);
+    else if (type == "TextButton")    buildTextButton (page, desc);
+    else if (type == "Label")         buildLabel (page, desc);
+    else if (type == "TextEditor")    buildTextEditor (page, desc);
+    else if (type == "SquareButton")  buildSquareButton (page, desc);
+    else if (type == "SingleImgButton") buildSingleImageButton (page, desc);
+    else if (type == "CustomComboBox") buildCustomComboBox (page, desc);
+    else if (type == "RockerSwitch")  buildRockerSwitch (page, desc);
+    else if (type == "vuMeter")       buildBarMeter (page, desc);
+    else if (type == "HtmlView")      buildHtmlView (page, desc);
 }
 
 //==============================================================================
-void PluginUI::addCaption (juce::Component& page, juce::Component& control, const ParameterSpec& spec, bool above)
+void PluginUI::addCaption (juce::Component& page, juce::Component& control, const ParameterSpec& desc, bool above)
 {
-    auto* caption = labels.add (std::make_unique<juce::Label> (juce::String(), spec.label));
-    caption->setComponentID ("label_for_" + spec.id);
-    caption->setColour (juce::Label::textColourId, spec.labelColour);
-    caption->setFont (juce::Font (spec.labelSize));
+    auto* caption = labels.add (std::make_unique<juce::Label> (juce::String(), desc.label));
+    caption->setComponentID ("label_for_" + desc.id);
+    caption->setColour (juce::Label::textColourId, desc.labelColour);
+    caption->setFont (juce::Font (desc.labelSize));
     page.addAndMakeVisible (caption);
     caption->attachToComponent (&control, ! above);
 }
 
-void PluginUI::addShadow (juce::Component& control, const ParameterSpec& spec, const juce::Path& outline)
+void PluginUI::addShadow (juce::Component& control, const ParameterSpec& desc, const juce::Path& outline)
 {
-    if (spec.shadow.isEmpty())
+    if (desc.shadow.isEmpty())
         return;
 
-    const auto& f = spec.shadowFields;
+    const auto& f = desc.shadowFields;
     shadows.add (std::make_unique<ZelDropShadower> (&control, f.colour,
                                                     juce::jlimit (-maxShadowRadius, maxShadowRadius, f.radius),
                                                     juce::Point<int> (coordinate (f.offset.x), coordinate (f.offset.y)),
                                                     outline));
 }
 
-void PluginUI::setUpSlider (juce::Slider& slider, const ParameterSpec& spec, int dragDistance)
+void PluginUI::setUpSlider (juce::Slider& slider, const ParameterSpec& desc, int dragDistance)
 {
-    slider.setDoubleClickReturnValue (true, spec.defaultValue);
-    slider.setRange (spec.min, spec.max, spec.step);
-    slider.setValue (spec.defaultValue, juce::dontSendNotification);
+    slider.setDoubleClickReturnValue (true, desc.defaultValue);
+    slider.setRange (desc.min, desc.max, desc.step);
+    slider.setValue (desc.defaultValue, juce::dontSendNotification);
     slider.setMouseDragSensitivity (dragDistance);
 }
 
-void PluginUI::setUpLatch (juce::Button& button, const ParameterSpec& spec)
+void PluginUI::setUpLatch (juce::Button& button, const ParameterSpec& desc)
 {
     button.addListener (this);
-    button.setToggleState (spec.defaultValue > 0, juce::dontSendNotification);
+    button.setToggleState (desc.defaultValue > 0, juce::dontSendNotification);
 }
 
 //==============================================================================
-void PluginUI::buildGroup (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildGroup (juce::Component& page, const ParameterSpec& desc)
 {
-    auto& group = *groups.add (std::make_unique<juce::GroupComponent> (spec.id, spec.label));
+    auto& group = *groups.add (std::make_unique<juce::GroupComponent> (desc.id, desc.label));
     page.addAndMakeVisible (group);
-    group.setBounds (spec.bounds());
-    group.setComponentID (spec.id);
-    group.setColour (juce::GroupComponent::textColourId, spec.labelColour);
-    group.setColour (juce::GroupComponent::outlineColourId, spec.labelColour.darker (0.8f));
+    group.setBounds (desc.bounds());
+    group.setComponentID (desc.id);
+    group.setColour (juce::GroupComponent::textColourId, desc.labelColour);
+    group.setColour (juce::GroupComponent::outlineColourId, desc.labelColour.darker (0.8f));
 }
 
-void PluginUI::buildSlider (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildSlider (juce::Component& page, const ParameterSpec& desc)
 {
-    const auto orientation = spec.text ("Orientation");
-    const auto showLabel = spec.text ("ShowLabel");
-    const auto labelWidth = coordinate (spec.integer ("LabelWidth"));
+    const auto orientation = desc.text ("Orientation");
+    const auto showLabel = desc.text ("ShowLabel");
+    const auto labelWidth = coordinate (desc.integer ("LabelWidth"));
 
     auto& slider = *sliders.add (std::make_unique<juce::Slider>());
     page.addAndMakeVisible (slider);
@@ -271,11 +271,11 @@ void PluginUI::buildSlider (juce::Component& page, const ParameterSpec& spec)
     slider.setSliderStyle (orientation == "IncDec"     ? juce::Slider::IncDecButtons
                          : orientation == "Vertical"   ? juce::Slider::LinearVertical
                                                        : juce::Slider::LinearHorizontal);
-    slider.setComponentID (spec.id);
-    slider.setName (spec.label);
-    setUpSlider (slider, spec, std::max (128, std::max (spec.width, spec.height)));
+    slider.setComponentID (desc.id);
+    slider.setName (desc.label);
+    setUpSlider (slider, desc, std::max (128, std::max (desc.width, desc.height)));
 
-    if (spec.step == 0.0)
+    if (desc.step == 0.0)
         slider.setNumDecimalPlacesToDisplay (2);
 
     slider.addListener (this);
@@ -288,26 +288,26 @@ void PluginUI::buildSlider (juce::Component& page, const ParameterSpec& spec)
 
     if (orientation == "Vertical")
     {
-        slider.setBounds (spec.bounds());
-        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, spec.width, 30);
-        addCaption (page, slider, spec, true);
+        slider.setBounds (desc.bounds());
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, desc.width, 30);
+        addCaption (page, slider, desc, true);
     }
     else
     {
-        slider.setBounds (spec.x + labelWidth, spec.y, spec.width - labelWidth, spec.height);
-        slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, spec.height);
-        addCaption (page, slider, spec, showLabel == "Top");
+        slider.setBounds (desc.x + labelWidth, desc.y, desc.width - labelWidth, desc.height);
+        slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, desc.height);
+        addCaption (page, slider, desc, showLabel == "Top");
     }
 }
 
-void PluginUI::buildComboBox (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildComboBox (juce::Component& page, const ParameterSpec& desc)
 {
-    auto& box = addControl (comboBoxes, std::make_unique<juce::ComboBox> (juce::String()), page, spec, true);
-    box.setEditableText (spec.text ("Editable").containsIgnoreCase ("true"));
+    auto& box = addControl (comboBoxes, std::make_unique<juce::ComboBox> (juce::String()), page, desc, true);
+    box.setEditableText (desc.text ("Editable").containsIgnoreCase ("true"));
     box.setLookAndFeel (&ownLookAndFeel);
     box.addListener (this);
 
-    for (auto* item : spec.config->getChildIterator())
+    for (auto* item : desc.config->getChildIterator())
     {
         const auto text = textAttribute (*item, "Text");
         const auto itemId = integerAttribute (*item, "ID");
@@ -317,62 +317,62 @@ void PluginUI::buildComboBox (juce::Component& page, const ParameterSpec& spec)
             box.addItem (text, itemId);
     }
 
-    box.setSelectedId (truncateToInt (spec.defaultValue), juce::dontSendNotification);
-    addCaption (page, box, spec, spec.text ("LabelPosition", "Top") == "Top");
+    box.setSelectedId (truncateToInt (desc.defaultValue), juce::dontSendNotification);
+    addCaption (page, box, desc, desc.text ("LabelPosition", "Top") == "Top");
 }
 
-void PluginUI::buildToggleButton (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildToggleButton (juce::Component& page, const ParameterSpec& desc)
 {
-    auto& button = addControl<juce::Button> (buttons, std::make_unique<juce::ToggleButton> (spec.label), page, spec, true);
-    setUpLatch (button, spec);
+    auto& button = addControl<juce::Button> (buttons, std::make_unique<juce::ToggleButton> (desc.label), page, desc, true);
+    setUpLatch (button, desc);
 }
 
-void PluginUI::buildRadioButton (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildRadioButton (juce::Component& page, const ParameterSpec& desc)
 {
-    auto& button = *textButtons.add (std::make_unique<juce::TextButton> (spec.label));
+    auto& button = *textButtons.add (std::make_unique<juce::TextButton> (desc.label));
     page.addAndMakeVisible (button);
-    button.setRadioGroupId (spec.integer ("GroupID"));
+    button.setRadioGroupId (desc.integer ("GroupID"));
     button.setClickingTogglesState (true);
-    button.setComponentID (spec.id);
-    button.setName (spec.label);
-    button.setBounds (spec.bounds());
-    setUpLatch (button, spec);
+    button.setComponentID (desc.id);
+    button.setName (desc.label);
+    button.setBounds (desc.bounds());
+    setUpLatch (button, desc);
 
-    const auto edge = spec.text ("Edge");
+    const auto edge = desc.text ("Edge");
     button.setConnectedEdges ((edge.startsWithIgnoreCase ("Left") ? 0 : juce::Button::ConnectedOnLeft)
                               | (edge.startsWithIgnoreCase ("Right") ? 0 : juce::Button::ConnectedOnRight));
 
-    if (spec.has ("OffColor"))
+    if (desc.has ("OffColor"))
     {
-        const auto off = spec.colour ("OffColor");
+        const auto off = desc.colour ("OffColor");
         button.setColour (juce::TextButton::buttonColourId, off);
         button.setColour (juce::TextButton::textColourOffId, off.contrasting (1.0f));
     }
 
-    if (spec.has ("OnColor"))
+    if (desc.has ("OnColor"))
     {
-        const auto on = spec.colour ("OnColor");
+        const auto on = desc.colour ("OnColor");
         button.setColour (juce::TextButton::buttonOnColourId, on);
         button.setColour (juce::TextButton::textColourOnId, on.contrasting (1.0f));
     }
 }
 
-void PluginUI::buildTextButton (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildTextButton (juce::Component& page, const ParameterSpec& desc)
 {
-    auto& button = addControl (textButtons, std::make_unique<juce::TextButton> (spec.label), page, spec, true);
+    auto& button = addControl (textButtons, std::make_unique<juce::TextButton> (desc.label), page, desc, true);
     button.addListener (this);
-    button.setColour (juce::TextButton::buttonColourId, spec.colour ("Color"));
-    addShadow (button, spec, {});
+    button.setColour (juce::TextButton::buttonColourId, desc.colour ("Color"));
+    addShadow (button, desc, {});
 }
 
-void PluginUI::buildLabel (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildLabel (juce::Component& page, const ParameterSpec& desc)
 {
-    const auto text = textContent (spec.parameter);
-    const auto id = spec.id.isNotEmpty() ? spec.id : "_unnamed_label_" + juce::String (labels.size());
+    const auto text = textContent (desc.parameter);
+    const auto id = desc.id.isNotEmpty() ? desc.id : "_unnamed_label_" + juce::String (labels.size());
 
     std::unique_ptr<juce::Label> label;
 
-    if (spec.boolean ("Mouse", false))
+    if (desc.boolean ("Mouse", false))
     {
         auto clickable = std::make_unique<ClickableLabel> (id, text);
         clickable->onClick = [report = makeClickReport (id)] (const juce::MouseEvent&) { report(); };
@@ -387,10 +387,10 @@ void PluginUI::buildLabel (juce::Component& page, const ParameterSpec& spec)
     label->setComponentID (id);
     auto& l = *labels.add (std::move (label));
     page.addAndMakeVisible (l);
-    l.setBounds (spec.bounds());
+    l.setBounds (desc.bounds());
 
-    auto font = loadFont (spec.text ("FontFace"), (float) labelFontHeight (spec.height));
-    const auto style = spec.text ("Style");
+    auto font = loadFont (desc.text ("FontFace"), (float) labelFontHeight (desc.height));
+    const auto style = desc.text ("Style");
 
     if (style.isNotEmpty())
     {
@@ -399,42 +399,42 @@ void PluginUI::buildLabel (juce::Component& page, const ParameterSpec& spec)
     }
 
     l.setFont (font);
-    l.setColour (juce::Label::textColourId, spec.colour ("Color"));
-    l.setColour (juce::Label::backgroundColourId, spec.colour ("BackgroundColor"));
+    l.setColour (juce::Label::textColourId, desc.colour ("Color"));
+    l.setColour (juce::Label::backgroundColourId, desc.colour ("BackgroundColor"));
 
-    if (spec.text ("Justify").containsIgnoreCase ("Centered"))
+    if (desc.text ("Justify").containsIgnoreCase ("Centered"))
         l.setJustificationType (juce::Justification::centred);
 }
 
-void PluginUI::buildTextEditor (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildTextEditor (juce::Component& page, const ParameterSpec& desc)
 {
-    const auto text = textContent (spec.parameter);
+    const auto text = textContent (desc.parameter);
 
-    auto& editor = *textEditors.add (std::make_unique<juce::TextEditor> (spec.id));
+    auto& editor = *textEditors.add (std::make_unique<juce::TextEditor> (desc.id));
     page.addAndMakeVisible (editor);
-    editor.setComponentID (spec.id);
-    editor.setBounds (spec.bounds());
+    editor.setComponentID (desc.id);
+    editor.setBounds (desc.bounds());
 
-    const bool multiLine = spec.boolean ("Multiline", true);
-    const bool readOnly = spec.boolean ("ReadOnly", false);
+    const bool multiLine = desc.boolean ("Multiline", true);
+    const bool readOnly = desc.boolean ("ReadOnly", false);
 
     editor.setMultiLine (multiLine);
-    editor.setInputRestrictions (spec.integer ("MaxLength"), spec.text ("InputRestriction"));
+    editor.setInputRestrictions (desc.integer ("MaxLength"), desc.text ("InputRestriction"));
     editor.setReturnKeyStartsNewLine (multiLine && ! readOnly);
     editor.setReadOnly (readOnly);
 
     if (! multiLine)
         editor.setIndents (4, 2);
 
-    const auto background = spec.colour ("Color");
+    const auto background = desc.colour ("Color");
     editor.setColour (juce::TextEditor::backgroundColourId, background);
-    editor.setColour (juce::TextEditor::textColourId, spec.has ("TextColor") ? spec.colour ("TextColor")
+    editor.setColour (juce::TextEditor::textColourId, desc.has ("TextColor") ? desc.colour ("TextColor")
                                                                                : background.contrasting (1.0f));
-    editor.setFont (juce::Font ((float) (0.8 * spec.height)));
+    editor.setFont (juce::Font ((float) (0.8 * desc.height)));
     editor.setText (text, false);
 
-    addShadow (editor, spec, {});
+    addShadow (editor, desc, {});
 
-    if (spec.label.isNotEmpty())
-        addCaption (page, editor, spec, spec.text ("LabelPosition", "Top") == "Top");
+    if (desc.label.isNotEmpty())
+        addCaption (page, editor, desc, desc.text ("LabelPosition", "Top") == "Top");
 }

@@ -11,22 +11,22 @@ using namespace LayoutSyntax;
 using namespace LayoutBuild;
 
 //==============================================================================
-void PluginUI::buildSquareButton (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildSquareButton (juce::Component& page, const ParameterSpec& desc)
 {
-    const bool latch = spec.text ("ButtonType", "Latch") == "Latch";
-    const auto textOff = spec.text ("TextOff");
-    const auto textOn = spec.text ("TextOn");
+    const bool latch = desc.text ("ButtonType", "Latch") == "Latch";
+    const auto textOff = desc.text ("TextOff");
+    const auto textOn = desc.text ("TextOn");
 
-    auto& button = addControl<juce::Button> (buttons, std::make_unique<ZelSquareButton2> (spec.label, latch ? 0 : 1),
-                                             page, spec, false);
+    auto& button = addControl<juce::Button> (buttons, std::make_unique<ZelSquareButton2> (desc.label, latch ? 0 : 1),
+                                             page, desc, false);
     auto& square = static_cast<ZelSquareButton2&> (button);
 
-    square.setColour (juce::TextButton::buttonColourId, spec.colour ("Color"));
-    square.setEnabled (! spec.boolean ("Disabled", false));
+    square.setColour (juce::TextButton::buttonColourId, desc.colour ("Color"));
+    square.setEnabled (! desc.boolean ("Disabled", false));
 
-    if (spec.has ("ButtonImage"))
+    if (desc.has ("ButtonImage"))
     {
-        const auto icon = loadImage (spec.text ("ButtonImage"));
+        const auto icon = loadImage (desc.text ("ButtonImage"));
 
         if (icon.isValid())
             square.setIconImage (icon);
@@ -36,39 +36,39 @@ void PluginUI::buildSquareButton (juce::Component& page, const ParameterSpec& sp
         square.setTexts (textOff, textOn);
 
     if (latch)
-        setUpLatch (square, spec);
+        setUpLatch (square, desc);
     else
-        square.onClick = makeClickReport (spec.id);
+        square.onClick = makeClickReport (desc.id);
 
-    addShadow (square, spec, square.getShadowPath());
+    addShadow (square, desc, square.getShadowPath());
 
-    if (spec.label.isNotEmpty() && textOn.isNotEmpty() && textOff.isNotEmpty())
-        addCaption (page, square, spec, spec.text ("LabelPosition", "Top") == "Top");
+    if (desc.label.isNotEmpty() && textOn.isNotEmpty() && textOff.isNotEmpty())
+        addCaption (page, square, desc, desc.text ("LabelPosition", "Top") == "Top");
 }
 
-void PluginUI::buildSingleImageButton (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildSingleImageButton (juce::Component& page, const ParameterSpec& desc)
 {
-    const auto image = loadImage (spec.text ("ButtonImage"));
+    const auto image = loadImage (desc.text ("ButtonImage"));
 
     if (! image.isValid())
         return;
 
     auto& button = addControl (singleImageButtons,
-                               std::make_unique<SingleFrameImgButton> (image, toFloat (spec.real ("Opacity", 1.0))),
-                               page, spec, true);
-    button.onClick = makeClickReport (spec.id);
+                               std::make_unique<SingleFrameImgButton> (image, toFloat (desc.real ("Opacity", 1.0))),
+                               page, desc, true);
+    button.onClick = makeClickReport (desc.id);
 
-    if (! spec.boolean ("Mouse", true))
+    if (! desc.boolean ("Mouse", true))
         button.setInterceptsMouseClicks (false, false);
 }
 
-void PluginUI::buildCustomComboBox (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildCustomComboBox (juce::Component& page, const ParameterSpec& desc)
 {
     auto& box = addControl (customComboBoxes,
-                            std::make_unique<ZelCustomComboBox> (spec.integer ("AnimationTime"),
-                                                                 spec.boolean ("DrawArrow", true),
-                                                                 spec.boolean ("MenuMode", false)),
-                            page, spec, true);
+                            std::make_unique<ZelCustomComboBox> (desc.integer ("AnimationTime"),
+                                                                 desc.boolean ("DrawArrow", true),
+                                                                 desc.boolean ("MenuMode", false)),
+                            page, desc, true);
 
     const std::pair<const char*, int> colours[] = {
         { "BackgroundColor",      juce::ComboBox::backgroundColourId },
@@ -78,87 +78,87 @@ void PluginUI::buildCustomComboBox (juce::Component& page, const ParameterSpec& 
     };
 
     for (const auto& [attribute, colourId] : colours)
-        if (spec.has (attribute))
-            box.setColour (colourId, spec.colour (attribute));
+        if (desc.has (attribute))
+            box.setColour (colourId, desc.colour (attribute));
 
-    if (const auto itemWidth = spec.integer ("ItemWidth"); itemWidth > 0)
+    if (const auto itemWidth = desc.integer ("ItemWidth"); itemWidth > 0)
         box.setItemWidth (coordinate (itemWidth));
 
-    if (const auto itemHeight = spec.integer ("ItemHeight"); itemHeight > 0)
+    if (const auto itemHeight = desc.integer ("ItemHeight"); itemHeight > 0)
         box.setItemHeight (coordinate (itemHeight));
 
-    box.setForceOpenBelow (spec.boolean ("ForceOpenBelow", false));
-    box.setFont (loadFont (spec.text ("FontFace"), (float) labelFontHeight (spec.height)));
-    box.onChange = [this, id = spec.id, &box] { reportValue (id, (double) box.getSelectedId()); };
+    box.setForceOpenBelow (desc.boolean ("ForceOpenBelow", false));
+    box.setFont (loadFont (desc.text ("FontFace"), (float) labelFontHeight (desc.height)));
+    box.onChange = [this, id = desc.id, &box] { reportValue (id, (double) box.getSelectedId()); };
 
-    for (auto* item : spec.config->getChildIterator())
+    for (auto* item : desc.config->getChildIterator())
         if (item->getTagName() == "Item")
             box.addItem (textAttribute (*item, "Text"), integerAttribute (*item, "ID"), juce::Colour());
 
-    box.setSelectedId (truncateToInt (spec.defaultValue));
+    box.setSelectedId (truncateToInt (desc.defaultValue));
 
-    addShadow (box, spec, {});
+    addShadow (box, desc, {});
 
-    if (spec.label.isNotEmpty())
-        addCaption (page, box, spec, spec.text ("LabelPosition") == "Top");
+    if (desc.label.isNotEmpty())
+        addCaption (page, box, desc, desc.text ("LabelPosition") == "Top");
 }
 
-void PluginUI::buildRockerSwitch (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildRockerSwitch (juce::Component& page, const ParameterSpec& desc)
 {
-    auto& button = addControl<juce::Button> (buttons, std::make_unique<ZelRockerSwitch> (spec.label), page, spec, true);
+    auto& button = addControl<juce::Button> (buttons, std::make_unique<ZelRockerSwitch> (desc.label), page, desc, true);
     auto& rocker = static_cast<ZelRockerSwitch&> (button);
 
-    setUpLatch (rocker, spec);
-    rocker.setCaptions (spec.text ("OffLabel", "OFF"), spec.text ("OnLabel", "ON"));
-    rocker.setColours (spec.colour ("BackgroundColor", juce::Colour (0x00000000)),
-                       spec.colour ("SwitchColor", juce::Colour (0xFFA0A0A0)),
-                       spec.colour ("TextColor", juce::Colour (0xFF000000)));
+    setUpLatch (rocker, desc);
+    rocker.setCaptions (desc.text ("OffLabel", "OFF"), desc.text ("OnLabel", "ON"));
+    rocker.setColours (desc.colour ("BackgroundColor", juce::Colour (0x00000000)),
+                       desc.colour ("SwitchColor", juce::Colour (0xFFA0A0A0)),
+                       desc.colour ("TextColor", juce::Colour (0xFF000000)));
 
-    const auto style = spec.text ("Style", "Normal");
+    const auto style = desc.text ("Style", "Normal");
     rocker.setStyle (style == "Oval" ? 2 : style == "Rounded" ? 1 : 0);
-    rocker.setFullSize (spec.boolean ("FullSize", false));
+    rocker.setFullSize (desc.boolean ("FullSize", false));
 
-    addShadow (rocker, spec, rocker.getShadowPath());
+    addShadow (rocker, desc, rocker.getShadowPath());
 
-    if (spec.label.isNotEmpty())
-        addCaption (page, rocker, spec, spec.text ("LabelPosition", "Top") == "Top");
+    if (desc.label.isNotEmpty())
+        addCaption (page, rocker, desc, desc.text ("LabelPosition", "Top") == "Top");
 }
 
-void PluginUI::buildBarMeter (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildBarMeter (juce::Component& page, const ParameterSpec& desc)
 {
-    auto& meter = addControl (barMeters, std::make_unique<ZelVuMeter2>(), page, spec, true);
+    auto& meter = addControl (barMeters, std::make_unique<ZelVuMeter2>(), page, desc, true);
 
-    const auto segments = [&spec] (const char* attribute)
+    const auto segments = [&desc] (const char* attribute)
     {
-        return juce::jlimit (0, maxMeterSegments, spec.integer (attribute));
+        return juce::jlimit (0, maxMeterSegments, desc.integer (attribute));
     };
 
-    meter.setBackgroundColour (spec.colour ("Color"));
+    meter.setBackgroundColour (desc.colour ("Color"));
     meter.setSegments (segments ("Green"), segments ("Yellow"), segments ("Red"));
-    meter.setLinearScale (spec.boolean ("LinearScale", false));
-    meter.setReversed (spec.boolean ("Reversed", false));
-    meter.setHoldPeak (spec.boolean ("HoldPeak", false));
-    meter.setHoldTime (spec.integer ("HoldTime"));
-    meter.setRange ((float) spec.integer ("dbMin"), (float) spec.integer ("dbMax"));
-    meter.setRoundedStyle (spec.boolean ("RoundedStyle", false));
+    meter.setLinearScale (desc.boolean ("LinearScale", false));
+    meter.setReversed (desc.boolean ("Reversed", false));
+    meter.setHoldPeak (desc.boolean ("HoldPeak", false));
+    meter.setHoldTime (desc.integer ("HoldTime"));
+    meter.setRange ((float) desc.integer ("dbMin"), (float) desc.integer ("dbMax"));
+    meter.setRoundedStyle (desc.boolean ("RoundedStyle", false));
 }
 
-void PluginUI::buildHtmlView (juce::Component& page, const ParameterSpec& spec)
+void PluginUI::buildHtmlView (juce::Component& page, const ParameterSpec& desc)
 {
     auto& view = *htmlViews.add (std::make_unique<ZelHtmlTextEdit>());
     page.addAndMakeVisible (view);
-    view.setComponentID (spec.id);
-    view.setBounds (spec.bounds());
+    view.setComponentID (desc.id);
+    view.setBounds (desc.bounds());
 
-    const bool mobileStyle = spec.boolean ("MobileStyle", false);
-    const bool scroll = spec.boolean ("Scroll", true);
+    const bool mobileStyle = desc.boolean ("MobileStyle", false);
+    const bool scroll = desc.boolean ("Scroll", true);
 
-    view.setBackgroundColour (spec.colour ("Color", juce::Colour (0xFF000000)));
+    view.setBackgroundColour (desc.colour ("Color", juce::Colour (0xFF000000)));
     view.setLinkPopupEnabled (! mobileStyle);
     view.getTextEditor().setScrollbarsShown (scroll);
     view.setMobileStyle (mobileStyle);
 
-    const auto html = loadText (spec.text ("src"));
+    const auto html = loadText (desc.text ("src"));
 
     if (html.isEmpty())
         return;
