@@ -135,6 +135,19 @@ struct ReportLog
         };
     }
 
+    /** The reports without their product code, for comparing with a list of expected ones. */
+    std::vector<std::pair<juce::String, double>> idsAndValues() const
+    {
+        std::vector<std::pair<juce::String, double>> result;
+
+        for (const auto& r : reports)
+            result.emplace_back (r.id, r.value);
+
+        return result;
+    }
+
     std::vector<Report> reports;
 };
+
+using Reports = std::vector<std::pair<juce::String, double>>;
 } // namespace LayoutTest

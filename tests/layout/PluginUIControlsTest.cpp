@@ -33,21 +33,11 @@ protected:
         throw std::runtime_error ("no control " + id.toStdString());
     }
 
-    std::vector<std::pair<juce::String, double>> idsAndValues() const
-    {
-        std::vector<std::pair<juce::String, double>> result;
-
-        for (const auto& r : log.reports)
-            result.emplace_back (r.id, r.value);
-
-        return result;
-    }
+    Reports idsAndValues() const  { return log.idsAndValues(); }
 
     TestUI ui;
     ReportLog log { ui };
 };
-
-using Reports = std::vector<std::pair<juce::String, double>>;
 
 //==============================================================================
 TEST_F (PluginUIControls, SquareButtonsLatchOrReportEveryClick)

@@ -26,21 +26,11 @@ protected:
         return *c;
     }
 
-    std::vector<std::pair<juce::String, double>> idsAndValues() const
-    {
-        std::vector<std::pair<juce::String, double>> result;
-
-        for (const auto& r : log.reports)
-            result.emplace_back (r.id, r.value);
-
-        return result;
-    }
+    Reports idsAndValues() const  { return log.idsAndValues(); }
 
     TestUI ui;
     ReportLog log { ui };
 };
-
-using Reports = std::vector<std::pair<juce::String, double>>;
 
 //==============================================================================
 TEST_F (PluginUIValues, ToggleAndTextButtonsReportTheirStateAfterEachClick)
