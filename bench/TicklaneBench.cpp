@@ -2,6 +2,7 @@
 // Prints figures; it is not a test and asserts nothing about speed.
 
 #include "engine/PluginProcessor.h"
+#include "engine/LtcTestSignals.h"
 
 #include <juce_events/juce_events.h>
 
@@ -36,24 +37,8 @@ double measure (Body&& body)
 /** One minute of 25 fps LTC at -12 dBFS, looped to make ten minutes of input. */
 std::vector<float> makeInput()
 {
-    auto* encoder = ltc_encoder_create (sampleRate, 25.0, LTC_TV_625_50, 0);
-    ltc_encoder_set_filter (encoder, 0.0);
-    ltc_encoder_set_volume (encoder, -12.0);
-    std::vector<float> samples;
-
-    while (samples.size() < (size_t) (60.0 * sampleRate))
-    {
-        ltc_encoder_encode_frame (encoder);
-        ltcsnd_sample_t* buffer = nullptr;
-        const int n = ltc_encoder_get_bufferptr (encoder, &buffer, 1);
-
-        for (int i = 0; i < n; ++i)
-            samples.push_back (((float) buffer[i] - 128.0f) / 127.0f);
-
-        ltc_encoder_inc_timecode (encoder);
-    }
-
-    ltc_encoder_free (encoder);
+    // 1500 frames at 25 fps is exactly one minute.
+    auto samples = LtcTestSignals::encodeLtc (25.0, {}, 1500, -12.0, sampleRate);
     samples.resize ((size_t) (60.0 * sampleRate) / blockSize * blockSize);
     return samples;
 }
