@@ -94,6 +94,11 @@ public:
     std::function<void (const juce::String& productCode, const juce::String& id, double value)> onValueChanged;
     std::function<void (const juce::MidiMessage&)> onMidiMessage;
 
+    /** Hears about every parameter the builder leaves out, with the reason, so that a tool can
+        tell a layout's author what went wrong. The app leaves it empty and stays silent.
+    */
+    std::function<void (const juce::String& id, const juce::String& reason)> onParameterSkipped;
+
     juce::String productCode, productName;
     std::unique_ptr<ZelTabbedComponent> tabs;
 
@@ -113,6 +118,13 @@ private:
     bool buildSettingsPage (juce::Component& page, const juce::XmlElement& panel, int layoutWidth, int layoutHeight);
     void buildParameter (juce::Component& page, const juce::XmlElement& parameter);
     void buildControl (juce::Component& page, const ParameterSpec&);
+    void skipParameter (const juce::String& id, const juce::String& reason);
+
+    // The files a layout names. Members rather than free functions so that the places they are
+    // looked up in can follow the user interface that asks.
+    juce::Image loadImage (const juce::String& fileName) const;
+    juce::Font loadFont (const juce::String& fileName, float height) const;
+    juce::String loadText (const juce::String& fileName) const;
 
     void buildGroup (juce::Component& page, const ParameterSpec&);
     void buildSlider (juce::Component& page, const ParameterSpec&);

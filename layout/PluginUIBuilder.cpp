@@ -153,9 +153,17 @@ bool PluginUI::buildSettingsPage (juce::Component& page, const juce::XmlElement&
 void PluginUI::buildParameter (juce::Component& page, const juce::XmlElement& parameter)
 {
     if (const auto* restriction = findChildIgnoringCase (parameter, "Restriction"))
-        if (! platformAllows (textAttribute (*restriction, "ShowIf"), textAttribute (*restriction, "HideIf"),
-                              platformText (runsStandalone())))
+    {
+        const auto showIf = textAttribute (*restriction, "ShowIf");
+        const auto hideIf = textAttribute (*restriction, "HideIf");
+
+        if (! platformAllows (showIf, hideIf, platformText (runsStandalone())))
+        {
+            skipParameter (textAttribute (parameter, "ID"),
+                           "its Restriction (ShowIf \"" + showIf + "\", HideIf \"" + hideIf + "\") excludes it here");
             return;
+        }
+    }
 
     ParameterSpec desc { parameter };
     desc.id = textAttribute (parameter, "ID");
@@ -187,28 +195,65 @@ void PluginUI::buildParameter (juce::Component& page, const juce::XmlElement& pa
 
     // A type that reads a configuration element can't be set up sensibly without one.
     if (desc.config == nullptr && needsConfiguration (desc.type))
+    {
+        skipParameter (desc.id, "Type \"" + desc.type + "\" has no <" + desc.type + "> configuration element");
         return;
+    }
 
     buildControl (page, desc);
 }
 
 void PluginUI::buildControl (juce::Component& page, const ParameterSpec& desc)
 {
-    const auto& type = desc.type;
+    using Build = void (PluginUI::*) (juce::Component&, const ParameterSpec&);
 
-    if      (type == "Slider")        buildSlider (page, desc);
-    else if (type == "ComboBox")      buildComboBox (page, desc);
-    else if (type == "ToggleButton")  buildToggleButton (page, desc);
-    else if (type == "RadioButton")   buildRadioButton (page, desc);
-    else if (type == "TextButton")    buildTextButton (page, desc);
-    else if (type == "Label")         buildLabel (page, desc);
-    else if (type == "TextEditor")    buildTextEditor (page, desc);
-    else if (type == "SquareButton")  buildSquareButton (page, desc);
-    else if (type == "SingleImgButton") buildSingleImageButton (page, desc);
-    else if (type == "CustomComboBox") buildCustomComboBox (page, desc);
-    else if (type == "RockerSwitch")  buildRockerSwitch (page, desc);
-    else if (type == "vuMeter")       buildBarMeter (page, desc);
-    else if (type == "HtmlView")      buildHtmlView (page, desc);
+    static const std::pair<const char*, Build> builders[] = {
+        { "Slider",          &PluginUI::buildSlider },
+        { "ComboBox",        &PluginUI::buildComboBox },
+        { "ToggleButton",    &PluginUI::buildToggleButton },
+        { "RadioButton",     &PluginUI::buildRadioButton },
+        { "TextButton",      &PluginUI::buildTextButton },
+        { "Label",           &PluginUI::buildLabel },
+        { "TextEditor",      &PluginUI::buildTextEditor },
+        { "SquareButton",    &PluginUI::buildSquareButton },
+        { "SingleImgButton", &PluginUI::buildSingleImageButton },
+        { "CustomComboBox",  &PluginUI::buildCustomComboBox },
+        { "RockerSwitch",    &PluginUI::buildRockerSwitch },
+        { "vuMeter",         &PluginUI::buildBarMeter },
+        { "HtmlView",        &PluginUI::buildHtmlView },
+    };
+
+    for (const auto& [type, build] : builders)
+    {
+        if (desc.type == type)
+        {
+            (this->*build) (page, desc);
+            return;
+        }
+    }
+
+    skipParameter (desc.id, "unknown Type \"" + desc.type + "\"");
+}
+
+void PluginUI::skipParameter (const juce::String& id, const juce::String& reason)
+{
+    if (onParameterSkipped != nullptr)
+        onParameterSkipped (id, reason);
+}
+
+juce::Image PluginUI::loadImage (const juce::String& fileName) const
+{
+    return LayoutBuild::loadImage (fileName);
+}
+
+juce::Font PluginUI::loadFont (const juce::String& fileName, float height) const
+{
+    return LayoutBuild::loadFont (fileName, height);
+}
+
+juce::String PluginUI::loadText (const juce::String& fileName) const
+{
+    return LayoutBuild::loadText (fileName);
 }
 
 //==============================================================================

@@ -51,7 +51,10 @@ void PluginUI::buildSingleImageButton (juce::Component& page, const ParameterSpe
     const auto image = loadImage (desc.text ("ButtonImage"));
 
     if (! image.isValid())
+    {
+        skipParameter (desc.id, "missing image \"" + desc.text ("ButtonImage") + "\"");
         return;
+    }
 
     auto& button = addControl (singleImageButtons,
                                std::make_unique<SingleFrameImgButton> (image, toFloat (desc.real ("Opacity", 1.0))),

@@ -449,6 +449,30 @@ TEST (PluginUIBuilder, RestrictionsLeaveNothingBehind)
     EXPECT_EQ (allIds (*plugin.getPage (0)), juce::StringArray ({ "noapp", "label_for_noapp" }));
 }
 
+TEST (PluginUIBuilder, EverySkippedParameterIsReportedWithItsReasonOnlyWhenAsked)
+{
+    const auto layout = onePage ("<Parameter ID=\"mac\" Type=\"Label\"><Restriction ShowIf=\"Mac\"/><Label/></Parameter>"
+                                 "<Parameter ID=\"odd\" Type=\"Sprocket\"><Sprocket/></Parameter>"
+                                 "<Parameter ID=\"bare\" Type=\"Slider\"/>"
+                                 "<Parameter ID=\"logo\" Type=\"SingleImgButton\"><SingleImgButton ButtonImage=\"nothing.png\"/></Parameter>"
+                                 "<Parameter ID=\"fine\" Type=\"Label\"><Label/></Parameter>");
+    juce::StringArray skipped;
+
+    TestUI ui (true);
+    ui.onParameterSkipped = [&skipped] (const juce::String& id, const juce::String& reason) { skipped.add (id + ": " + reason); };
+    ui.buildFromXml (layout);
+
+    EXPECT_EQ (skipped, juce::StringArray ({ "mac: its Restriction (ShowIf \"Mac\", HideIf \"\") excludes it here",
+                                             "odd: unknown Type \"Sprocket\"",
+                                             "bare: Type \"Slider\" has no <Slider> configuration element",
+                                             "logo: missing image \"nothing.png\"" }));
+    EXPECT_EQ (allIds (*ui.getPage (0)), juce::StringArray ({ "fine" }));
+
+    TestUI silent (true);
+    silent.buildFromXml (layout);
+    EXPECT_EQ (allIds (*silent.getPage (0)), juce::StringArray ({ "fine" }));
+}
+
 TEST (PluginUIBuilder, TypesAreCaseSensitiveButConfigurationElementsAreNot)
 {
     TestUI ui;
