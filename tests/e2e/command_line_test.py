@@ -6,6 +6,7 @@ their text and exit 0 with no display and no audio server, and leave nothing beh
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,6 +34,11 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(os.listdir(home), [], "the application started")
         return result
 
+    def assert_quiet(self, stderr):
+        # A debug build of the framework names its version from a static initialiser, before
+        # main() runs; release builds print nothing.
+        self.assertEqual(re.sub(r"^JUCE v[0-9.]+\n", "", stderr), "")
+
     def test_version_and_help_answer_without_a_display_or_an_audio_server(self):
         cases = [
             (["--version"], lambda out: self.assertEqual(out, f"Ticklane {VERSION}\n")),
@@ -45,7 +51,7 @@ class CommandLineTest(unittest.TestCase):
             with self.subTest(args=args):
                 result = self.run_without_display_or_audio(*args)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(result.stderr, "")
+                self.assert_quiet(result.stderr)
                 check_output(result.stdout)
 
     def test_help_lists_both_options_and_examples(self):

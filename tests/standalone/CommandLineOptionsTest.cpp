@@ -52,7 +52,9 @@ TEST (CommandLineOptionsTest, AnswersHelpAndVersionAndLetsEverythingElseStartThe
         EXPECT_EQ (out.str().rfind (c.expectedStart, 0), 0u) << out.str();
 
         if (*c.expectedStart == '\0')
+        {
             EXPECT_TRUE (out.str().empty());
+        }
     }
 }
 
