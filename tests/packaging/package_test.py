@@ -4,7 +4,7 @@ installed program under Xvfb on a JACK dummy server, closes it, and removes the 
 together with any package the installation pulled in. Run by `scripts/package --check`; needs
 root or sudo, and refuses to run when a ticklane package is already installed.
 
-    package_test.py PATH/TO/ticklane_VERSION_ARCH.deb
+    package_test.py PATH/TO/ticklane_VERSION_ARCH.deb [unittest arguments, e.g. PackageContentsTest]
 """
 
 import os
@@ -35,10 +35,16 @@ def installed_packages():
     return {line.split()[1].split(":")[0] for line in out.splitlines() if line.startswith("ii")}
 
 
-def package_of(path):
-    """The installed package that holds a file, or None."""
-    result = subprocess.run(["dpkg-query", "-S", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    return result.stdout.split(":")[0].strip() if result.returncode == 0 else None
+def packages_holding(soname):
+    """The installed packages that hold a library of the package's own architecture."""
+    multiarch = run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"]).strip()
+    result = subprocess.run(["dpkg-query", "-S", f"*/{multiarch}/{soname}"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    holders = set()
+    for line in result.stdout.splitlines():
+        for package in line.rsplit(": ", 1)[0].split(","):
+            holders.add(package.strip().split(":")[0])
+    return holders
 
 
 def depends_alternatives(depends):
@@ -88,9 +94,9 @@ class PackageContentsTest(unittest.TestCase):
         self.assertIn("libX11.so.6", loaded)
         for soname in sorted(set(needed + loaded)):
             with self.subTest(library=soname):
-                package = package_of(f"*/{soname}")
-                self.assertTrue(package, f"no installed package holds {soname}")
-                self.assertIn(package, named, f"{soname} comes from {package}, which is not a dependency")
+                holders = packages_holding(soname)
+                self.assertTrue(holders, f"no installed package holds {soname}")
+                self.assertTrue(holders & named, f"{soname} comes from {holders}, none of them a dependency")
         for extra in ("fonts-dejavu-core", "libltc11"):
             self.assertIn(extra, named)
 
@@ -149,4 +155,4 @@ class InstalledPackageTest(unittest.TestCase):
 
 if __name__ == "__main__":
     DEB = sys.argv[1]
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[2:]])
