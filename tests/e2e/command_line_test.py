@@ -69,5 +69,5 @@ class CommandLineTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY, VERSION = sys.argv[1], sys.argv[2]
+    BINARY, VERSION = os.path.abspath(sys.argv[1]), sys.argv[2]
     unittest.main(argv=[sys.argv[0], "-v"])
