@@ -189,6 +189,16 @@ inline void click (juce::Component& target, bool turnsIntoDrag = false,
 {
     const auto centre = target.getLocalBounds().getCentre().toFloat();
     const auto release = turnsIntoDrag ? centre + juce::Point<float> (20.0f, 0.0f) : centre;
+
+    // A binary without a display can still hand a quick, still click to the handlers directly:
+    // its mouse source never moves, so no widget can take that click for a drag.
+    if (! turnsIntoDrag && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        target.mouseDown (event (target, centre, centre, false, mods));
+        target.mouseUp (event (target, centre, centre, false, mods));
+        return;
+    }
+
     gesture (target, centre, release, 50, mods);
 }
 
