@@ -4,7 +4,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Builds the event the framework would deliver for a mouse release over a component, so that
-    widgets can be driven without a window or a display.
+    a handler can be called without a window or a display. The dragged flag is only what the
+    event carries: widgets judge movement from the mouse source, which only the gestures of
+    SyntheticMouse (through a window) move, so clicks against drags are tested with those.
 */
 inline juce::MouseEvent makeMouseUp (juce::Component& target,
                                      juce::Point<float> position,
@@ -49,7 +51,8 @@ inline bool isAnimating()
 /** Mouse events for driving widgets.
 
     event() builds one event for calling a handler directly, without a window. The gestures
-    below (click, heldClick, drag) go through the window the target lies in, as a user's would:
+    below (gesture, press, click, clickAt, heldClick, drag) go through the window the target
+    lies in, as a user's would:
     the framework's mouse source then works out itself whether the press moved or was held
     long, exactly as it does for a real mouse. They put the target's top-level component on the
     desktop for the gesture when it is not there yet, so the test binary needs an X display
@@ -186,6 +189,16 @@ inline void click (juce::Component& target, bool turnsIntoDrag = false,
 {
     const auto centre = target.getLocalBounds().getCentre().toFloat();
     const auto release = turnsIntoDrag ? centre + juce::Point<float> (20.0f, 0.0f) : centre;
+
+    // A binary without a display can still hand a quick, still click to the handlers directly:
+    // its mouse source never moves, so no widget can take that click for a drag.
+    if (! turnsIntoDrag && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        target.mouseDown (event (target, centre, centre, false, mods));
+        target.mouseUp (event (target, centre, centre, false, mods));
+        return;
+    }
+
     gesture (target, centre, release, 50, mods);
 }
 

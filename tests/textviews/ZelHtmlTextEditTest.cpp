@@ -17,12 +17,13 @@ protected:
     void openInBrowser (const juce::String& target) override { openedInBrowser.add (target); }
 };
 
-juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> position, bool dragged = false)
+/** A hover event for calling mouseMove directly; clicks go through the window instead. */
+juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> position)
 {
     const auto now = juce::Time::getCurrentTime();
     const auto at = position.toFloat();
     return { juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, at, now, 1, dragged };
+             &component, &component, now, at, now, 1, false };
 }
 
 /** The middle of a character range, in the text editor's coordinates. */
