@@ -49,7 +49,11 @@ void ZelCustomSlider::paint (juce::Graphics& g)
     g.fillRoundedRectangle (0.0f, 0.0f, width, height, 5.0f);
 
     g.setColour (thumbColour);
-    g.fillRoundedRectangle (getThumbX(), 2.0f, (float) thumbWidth, height - 4.0f, 5.0f);
+
+    // A slider under 5 pixels high has no room for a thumb inside its rim.
+    if (thumbWidth > 0 && height > 4.0f)
+        g.fillRoundedRectangle (getThumbX(), 2.0f, (float) thumbWidth, height - 4.0f, 5.0f);
+
     g.drawRoundedRectangle (0.0f, 0.0f, width, height, 5.0f, 1.0f);
 }
 

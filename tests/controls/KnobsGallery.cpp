@@ -64,13 +64,14 @@ juce::Image knobStrip (int frames, int size)
     return strip;
 }
 
-juce::Image buttonStrip (int size)
+/** Released, pressed and (for a latch) on; a momentary button's strip stops after pressed. */
+juce::Image buttonStrip (int size, int frames)
 {
     const juce::uint32 faces[] = { 0xff303438, 0xff202326, 0xff30c060 };
-    juce::Image strip (juce::Image::ARGB, size, size * 3, true);
+    juce::Image strip (juce::Image::ARGB, size, size * frames, true);
     juce::Graphics g (strip);
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < frames; ++i)
     {
         const auto area = juce::Rectangle<float> (0.0f, (float) (i * size), (float) size, (float) size).reduced (i == 1 ? 4.0f : 3.0f);
         g.setColour (juce::Colour (faces[i]));
@@ -317,7 +318,8 @@ void renderButtonsAndPads (const juce::File& folder)
     panel.setSize (620, 300);
     juce::OwnedArray<juce::Component> parts;
 
-    const auto strip = buttonStrip (48);
+    const auto latchStrip = buttonStrip (48, 3);
+    const auto momentaryStrip = buttonStrip (48, 2);
     const std::tuple<bool, bool, bool, bool, const char*> buttons[] = {
         { true, false, false, false, "latch off" }, { true, false, true, false, "latch pressed" },
         { true, true, false, false, "latch on" }, { false, false, true, false, "momentary pressed" },
@@ -328,7 +330,7 @@ void renderButtonsAndPads (const juce::File& folder)
 
     for (const auto& [latch, on, pressed, reversed, text] : buttons)
     {
-        auto& button = *static_cast<ImgToggleButton*> (parts.add (std::make_unique<ImgToggleButton> (strip, 3, latch, reversed)));
+        auto& button = *static_cast<ImgToggleButton*> (parts.add (std::make_unique<ImgToggleButton> (latch ? latchStrip : momentaryStrip, 3, latch, reversed)));
         panel.addAndMakeVisible (button);
         button.setTopLeftPosition (x, 20);
         button.setToggleState (on, juce::dontSendNotification);

@@ -405,6 +405,7 @@ TEST (PluginUIImageControlsBuild, AbsurdAttributesBuildSafelyAndDrawWithinBounds
     for (const auto* parameter : absurdParameters)
     {
         const auto text = juce::String (parameter).replace ("LOGO", logo);
+        SCOPED_TRACE (text);
         TestUI ui;
         ui.buildFromXml (onePage ("<Parameter ID=\"x\" " + text + "</Parameter>"));
         ASSERT_EQ (ui.getNumPages(), 1);
@@ -416,6 +417,7 @@ TEST (PluginUIImageControlsBuild, AbsurdAttributesBuildSafelyAndDrawWithinBounds
 
         for (const auto value : pushed)
         {
+            SCOPED_TRACE (value);
             ui.setValueById ("x", value);
 
             // Drawn through a small window, as a screen would clip it.
