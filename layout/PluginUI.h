@@ -156,6 +156,10 @@ private:
     void buildNeedleMeter (juce::Component& page, const ParameterSpec&);
     void buildAnimation (juce::Component& page, const ParameterSpec&);
     void buildLed (juce::Component& page, const ParameterSpec&);
+
+    /** The image a control can't be made without; when it is missing, reports the parameter
+        as skipped and returns an invalid image.
+    */
     juce::Image loadRequiredImage (const ParameterSpec&, const char* attribute);
 
     template <typename ControlType>
