@@ -1,10 +1,15 @@
 #include "PluginUI.h"
 
 #include "LayoutSyntax.h"
+#include "controls/MidiKeyboardWithOverlays.h"
 #include "controls/SingleFrameImgButton.h"
 #include "controls/ZelCustomComboBox.h"
 #include "controls/ZelDropShadower.h"
+#include "controls/ZelImageSlideSelector.h"
+#include "controls/ZelSlideMenu.h"
+#include "controls/ZelTableList.h"
 #include "controls/ZelVuMeter2.h"
+#include "textviews/TextFieldWithLabel.h"
 #include "textviews/ZelHtmlTextEdit.h"
 #include "standalone/StandalonePluginHolder.h"
 
@@ -145,6 +150,11 @@ void PluginUI::setValueById (const juce::String& id, double value)
     forEachWithId (customComboBoxes, id, [value] (ZelCustomComboBox& c)
     {
         c.setSelectedId (LayoutSyntax::truncateToInt (value));
+    });
+
+    forEachWithId (slideSelectors, id, [value] (ZelImageSlideSelector& selector)
+    {
+        selector.setFrameIndex (LayoutSyntax::truncateToInt ((selector.getNumFrames() - 1) * value));
     });
 
     forEachWithId (barMeters, id, [value] (ZelVuMeter2& meter) { meter.setLevel (value); });

@@ -7,10 +7,15 @@
 #include <functional>
 #include <memory>
 
+class MidiKeyboardWithOverlays;
 class SingleFrameImgButton;
+class TextFieldWithLabel;
 class ZelCustomComboBox;
 class ZelDropShadower;
 class ZelHtmlTextEdit;
+class ZelImageSlideSelector;
+class ZelSlideMenu;
+class ZelTableList;
 class ZelVuMeter2;
 
 /** The whole user interface, built at run time from an XML layout description.
@@ -140,6 +145,11 @@ private:
     void buildRockerSwitch (juce::Component& page, const ParameterSpec&);
     void buildBarMeter (juce::Component& page, const ParameterSpec&);
     void buildHtmlView (juce::Component& page, const ParameterSpec&);
+    void buildKeyboard (juce::Component& page, const ParameterSpec&);
+    void buildTableList (juce::Component& page, const ParameterSpec&);
+    void buildSlideSelector (juce::Component& page, const ParameterSpec&);
+    void buildTextField (juce::Component& page, const ParameterSpec&);
+    void buildSlideMenu (juce::Component& page, const ParameterSpec&);
 
     template <typename ControlType>
     ControlType& addControl (juce::OwnedArray<ControlType>&, std::unique_ptr<ControlType>,
@@ -171,14 +181,14 @@ private:
     juce::OwnedArray<juce::Component> xyPads;
     juce::OwnedArray<juce::Component> needleMeters;
     juce::OwnedArray<ZelHtmlTextEdit> htmlViews;
-    juce::OwnedArray<juce::Component> tableLists;
-    juce::OwnedArray<juce::Component> slideSelectors;
-    juce::OwnedArray<juce::Component> textFields;
+    juce::OwnedArray<ZelTableList> tableLists;
+    juce::OwnedArray<ZelImageSlideSelector> slideSelectors;
+    juce::OwnedArray<TextFieldWithLabel> textFields;
     juce::OwnedArray<juce::TextEditor> textEditors;
-    juce::OwnedArray<juce::MidiKeyboardComponent> keyboards;
+    juce::OwnedArray<MidiKeyboardWithOverlays> keyboards;
     juce::OwnedArray<ZelVuMeter2> barMeters;
     juce::OwnedArray<juce::Component> animations;
-    juce::OwnedArray<juce::Component> slideMenus;
+    juce::OwnedArray<ZelSlideMenu> slideMenus;
     juce::OwnedArray<juce::Component> leds;
     juce::OwnedArray<ZelDropShadower> shadows;
 

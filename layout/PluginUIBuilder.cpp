@@ -221,6 +221,11 @@ void PluginUI::buildControl (juce::Component& page, const ParameterSpec& desc)
         { "RockerSwitch",    &PluginUI::buildRockerSwitch },
         { "vuMeter",         &PluginUI::buildBarMeter },
         { "HtmlView",        &PluginUI::buildHtmlView },
+        { "Keyboard",         &PluginUI::buildKeyboard },
+        { "TableList",        &PluginUI::buildTableList },
+        { "ImgSlideSelector", &PluginUI::buildSlideSelector },
+        { "TextField",        &PluginUI::buildTextField },
+        { "SlideMenu",        &PluginUI::buildSlideMenu },
     };
 
     for (const auto& [type, build] : builders)
