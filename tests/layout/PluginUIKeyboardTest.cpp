@@ -64,7 +64,6 @@ TEST_F (KeyboardUI, AClickOnMiddleCSendsNoteOnAndOff)
     auto& keys = keyboard ("keys");
     EXPECT_EQ (keys.getBounds(), juce::Rectangle<int> (10, 20, 300, 80));
     EXPECT_FLOAT_EQ (keys.getKeyWidth(), 30.0f);
-    EXPECT_EQ (keys.getLowestVisibleKey(), 60);
 
     for (const auto& c : velocityCases)
     {

@@ -51,6 +51,17 @@ protected:
         return condition();
     }
 
+    static bool keepsSeveralRowsSelected (ZelTableList& table)
+    {
+        table.setNumRows (3);
+        table.getTable().selectRow (0);
+        table.getTable().selectRow (2, true, false);
+        const auto several = table.getTable().getNumSelectedRows() == 2;
+        table.getTable().deselectAllRows();
+        table.setNumRows (0);
+        return several;
+    }
+
     TestUI ui;
     ReportLog log { ui };
 };
@@ -101,7 +112,15 @@ TEST_F (PanelControls, KeyboardColoursDeriveFromTheWhiteKeys)
     EXPECT_EQ (keys.findColour (juce::KeyboardComponentBase::upDownButtonBackgroundColourId),
                white.darker (0.4f).withAlpha (0.75f));
     EXPECT_FLOAT_EQ (keys.getBlackNoteLengthProportion(), 1.0f);
-    EXPECT_TRUE (keys.areScrollButtonsVisible());
+    int visibleButtons = 0;
+
+    for (auto* child : keys.getChildren())
+        visibleButtons += dynamic_cast<juce::Button*> (child) != nullptr && child->isVisible() ? 1 : 0;
+
+    EXPECT_EQ (visibleButtons, 2);
+
+    // Only a keyboard that scrolls can start anywhere but its lowest note.
+    EXPECT_EQ (keys.getLowestVisibleKey(), 60);
 }
 
 //==============================================================================
@@ -179,7 +198,7 @@ TEST_F (PanelControls, TableTakesItsSettingsAndColumns)
     EXPECT_EQ (table.getTable().getRowHeight(), 20);
     EXPECT_FLOAT_EQ (table.getCellFont().getHeight(), 14.0f);
     EXPECT_TRUE (table.isSelectionEnabled());
-    EXPECT_TRUE (table.getTable().isMultipleSelectionEnabled());
+    EXPECT_TRUE (keepsSeveralRowsSelected (table));
     EXPECT_TRUE (table.isMobileStyle());
     EXPECT_TRUE (table.isTableReadOnly());
     EXPECT_EQ (table.getTable().findColour (juce::ListBox::backgroundColourId).getARGB(), 0xFF102030u);
@@ -216,7 +235,7 @@ TEST_F (PanelControls, TableSelectionModeComesFromAllowSelection)
     {
         auto& table = control<ZelTableList> ("t" + juce::String (i));
         EXPECT_EQ (table.isSelectionEnabled(), selectionCases[i].enabled) << selectionCases[i].allowSelection;
-        EXPECT_EQ (table.getTable().isMultipleSelectionEnabled(), selectionCases[i].multiple) << selectionCases[i].allowSelection;
+        EXPECT_EQ (keepsSeveralRowsSelected (table), selectionCases[i].multiple) << selectionCases[i].allowSelection;
         EXPECT_FALSE (table.isMobileStyle());
         EXPECT_EQ (table.getTable().findColour (juce::ListBox::backgroundColourId).getARGB(), 0xFF000000u);
     }
