@@ -119,6 +119,12 @@ juce::Image makeStrip (int frames, int w, int h)
     return strip;
 }
 
+void settle (const ZelImageSlideSelector& selector)
+{
+    for (int i = 0; i < 300 && selector.isSnapping(); ++i)
+        pump (10);
+}
+
 void renderSelector (const juce::File& folder)
 {
     ZelImageSlideSelector selector (makeStrip (5, 120, 80), 5);
@@ -126,12 +132,12 @@ void renderSelector (const juce::File& folder)
     Gallery::save (selector, folder, "slide_selector_first");
 
     selector.setFrameIndex (2);
-    settle();
+    settle (selector);
     Gallery::save (selector, folder, "slide_selector_middle");
 
     selector.setViewPosition (190, 0);
     Gallery::save (selector, folder, "slide_selector_between");
-    settle();
+    settle (selector);
 }
 
 void renderKeyboard (const juce::File& folder)
