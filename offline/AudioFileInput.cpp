@@ -15,7 +15,7 @@ bool AudioFileInput::open (const juce::File& file, juce::String& error)
 
     if (file.isDirectory())
     {
-        error = name + ": is a folder, not an audio file";
+        error = name + ": is a folder";
         return false;
     }
 

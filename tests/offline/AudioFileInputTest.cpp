@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 struct TempFolder
@@ -40,6 +42,35 @@ juce::File writeFile (const juce::File& file, juce::AudioFormat& format, int bit
     return file;
 }
 
+/** JUCE writes 32-bit WAV as floating point only, so the integer kind is put together here. */
+juce::File writeInt32Wav (const juce::File& file, double rate, const std::vector<std::vector<float>>& channels)
+{
+    const auto numChannels = (int) channels.size();
+    const auto length = (int) channels[0].size();
+    const auto dataBytes = length * numChannels * 4;
+
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) numChannels);
+    out.writeInt ((int) rate);
+    out.writeInt ((int) rate * numChannels * 4);
+    out.writeShort ((short) (numChannels * 4));
+    out.writeShort (32);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+
+    for (int i = 0; i < length; ++i)
+        for (auto& c : channels)
+            out.writeInt ((int) std::lround ((double) c[(size_t) i] * 2147483647.0));
+
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
 std::vector<float> ramp (int length, float offset)
 {
     std::vector<float> v ((size_t) length);
@@ -57,13 +88,15 @@ TEST (AudioFileInput, ReadsEveryDepthAndFormatAndPicksTheChosenChannels)
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
 
-    struct Case { const char* name; juce::AudioFormat& format; int bits; float tolerance; int numChannels; };
+    // No format: a 32-bit integer WAV file.
+    struct Case { const char* name; juce::AudioFormat* format; int bits; float tolerance; int numChannels; };
     const Case cases[] = {
-        { "a.wav",  wav,  16, 1.0f / 16384.0f, 2 },
-        { "b.wav",  wav,  24, 1.0e-6f, 1 },
-        { "c.wav",  wav,  32, 0.0f, 4 },          // 32-bit WAV is floating point
-        { "d.aif",  aiff, 32, 1.0e-6f, 3 },       // 32-bit AIFF is integer
-        { "e.aiff", aiff, 16, 1.0f / 16384.0f, 1 },
+        { "a.wav",  &wav,    16, 1.0f / 16384.0f, 2 },
+        { "b.wav",  &wav,    24, 1.0e-6f, 1 },
+        { "c.wav",  &wav,    32, 0.0f, 4 },          // JUCE's 32-bit WAV is floating point
+        { "d.wav",  nullptr, 32, 1.0e-7f, 3 },
+        { "e.aif",  &aiff,   24, 1.0e-6f, 3 },
+        { "f.aiff", &aiff,   16, 1.0f / 16384.0f, 1 },
     };
 
     constexpr int length = 1500;
@@ -75,7 +108,9 @@ TEST (AudioFileInput, ReadsEveryDepthAndFormatAndPicksTheChosenChannels)
         for (int i = 0; i < c.numChannels; ++i)
             channels.push_back (ramp (length, -0.4f + 0.1f * (float) i));
 
-        const auto file = writeFile (temp.folder.getChildFile (c.name), c.format, c.bits, 44100.0, channels);
+        const auto target = temp.folder.getChildFile (c.name);
+        const auto file = c.format != nullptr ? writeFile (target, *c.format, c.bits, 44100.0, channels)
+                                              : writeInt32Wav (target, 44100.0, channels);
 
         AudioFileInput input;
         juce::String error;

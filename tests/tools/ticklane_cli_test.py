@@ -159,6 +159,10 @@ class ToolTest(unittest.TestCase):
     def read_json(self, name, *extra):
         return json.loads(self.ok("read", name, "--json", *extra))
 
+    def read_bytes(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
     def user_files(self):
         return sorted(f for f in os.listdir(self.dir) if f != "home")
 
@@ -250,20 +254,27 @@ class Discontinuities(ToolTest):
         self.assertEqual([e["type"] for e in events], ["dropout", "jump"], events)
 
         dropout, jump = events
-        self.assertEqual(dropout["timecode"], "01:00:03:24")
-        self.assertAlmostEqual(dropout["sample"], dropout_at, delta=2 * 512)
-        self.assertEqual(dropout["resume"]["timecode"], "01:00:05:00")
-        self.assertAlmostEqual(dropout["resume"]["sample"], dropout_at + 48000 + 1920, delta=2 * 512)
-        self.assertAlmostEqual(dropout["seconds"], 1.04, delta=0.03)
+        # The last frame before silence may be lost: nothing after it shows where it ends.
+        self.assertIn(dropout["timecode"], ("01:00:03:23", "01:00:03:24"))
+        last_end = dropout_at - (1920 if dropout["timecode"] == "01:00:03:23" else 0)
+        self.assertAlmostEqual(dropout["sample"], last_end, delta=2 * 512)
+        # The decoder may need the first frame after silence to find the signal again.
+        self.assertIn(dropout["resume"]["timecode"], ("01:00:05:00", "01:00:05:01"))
+        resume_end = dropout_at + 48000 + (1 + parse_tc(dropout["resume"]["timecode"])[3]) * 1920
+        self.assertAlmostEqual(dropout["resume"]["sample"], resume_end, delta=2 * 512)
+        self.assertAlmostEqual(dropout["seconds"], (resume_end - last_end) / 48000, delta=0.03)
 
         self.assertIn(jump["timecode"], ("02:00:00:00", "02:00:00:01"))
         self.assertEqual(jump["expected"], "01:00:08:00")
         self.assertAlmostEqual(jump["sample"], jump_at + 1920, delta=1920 + 2 * 512)
 
         # The plain summary names the same places.
-        text = self.ok("read", "spliced.wav")
-        self.assertIn("dropout   01:00:03:24  sample %d" % dropout["sample"], text)
-        self.assertIn("jump      %s  sample %d  expected 01:00:08:00" % (jump["timecode"], jump["sample"]), text)
+        summary = self.ok("read", "spliced.wav").split("\n\n")[1]
+        self.assertIn("dropout   %s  sample %d  no frame for %.3f s, resumes at %s  sample %d\n"
+                      % (dropout["timecode"], dropout["sample"], dropout["seconds"], dropout["resume"]["timecode"],
+                         dropout["resume"]["sample"]), summary)
+        self.assertIn("jump      %s  sample %d  expected 01:00:08:00\n" % (jump["timecode"], jump["sample"]), summary)
+        self.assertIn("events    2\n", summary)
 
     def test_mono_and_chosen_channels_read_as_the_app_sums_them(self):
         a = self.generate("a.wav", "24", "05:00:00:00", "00:00:02:00")
@@ -302,12 +313,14 @@ class MidiTimeCode(ToolTest):
                 self.assertIn("take.mid", out)
                 fps, drop = RATES[rate]
 
-                file_format, division, tracks = parse_smf(open(self.path("take.mid"), "rb").read())
+                file_format, division, tracks = parse_smf(self.read_bytes("take.mid"))
                 self.assertEqual((file_format, division), (0, 24000))
                 tempo = [e for e in tracks[0] if e[1] == "meta" and e[2] == 0x51]
                 self.assertEqual(tempo[0][3], (500000).to_bytes(3, "big"))
                 pieces = [(e[0], e[2]) for e in tracks[0] if e[1] == "qf"]
-                self.assertGreater(len(pieces), 8 * 60)
+                # No cycle before the rate is known (a second in), then one every two or three
+                # frames for the three seconds left.
+                self.assertGreaterEqual(len(pieces), 8 * fps)
                 self.assertEqual(len(pieces) % 8, 0, "a cycle is cut short")
 
                 interval = 48000 / fps / 4
@@ -333,12 +346,14 @@ class MidiTimeCode(ToolTest):
     def test_full_frames_and_hex_listing_match_the_file(self):
         take = self.file_with_tail("25", "10:00:00:00")
         self.ok("mtc", take, "full.mid", "--full-frame")
-        _, _, tracks = parse_smf(open(self.path("full.mid"), "rb").read())
+        _, _, tracks = parse_smf(self.read_bytes("full.mid"))
         full = [e for e in tracks[0] if e[1] == "sysex"]
         self.assertIn(len(full), (99, 100))
         t = (10, 0, 0, 0)
         for tick, _, data in full:
-            self.assertEqual(data, bytes([0xF0, 0x7F, 0x7F, 0x01, 0x01, (1 << 5) | t[0], t[1], t[2], t[3], 0xF7]))
+            # The rate code is 25's from the first wrap of the frame count on, 0 before.
+            rate_code = 1 if t >= (10, 0, 1, 0) else 0
+            self.assertEqual(data, bytes([0xF0, 0x7F, 0x7F, 0x01, 0x01, (rate_code << 5) | t[0], t[1], t[2], t[3], 0xF7]))
             t = next_tc(t, 25, False)
 
         hex_lines = self.ok("mtc", take, "--hex", "--full-frame").splitlines()
@@ -355,7 +370,8 @@ class MidiTimeCode(ToolTest):
 class Errors(ToolTest):
     def make_inputs(self):
         self.generate("good.wav", "25", "0", "00:00:01:00")
-        open(self.path("text.wav"), "w").write("not audio at all\n")
+        with open(self.path("text.wav"), "w") as f:
+            f.write("not audio at all\n")
         with wave.open(self.path("empty.wav"), "wb") as w:
             w.setnchannels(2)
             w.setsampwidth(2)
@@ -405,7 +421,7 @@ class Errors(ToolTest):
 
     def test_each_error_gives_one_line_a_non_zero_exit_and_writes_nothing(self):
         self.make_inputs()
-        before = {f: open(self.path(f), "rb").read() for f in self.user_files() if f != "folder"}
+        before = {f: self.read_bytes(f) for f in self.user_files() if f != "folder"}
 
         for args, code, message, usage in self.CASES:
             with self.subTest(args=args):
@@ -420,7 +436,7 @@ class Errors(ToolTest):
                 else:
                     self.assertEqual(len(lines), 1, err)
 
-                after = {f: open(self.path(f), "rb").read() for f in self.user_files() if f != "folder"}
+                after = {f: self.read_bytes(f) for f in self.user_files() if f != "folder"}
                 self.assertEqual(after, before, "a file was written or changed")
                 self.assertEqual(os.listdir(self.path("folder")), [])
 
@@ -470,8 +486,7 @@ class HelpAndProgress(ToolTest):
             if not chunk:
                 break
             shown += chunk
-        process.stdout.read()
-        process.wait(timeout=120)
+        process.communicate(timeout=120)
         os.close(master)
         self.assertEqual(process.returncode, 0)
         return shown.decode()
