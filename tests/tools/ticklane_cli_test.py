@@ -276,6 +276,24 @@ class Discontinuities(ToolTest):
         self.assertIn("jump      %s  sample %d  expected 01:00:08:00\n" % (jump["timecode"], jump["sample"]), summary)
         self.assertIn("events    2\n", summary)
 
+    def test_reverse_play_is_reported_where_the_direction_changes(self):
+        a = self.generate("a.wav", "25", "00:10:00:00", "00:00:03:00")
+        params, frames = read_wav(a)
+        size = params.nchannels * params.sampwidth
+        backwards = b"".join(frames[i:i + size] for i in range(len(frames) - size, -1, -size))
+        # Three seconds forwards, the same played backwards, then forwards again.
+        write_wav(self.path("rocking.wav"), params, frames + backwards + frames)
+        turn_back, turn_forward = 3 * 48000, 6 * 48000
+
+        events = self.read_json("rocking.wav")["summary"]["events"]
+        reverses = [e for e in events if e["type"] == "reverse"]
+        self.assertEqual([e["direction"] for e in reverses], ["backward", "forward"], events)
+        self.assertAlmostEqual(reverses[0]["sample"], turn_back + 2 * 1920, delta=2 * 1920)
+        self.assertIn(reverses[0]["timecode"], ("00:10:02:23", "00:10:02:22"))
+        self.assertAlmostEqual(reverses[1]["sample"], turn_forward + 2 * 1920, delta=2 * 1920)
+        self.assertIn(reverses[1]["timecode"], ("00:10:00:01", "00:10:00:02"))
+        self.assertNotIn("jump", [e["type"] for e in events])
+
     def test_mono_and_chosen_channels_read_as_the_app_sums_them(self):
         a = self.generate("a.wav", "24", "05:00:00:00", "00:00:02:00")
         params, frames = read_wav(a)
