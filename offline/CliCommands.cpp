@@ -268,7 +268,8 @@ public:
 
         context.out << a.positional[0] << ": " << generator.rate.toString() << " fps LTC from " << startText
                     << " for " << generator.duration.toString() << " (" << generator.getNumFrames() << " frames, "
-                    << generator.getNumSamples() << " samples at " << sampleRate << " Hz, " << bitsText << "-bit)\n";
+                    << generator.getNumSamples() << " samples at " << sampleRate << " Hz, "
+                    << (bitsText == "32f" ? juce::String ("32-bit float") : bitsText + "-bit") << ")\n";
         context.out.flush();
         return CliExitCode::success;
     }
