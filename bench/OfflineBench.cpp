@@ -63,42 +63,65 @@ void runOfflineBench (const juce::File& folder)
     const auto code = runTicklaneCli ({ "read", file.getFullPathName() }, context);
     const auto readSeconds = cpuSeconds() - readStart;
 
-    // The bare loop: the same file read in the same blocks, summed and decoded by libltc alone.
-    int bareFrames = 0;
-    const auto bareStart = cpuSeconds();
+    // The bare loops: libltc alone decoding the same audio in the same blocks, once from memory
+    // and once read from the file as the command reads it.
+    const auto bareDecode = [&] (auto&& readBlock, juce::int64 length, int& frames)
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
         auto* decoder = ltc_decoder_create ((int) (sampleRate / 25.0), blockSize);
         juce::AudioBuffer<float> block (2, blockSize);
         std::vector<float> mix (blockSize);
         LTCFrameExt frame;
+        const auto started = cpuSeconds();
 
-        for (juce::int64 start = 0; start < reader->lengthInSamples; start += blockSize)
+        for (juce::int64 start = 0; start < length; start += blockSize)
         {
-            const auto n = (int) juce::jmin ((juce::int64) blockSize, reader->lengthInSamples - start);
-            reader->read (&block, 0, n, start, true, true);
+            const auto n = (int) juce::jmin ((juce::int64) blockSize, length - start);
+            readBlock (block, start, n);
+            const auto* left = block.getReadPointer (0);
+            const auto* right = block.getReadPointer (1);
 
             for (int j = 0; j < n; ++j)
-                mix[(size_t) j] = block.getSample (0, j) + block.getSample (1, j);
+                mix[(size_t) j] = left[j] + right[j];
 
             ltc_decoder_write_float (decoder, mix.data(), (size_t) n, start);
 
             while (ltc_decoder_read (decoder, &frame) > 0)
-                ++bareFrames;
+                ++frames;
         }
 
         ltc_decoder_free (decoder);
-    }
-    const auto bareSeconds = cpuSeconds() - bareStart;
+        return cpuSeconds() - started;
+    };
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    const auto length = reader->lengthInSamples;
+
+    int fileFrames = 0;
+    const auto fileSeconds = bareDecode ([&] (juce::AudioBuffer<float>& block, juce::int64 start, int n)
+                                         {
+                                             reader->read (&block, 0, n, start, true, true);
+                                         }, length, fileFrames);
+
+    juce::AudioBuffer<float> whole (2, (int) length);
+    reader->read (&whole, 0, (int) length, 0, true, true);
+    int memoryFrames = 0;
+    const auto memorySeconds = bareDecode ([&] (juce::AudioBuffer<float>& block, juce::int64 start, int n)
+                                           {
+                                               for (int c = 0; c < 2; ++c)
+                                                   block.copyFrom (c, 0, whole, c, (int) start, n);
+                                           }, length, memoryFrames);
 
     const auto report = out.str();
     const auto summaryFrames = juce::String (report).fromLastOccurrenceOf ("\nframes", false, false).trim().getLargeIntValue();
 
-    std::printf ("read command, %.0f s WAV file  %10.0f audio s per CPU s   (bare libltc loop %10.0f, ratio %.2f)   "
-                 "[exit %d, frames %lld, bare %d]\n",
-                 audioSeconds, audioSeconds / readSeconds, audioSeconds / bareSeconds, bareSeconds / readSeconds,
-                 code, (long long) summaryFrames, bareFrames);
+    std::printf ("read command, %.0f s WAV file  %10.0f audio s per CPU s   (bare libltc loop %10.0f, ratio %.2f; "
+                 "reading the file too %.0f)   [exit %d, frames %lld, bare %d]\n",
+                 audioSeconds, audioSeconds / readSeconds, audioSeconds / memorySeconds, memorySeconds / readSeconds,
+                 audioSeconds / fileSeconds, code, (long long) summaryFrames, memoryFrames);
+
+    if (fileFrames != memoryFrames)
+        std::printf ("bare loops disagree: %d frames from the file, %d from memory\n", fileFrames, memoryFrames);
 
     file.deleteFile();
 }
