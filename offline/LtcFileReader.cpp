@@ -71,9 +71,13 @@ juce::String jsonTimecodeAt (const Timecode& t, juce::int64 sample)
     return "{\"timecode\":\"" + t.toString() + "\",\"sample\":" + juce::String (sample) + "}";
 }
 
-juce::String formatLevel (double level)
+// A frame without any swing would give minus infinity, which JSON has no number for.
+juce::String formatLevel (double level, bool json)
 {
-    return juce::String (level, 1);
+    if (std::isfinite (level))
+        return juce::String (level, 1);
+
+    return json ? "null" : "-inf";
 }
 }
 
@@ -115,13 +119,13 @@ void ReadReportWriter::frame (const DecodedFrame& f)
             << ",\"timecode\":\"" << f.timecode.toString()
             << "\",\"fps\":" << (f.rate.isKnown() ? juce::String (f.rate.framesPerSecond) : juce::String ("null"))
             << ",\"dropFrame\":" << (f.rate.dropFrame ? "true" : "false")
-            << ",\"level\":" << formatLevel (f.level) << "}";
+            << ",\"level\":" << formatLevel (f.level, true) << "}";
     }
     else
     {
         out << juce::String::formatted ("%12lld  %-11s  %-4s  %6s", (long long) f.sample,
                                         f.timecode.toString().toRawUTF8(), rateColumn (f.rate).toRawUTF8(),
-                                        formatLevel (f.level).toRawUTF8())
+                                        formatLevel (f.level, false).toRawUTF8())
             << "\n";
     }
 
