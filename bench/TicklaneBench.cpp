@@ -11,6 +11,8 @@
 #include <ctime>
 #include <vector>
 
+void runOfflineBench (const juce::File& folder);
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -183,6 +185,8 @@ int main()
         std::printf ("checksums: bare %.1f, generator %.1f\n", (double) bareChecksum, (double) checksum);
         report ("generator stage", generatorStage, bareEncode, 0);
         report ("processBlock while generating", generatingBlock, bareEncode, loopEvents);
+
+        runOfflineBench (home);
     }
 
     home.deleteRecursively();

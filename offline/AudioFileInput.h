@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+//==============================================================================
+/** A WAV or AIFF file read a block at a time, so memory stays the same whatever its length.
+    Two of its channels are picked to become the processor's inputs 0 and 1.
+*/
+class AudioFileInput
+{
+public:
+    AudioFileInput();
+    ~AudioFileInput();
+
+    /** Opens the file. On failure returns false and sets `error` to one line saying why. */
+    bool open (const juce::File&, juce::String& error);
+
+    double getSampleRate() const noexcept;
+    int getNumChannels() const noexcept;
+    juce::int64 getLengthInSamples() const noexcept;
+    juce::String describeFormat() const;
+
+    /** Reads `numSamples` from `start` into channels 0 and 1 of `dest`: file channel
+        `channels[0]` into 0 and `channels[1]` into 1 (0-based); -1 gives silence. `dest` must
+        hold at least two channels of `numSamples`. Returns false when the file cannot be read.
+    */
+    bool read (juce::AudioBuffer<float>& dest, juce::int64 start, int numSamples, const int (&channels)[2]);
+
+    /** Sample rates the tool works at, for files and for generated output. */
+    static constexpr double minimumSampleRate = 8000.0;
+    static constexpr double maximumSampleRate = 384000.0;
+
+private:
+    juce::AudioFormatManager formats;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioBuffer<float> scratch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioFileInput)
+};

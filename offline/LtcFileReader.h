@@ -1,0 +1,50 @@
+#pragma once
+
+#include "OfflineProcessorRun.h"
+#include "ReadAnalysis.h"
+
+#include <ostream>
+
+//==============================================================================
+/** The frames the processor took in one block, oldest first, with their sample offset set to
+    the end of the block (where the app shows and sends them).
+
+    The processor marks every frame it takes with a full-frame message, so the run must have
+    `sendFullFrame` set. The newest frame's timecode, rate and level come from the processor's
+    read-outs. Should a block hold more than one frame, the earlier ones are known only from
+    their messages: their timecode (hours modulo 32) and drop-frame flag, with the read-outs'
+    rate and level.
+*/
+void forEachDecodedFrame (const OfflineProcessorRun::Block&, const std::function<void (const DecodedFrame&)>&);
+
+//==============================================================================
+/** Writes what the read command prints: a line per frame, then the summary. Plain columns,
+    or JSON with the same content. Frames are written as they come, so nothing is held back.
+*/
+class ReadReportWriter
+{
+public:
+    struct FileInfo
+    {
+        juce::String path;
+        juce::String format;
+        double sampleRate;
+        int blockSize;
+        int channels[2];    // 1-based as the user names them, 0 when unused
+    };
+
+    ReadReportWriter (std::ostream&, bool json);
+
+    void begin (const FileInfo&);
+    void frame (const DecodedFrame&);
+    void end (const ReadAnalysis&);
+
+private:
+    void endText (const ReadAnalysis&);
+    void endJson (const ReadAnalysis&);
+
+    std::ostream& out;
+    bool json;
+    double sampleRate = 0.0;
+    bool firstFrameWritten = false;
+};

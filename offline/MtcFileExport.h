@@ -1,0 +1,54 @@
+#pragma once
+
+#include "OfflineProcessorRun.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+//==============================================================================
+/** How sample times become MIDI file ticks: a quarter-note resolution and a tempo chosen so
+    that one tick is one sample wherever the sample rate allows it (44100 Hz: 22050 ticks per
+    quarter at 120 bpm; 96000 Hz: 24000 at 240 bpm). Other rates get 48000 ticks per second
+    and times rounded to the nearest tick.
+*/
+struct MidiFileTiming
+{
+    int ticksPerQuarterNote = 24000;
+    int microsecondsPerQuarterNote = 500000;
+
+    static MidiFileTiming forSampleRate (double sampleRate) noexcept;
+
+    double ticksPerSecond() const noexcept;
+    bool isSampleAccurate (double sampleRate) const noexcept;
+    double ticksForSample (juce::int64 sample, double sampleRate) const noexcept;
+};
+
+//==============================================================================
+/** Collects the MIDI Time Code that the processor puts out, block by block, at the sample
+    time each message fell due, and writes it as a Standard MIDI File: format 0, one track, a
+    tempo event first. Full-frame messages are System Exclusive events; quarter-frame
+    messages are stored as plain two-byte F1 events.
+*/
+class MtcFileExport
+{
+public:
+    explicit MtcFileExport (double sampleRate);
+
+    void addBlock (const OfflineProcessorRun::Block&);
+
+    int getNumQuarterFrames() const noexcept { return numQuarterFrames; }
+    int getNumFullFrames() const noexcept { return numFullFrames; }
+    const MidiFileTiming& getTiming() const noexcept { return timing; }
+
+    /** False when the stream fails, or when the run is too long for the file's 32-bit ticks. */
+    bool writeTo (juce::OutputStream&) const;
+
+    /** "sample  F1 2A": the message's absolute sample time and its bytes in hexadecimal. */
+    static juce::String formatHexLine (juce::int64 sample, const juce::uint8* data, int numBytes);
+
+private:
+    double sampleRate;
+    MidiFileTiming timing;
+    juce::MidiMessageSequence track;
+    int numQuarterFrames = 0;
+    int numFullFrames = 0;
+};

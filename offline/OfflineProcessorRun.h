@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+
+#include <functional>
+
+class AudioFileInput;
+
+//==============================================================================
+/** Runs the app's processor over audio that does not come from a device: a file's channels
+    into its inputs, or silence while it generates. Blocks have the length the app's device
+    would use; the last one may be shorter.
+*/
+class OfflineProcessorRun
+{
+public:
+    OfflineProcessorRun (double sampleRate, int blockSize);
+
+    PluginProjectAudioProcessor& getProcessor() noexcept { return processor; }
+
+    /** What the processor made of one block, handed over straight after processBlock(). */
+    struct Block
+    {
+        juce::int64 start;                          // the block's first sample in the run
+        int numSamples;
+        const juce::AudioBuffer<float>& output;     // the processor's outputs
+        const juce::MidiBuffer& midi;               // positions relative to `start`
+        const PluginProjectAudioProcessor& processor;
+    };
+
+    using BlockCallback = std::function<void (const Block&)>;
+
+    /** Called now and then with the samples done and the total. */
+    using ProgressCallback = std::function<void (juce::int64 done, juce::int64 total)>;
+
+    /** Polled between blocks; returning true ends the run early. */
+    using StopCheck = std::function<bool()>;
+
+    enum class Result { finished, stopped, readError };
+
+    /** Feeds the file's chosen channels (0-based, -1 for silence) to inputs 0 and 1. */
+    Result runFile (AudioFileInput&, const int (&channels)[2], const BlockCallback&,
+                    const ProgressCallback& = {}, const StopCheck& = {});
+
+    /** Feeds silence for `numSamples` samples, e.g. while the generator runs. */
+    Result runSilence (juce::int64 numSamples, const BlockCallback&,
+                       const ProgressCallback& = {}, const StopCheck& = {});
+
+private:
+    using BlockSource = std::function<bool (juce::AudioBuffer<float>&, juce::int64 start, int numSamples)>;
+    Result run (juce::int64 numSamples, const BlockSource&, const BlockCallback&,
+                const ProgressCallback&, const StopCheck&);
+
+    PluginProjectAudioProcessor processor;
+    int blockSize;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineProcessorRun)
+};

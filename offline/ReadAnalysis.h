@@ -1,0 +1,70 @@
+#pragma once
+
+#include "TimecodeArithmetic.h"
+
+#include <vector>
+
+//==============================================================================
+/** One frame as the processor reported it. */
+struct DecodedFrame
+{
+    juce::int64 sample = 0;     // end of the block in which the processor took the frame
+    Timecode timecode;
+    TimecodeRate rate;          // detected rate (0 until detected) and drop-frame flag
+    double level = 0.0;         // dBFS
+};
+
+/** Something in the run of frames that a user would want to know about. */
+struct ReadEvent
+{
+    enum class Kind { dropout, jump, repeat, reverse };
+
+    Kind kind;
+    Timecode timecode;          // the frame where it happens; for a dropout the last one before it
+    juce::int64 sample = 0;
+    Timecode expected;          // jump: the timecode that should have come
+    bool backwards = false;     // reverse: the direction from here on
+    Timecode resumeTimecode;    // dropout: the first frame after it
+    juce::int64 resumeSample = 0;
+
+    static const char* kindName (Kind) noexcept;
+};
+
+//==============================================================================
+/** Follows decoded frames one by one and finds dropouts and discontinuities.
+
+    - A dropout is a stretch of audio without a decoded frame that is longer than one and a
+      half frame periods plus one block (a block is how finely frames are placed): at least one
+      frame is missing. After a dropout the next timecode is expected where the elapsed time
+      says, give or take a frame; anything else is a jump as well.
+    - A repeat is the same timecode twice in a row.
+    - A reverse is a timecode one frame before the previous one while running forwards (or one
+      after it while running backwards): the play direction has changed.
+    - A jump is any other timecode than the successor in the current direction, counted at the
+      rate detected so far with its drop-frame numbering and wrapping at midnight. Before the
+      rate is known, a step that fits any of 24, 25 or 30 frames per second counts as the
+      successor.
+*/
+class ReadAnalysis
+{
+public:
+    ReadAnalysis (double sampleRate, int blockSize);
+
+    void addFrame (const DecodedFrame&);
+
+    juce::int64 getNumFrames() const noexcept { return numFrames; }
+    const DecodedFrame& getFirstFrame() const noexcept { return first; }
+    const DecodedFrame& getLastFrame() const noexcept { return last; }
+    const std::vector<ReadEvent>& getEvents() const noexcept { return events; }
+
+private:
+    void checkStep (const DecodedFrame&);
+    void checkAfterDropout (const DecodedFrame&, juce::int64 gap);
+
+    double sampleRate;
+    int blockSize;
+    juce::int64 numFrames = 0;
+    DecodedFrame first, last;
+    bool backwards = false;
+    std::vector<ReadEvent> events;
+};

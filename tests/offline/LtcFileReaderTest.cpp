@@ -1,0 +1,91 @@
+#include "OfflineFixtures.h"
+#include "offline/AudioFileInput.h"
+#include "offline/LtcFileReader.h"
+#include "engine/LtcTestSignals.h"
+
+#include <gtest/gtest.h>
+
+using namespace OfflineFixtures;
+
+TEST (OfflineRead, ReportsEveryFrameTheProcessorTakesOnce)
+{
+    TempFolder temp;
+    juce::WavAudioFormat wav;
+    const auto ltc = LtcTestSignals::encodeLtc (25.0, { 10, 0, 0, 0 }, 75, -6.0);
+    const auto file = writeFile (temp.folder.getChildFile ("ltc.wav"), wav, 24, LtcTestSignals::sampleRate,
+                                 { std::vector<float> (ltc.size()), ltc });
+
+    AudioFileInput input;
+    juce::String error;
+    ASSERT_TRUE (input.open (file, error)) << error;
+
+    OfflineProcessorRun run (input.getSampleRate(), 512);
+    run.getProcessor().sendFullFrame = true;
+    std::vector<DecodedFrame> frames;
+    std::vector<juce::int64> blockEnds;
+    const int channels[2] = { 0, 1 };
+
+    const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block)
+    {
+        blockEnds.push_back (block.start + block.numSamples);
+        forEachDecodedFrame (block, [&] (const DecodedFrame& f) { frames.push_back (f); });
+    });
+
+    ASSERT_EQ (result, OfflineProcessorRun::Result::finished);
+    EXPECT_EQ (blockEnds.back(), (juce::int64) ltc.size());
+
+    // The decoder needs the frame after the last to see its end, so one may be missing there.
+    ASSERT_GE (frames.size(), 74u);
+    Timecode expected { 10, 0, 0, 0 };
+
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        EXPECT_EQ (frames[i].timecode, expected) << i;
+        expected = TimecodeArithmetic::next (expected, { 25, false });
+
+        // Reported at the end of the block that holds the frame's last sample, or the next one.
+        const auto frameEnd = (juce::int64) (i + 1) * 1920;
+        EXPECT_GE (frames[i].sample, frameEnd) << i;
+        EXPECT_LE (frames[i].sample, frameEnd + 2 * 512) << i;
+        EXPECT_NEAR (frames[i].level, -6.0, 1.5) << i;
+        EXPECT_EQ (frames[i].rate.framesPerSecond, i >= 25 ? 25 : 0) << i;
+    }
+}
+
+TEST (OfflineRead, ABlockWithSeveralFramesReportsEachOldestFirst)
+{
+    PluginProjectAudioProcessor processor;
+    processor.currentTimecode.store ({ 35, 2, 3, 5 });
+    processor.detectedFps = 30;
+    processor.mtcRateCode = MtcRateCode::fps30Drop;
+    processor.lastFrame.volume = -9.0;
+
+    juce::MidiBuffer midi;
+    const juce::uint8 older[] = { 0xf0, 0x7f, 0x7f, 0x01, 0x01, (2 << 5) | 3, 2, 3, 4, 0xf7 };
+    const juce::uint8 newest[] = { 0xf0, 0x7f, 0x7f, 0x01, 0x01, (2 << 5) | 3, 2, 3, 5, 0xf7 };
+    const juce::uint8 piece[] = { 0xf1, 0x05 };
+    midi.addEvent (older, 10, 0);
+    midi.addEvent (piece, 2, 100);
+    midi.addEvent (newest, 10, 300);
+    juce::AudioBuffer<float> audio (2, 512);
+
+    std::vector<DecodedFrame> frames;
+    forEachDecodedFrame ({ 1024, 512, audio, midi, processor }, [&] (const DecodedFrame& f) { frames.push_back (f); });
+
+    ASSERT_EQ (frames.size(), 2u);
+    EXPECT_EQ (frames[0].timecode, (Timecode { 3, 2, 3, 4 }));       // hours modulo 32, as the message has them
+    EXPECT_EQ (frames[1].timecode, (Timecode { 35, 2, 3, 5 }));      // the read-outs keep the decoded hours
+
+    for (const auto& f : frames)
+    {
+        EXPECT_EQ (f.sample, 1536);
+        EXPECT_EQ (f.rate, (TimecodeRate { 30, true }));
+        EXPECT_EQ (f.level, -9.0);
+    }
+
+    midi.clear();
+    frames.clear();
+    midi.addEvent (piece, 2, 100);
+    forEachDecodedFrame ({ 1024, 512, audio, midi, processor }, [&] (const DecodedFrame& f) { frames.push_back (f); });
+    EXPECT_TRUE (frames.empty());
+}
