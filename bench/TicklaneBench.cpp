@@ -19,6 +19,10 @@ constexpr double audioSeconds = 600.0;
 constexpr int totalSamples = (int) (audioSeconds * sampleRate);
 constexpr int numBlocks = totalSamples / blockSize;
 
+// The reader is measured at an ordinary and at a large device buffer; both divide the input.
+constexpr int readerBlockSizes[] = { 512, 4096 };
+constexpr int largestBlockSize = 4096;
+
 double cpuSeconds()
 {
     timespec t {};
@@ -39,13 +43,13 @@ std::vector<float> makeInput()
 {
     // 1500 frames at 25 fps is exactly one minute.
     auto samples = LtcTestSignals::encodeLtc (25.0, {}, 1500, -12.0, sampleRate);
-    samples.resize ((size_t) (60.0 * sampleRate) / blockSize * blockSize);
+    samples.resize ((size_t) (60.0 * sampleRate) / largestBlockSize * largestBlockSize);
     return samples;
 }
 
-const float* blockOf (const std::vector<float>& input, int block)
+const float* blockOf (const std::vector<float>& input, int block, int size = blockSize)
 {
-    return input.data() + ((size_t) block * blockSize) % input.size();
+    return input.data() + ((size_t) block * (size_t) size) % input.size();
 }
 
 void report (const char* path, double seconds, double bareSeconds, int events)
@@ -66,52 +70,66 @@ int main()
         juce::ScopedJuceInitialiser_GUI juce;
         const auto input = makeInput();
 
-        std::printf ("%.0f s of 48 kHz audio in %d-sample blocks\n", audioSeconds, blockSize);
+        std::printf ("%.0f s of 48 kHz audio; the generator in %d-sample blocks\n", audioSeconds, blockSize);
 
         //==============================================================================
-        // Reader and MIDI Time Code: LTC on both inputs, quarter-frame messages out.
-        int bareFrames = 0;
-        const auto bareDecode = measure ([&]
+        // Reader and MIDI Time Code: LTC on both inputs, quarter-frame messages out, against
+        // the same signal mixed and fed through libltc's float entry point.
+        for (const auto size : readerBlockSizes)
         {
-            auto* decoder = ltc_decoder_create ((int) (sampleRate / 25.0), blockSize);
-            std::vector<float> mix (blockSize);
-            LTCFrameExt frame;
+            const int blocks = totalSamples / size;
+            int bareFrames = 0;
 
-            for (int b = 0; b < numBlocks; ++b)
+            const auto bareDecode = measure ([&]
             {
-                const auto* in = blockOf (input, b);
+                auto* decoder = ltc_decoder_create ((int) (sampleRate / 25.0), size);
+                std::vector<float> mix ((size_t) size);
+                LTCFrameExt frame;
 
-                for (int j = 0; j < blockSize; ++j)
-                    mix[(size_t) j] = in[j] + in[j];
+                for (int b = 0; b < blocks; ++b)
+                {
+                    const auto* in = blockOf (input, b, size);
 
-                ltc_decoder_write_float (decoder, mix.data(), blockSize, 0);
-                bareFrames += ltc_decoder_read (decoder, &frame);
-            }
+                    for (int j = 0; j < size; ++j)
+                        mix[(size_t) j] = in[j] + in[j];
 
-            ltc_decoder_free (decoder);
-        });
+                    ltc_decoder_write_float (decoder, mix.data(), (size_t) size, 0);
 
-        int midiEvents = 0;
-        const auto readerPath = measure ([&]
-        {
-            PluginProjectAudioProcessor processor;
-            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-            processor.prepareToPlay (sampleRate, blockSize);
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            midi.ensureSize (256);
+                    while (ltc_decoder_read (decoder, &frame) > 0)
+                        ++bareFrames;
+                }
 
-            for (int b = 0; b < numBlocks; ++b)
+                ltc_decoder_free (decoder);
+            });
+
+            int midiEvents = 0;
+            juce::int64 lastFrames = 0;
+
+            const auto readerPath = measure ([&]
             {
-                buffer.copyFrom (0, 0, blockOf (input, b), blockSize);
-                buffer.copyFrom (1, 0, blockOf (input, b), blockSize);
-                processor.processBlock (buffer, midi);
-                midiEvents += midi.getNumEvents();
-            }
-        });
+                PluginProjectAudioProcessor processor;
+                processor.setRateAndBufferSizeDetails (sampleRate, size);
+                processor.prepareToPlay (sampleRate, size);
+                juce::AudioBuffer<float> buffer (2, size);
+                juce::MidiBuffer midi;
 
-        std::printf ("frames decoded: bare %d\n", bareFrames);
-        report ("reader + MIDI Time Code", readerPath, bareDecode, midiEvents);
+                for (int b = 0; b < blocks; ++b)
+                {
+                    buffer.copyFrom (0, 0, blockOf (input, b, size), size);
+                    buffer.copyFrom (1, 0, blockOf (input, b, size), size);
+                    processor.processBlock (buffer, midi);
+                    midiEvents += midi.getNumEvents();
+                }
+
+                const auto t = processor.currentTimecode.load();
+                lastFrames = (t.minutes * 60 + t.seconds) * 25 + t.frames;
+            });
+
+            std::printf ("%d-sample blocks: frames decoded: bare %d; reader's last frame %lld\n",
+                         size, bareFrames, (long long) lastFrames);
+            const auto label = juce::String ("reader + MIDI Time Code ") + juce::String (size);
+            report (label.toRawUTF8(), readerPath, bareDecode, midiEvents);
+        }
 
         //==============================================================================
         // Generator: LTC into both outputs.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 /** libltc's own conversion of a float sample to its 8-bit scale, done while mixing so that the
@@ -119,32 +123,59 @@ bool LtcReader::feed (const juce::AudioBuffer<float>& buffer, float mixCentre, j
     const int numSamples = buffer.getNumSamples();
     const float* left = buffer.getNumChannels() > 0 ? buffer.getReadPointer (0) : nullptr;
     const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr;
-    const float* only = left != nullptr ? left : right;
     auto* const out = mix.get();
     ltcsnd_sample_t lowest = 255, highest = 0;
 
     for (int start = 0; start < numSamples; start += mixCapacity)
     {
         const int count = juce::jmin (mixCapacity, numSamples - start);
+        const float* l = left != nullptr ? left + start : nullptr;
+        const float* r = right != nullptr ? right + start : nullptr;
+        int j = 0;
 
-        // One plain loop per channel layout, so that the compiler can vectorise each of them.
-        if (left != nullptr && right != nullptr)
+       #if JUCE_USE_SSE_INTRINSICS
+        // Sixteen samples at a time: the same float operations as the scalar form below, in the
+        // same order, so the 8-bit samples are identical. _mm_min_ps returns its second operand
+        // for NaN, which limits NaN to full scale as std::min does below.
+        if (l != nullptr && r != nullptr)
         {
-            for (int j = 0; j < count; ++j)
-                out[j] = toDecoderSample (left[start + j] + right[start + j] - mixCentre);
-        }
-        else if (only != nullptr)
-        {
-            for (int j = 0; j < count; ++j)
-                out[j] = toDecoderSample (only[start + j] - mixCentre);
-        }
-        else
-        {
-            std::fill (out, out + count, toDecoderSample (-mixCentre));
-        }
+            const auto centre = _mm_set1_ps (mixCentre);
+            const auto minusOne = _mm_set1_ps (-1.0f), one = _mm_set1_ps (1.0f);
+            const auto scale = _mm_set1_ps (127.0f), offset = _mm_set1_ps (128.0f);
+            auto low = _mm_set1_epi8 ((char) 255), high = _mm_setzero_si128();
 
-        for (int j = 0; j < count; ++j)
+            auto convert = [&] (int i)
+            {
+                const auto sum = _mm_sub_ps (_mm_add_ps (_mm_loadu_ps (l + i), _mm_loadu_ps (r + i)), centre);
+                const auto limited = _mm_max_ps (_mm_min_ps (sum, one), minusOne);
+                return _mm_cvttps_epi32 (_mm_add_ps (offset, _mm_mul_ps (limited, scale)));
+            };
+
+            for (; j + 16 <= count; j += 16)
+            {
+                const auto bytes = _mm_packus_epi16 (_mm_packs_epi32 (convert (j), convert (j + 4)),
+                                                     _mm_packs_epi32 (convert (j + 8), convert (j + 12)));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + j), bytes);
+                low = _mm_min_epu8 (low, bytes);
+                high = _mm_max_epu8 (high, bytes);
+            }
+
+            alignas (16) ltcsnd_sample_t lows[16], highs[16];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (lows), low);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (highs), high);
+
+            for (int k = 0; k < 16; ++k)
+            {
+                lowest = std::min (lowest, lows[k]);
+                highest = std::max (highest, highs[k]);
+            }
+        }
+       #endif
+
+        for (; j < count; ++j)
         {
+            const auto sum = (l != nullptr ? l[j] : 0.0f) + (r != nullptr ? r[j] : 0.0f) - mixCentre;
+            out[j] = toDecoderSample (sum);
             lowest = std::min (lowest, out[j]);
             highest = std::max (highest, out[j]);
         }
