@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -22,6 +23,7 @@ constexpr int numBlocks = totalSamples / blockSize;
 // The reader is measured at an ordinary and at a large device buffer; both divide the input.
 constexpr int readerBlockSizes[] = { 512, 4096 };
 constexpr int largestBlockSize = 4096;
+constexpr int numAttempts = 3;
 
 double cpuSeconds()
 {
@@ -78,10 +80,11 @@ int main()
         for (const auto size : readerBlockSizes)
         {
             const int blocks = totalSamples / size;
-            int bareFrames = 0;
+            int bareFrames = 0, midiEvents = 0;
 
-            const auto bareDecode = measure ([&]
+            auto bareDecode = [&]
             {
+                bareFrames = 0;
                 auto* decoder = ltc_decoder_create ((int) (sampleRate / 25.0), size);
                 std::vector<float> mix ((size_t) size);
                 LTCFrameExt frame;
@@ -100,18 +103,18 @@ int main()
                 }
 
                 ltc_decoder_free (decoder);
-            });
+            };
 
-            int midiEvents = 0;
-            juce::int64 lastFrames = 0;
+            // Made outside the measurement: the processor's settings file is written on the way.
+            PluginProjectAudioProcessor processor;
+            processor.setRateAndBufferSizeDetails (sampleRate, size);
+            processor.prepareToPlay (sampleRate, size);
+            juce::AudioBuffer<float> buffer (2, size);
+            juce::MidiBuffer midi;
 
-            const auto readerPath = measure ([&]
+            auto readerPath = [&]
             {
-                PluginProjectAudioProcessor processor;
-                processor.setRateAndBufferSizeDetails (sampleRate, size);
-                processor.prepareToPlay (sampleRate, size);
-                juce::AudioBuffer<float> buffer (2, size);
-                juce::MidiBuffer midi;
+                midiEvents = 0;
 
                 for (int b = 0; b < blocks; ++b)
                 {
@@ -120,15 +123,25 @@ int main()
                     processor.processBlock (buffer, midi);
                     midiEvents += midi.getNumEvents();
                 }
+            };
 
-                const auto t = processor.currentTimecode.load();
-                lastFrames = (t.minutes * 60 + t.seconds) * 25 + t.frames;
-            });
+            // Other work on the machine only ever slows a run down, so each path counts with its
+            // fastest of a few runs, taken in turns.
+            double bareSeconds = 1.0e9, readerSeconds = 1.0e9;
 
-            std::printf ("%d-sample blocks: frames decoded: bare %d; reader's last frame %lld\n",
-                         size, bareFrames, (long long) lastFrames);
+            for (int attempt = 0; attempt < numAttempts; ++attempt)
+            {
+                bareSeconds = std::min (bareSeconds, measure (bareDecode));
+                readerSeconds = std::min (readerSeconds, measure (readerPath));
+            }
+
+            const auto t = processor.currentTimecode.load();
+            const auto lastFrames = (t.minutes * 60 + t.seconds) * 25 + t.frames;
+
+            std::printf ("%d-sample blocks: frames decoded: bare %d; the reader shows frame %d of the last minute\n",
+                         size, bareFrames, lastFrames);
             const auto label = juce::String ("reader + MIDI Time Code ") + juce::String (size);
-            report (label.toRawUTF8(), readerPath, bareDecode, midiEvents);
+            report (label.toRawUTF8(), readerSeconds, bareSeconds, midiEvents);
         }
 
         //==============================================================================

@@ -118,11 +118,20 @@ void LtcReader::stockSpareDecoders()
 }
 
 //==============================================================================
-bool LtcReader::feed (const juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position) noexcept
+bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position, bool silenceAfterReading) noexcept
 {
     const int numSamples = buffer.getNumSamples();
-    const float* left = buffer.getNumChannels() > 0 ? buffer.getReadPointer (0) : nullptr;
-    const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr;
+    const int numChannels = buffer.getNumChannels();
+    const float* left = numChannels > 0 ? buffer.getReadPointer (0) : nullptr;
+    const float* right = numChannels > 1 ? buffer.getReadPointer (1) : nullptr;
+
+    // Clearing as the samples are read saves a second pass over the block.
+    float* silenceLeft = silenceAfterReading && numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* silenceRight = silenceAfterReading && numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int ch = 2; silenceAfterReading && ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
     auto* const out = mix.get();
     ltcsnd_sample_t lowest = 255, highest = 0;
 
@@ -131,6 +140,8 @@ bool LtcReader::feed (const juce::AudioBuffer<float>& buffer, float mixCentre, j
         const int count = juce::jmin (mixCapacity, numSamples - start);
         const float* l = left != nullptr ? left + start : nullptr;
         const float* r = right != nullptr ? right + start : nullptr;
+        float* sl = silenceLeft != nullptr ? silenceLeft + start : nullptr;
+        float* sr = silenceRight != nullptr ? silenceRight + start : nullptr;
         int j = 0;
 
        #if JUCE_USE_SSE_INTRINSICS
@@ -144,9 +155,18 @@ bool LtcReader::feed (const juce::AudioBuffer<float>& buffer, float mixCentre, j
             const auto scale = _mm_set1_ps (127.0f), offset = _mm_set1_ps (128.0f);
             auto low = _mm_set1_epi8 ((char) 255), high = _mm_setzero_si128();
 
+            const auto zero = _mm_setzero_ps();
+
             auto convert = [&] (int i)
             {
                 const auto sum = _mm_sub_ps (_mm_add_ps (_mm_loadu_ps (l + i), _mm_loadu_ps (r + i)), centre);
+
+                if (sl != nullptr)
+                {
+                    _mm_storeu_ps (sl + i, zero);
+                    _mm_storeu_ps (sr + i, zero);
+                }
+
                 const auto limited = _mm_max_ps (_mm_min_ps (sum, one), minusOne);
                 return _mm_cvttps_epi32 (_mm_add_ps (offset, _mm_mul_ps (limited, scale)));
             };
@@ -176,6 +196,13 @@ bool LtcReader::feed (const juce::AudioBuffer<float>& buffer, float mixCentre, j
         {
             const auto sum = (l != nullptr ? l[j] : 0.0f) + (r != nullptr ? r[j] : 0.0f) - mixCentre;
             out[j] = toDecoderSample (sum);
+
+            if (sl != nullptr)
+                sl[j] = 0.0f;
+
+            if (sr != nullptr)
+                sr[j] = 0.0f;
+
             lowest = std::min (lowest, out[j]);
             highest = std::max (highest, out[j]);
         }

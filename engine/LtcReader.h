@@ -45,16 +45,22 @@ public:
     /** Audio thread. Sums channels 0 and 1 (a missing channel counts as silence), subtracts
         `mixCentre`, limits the result to [-1, 1], feeds it to the decoder and calls
         `onFrame (const LTCFrameExt&)` for every frame decoded in this block, oldest first.
-        Returns how many frames were handed on.
+        With `silenceAfterReading` every channel of the buffer is left silent, channels 0 and 1
+        cleared as they are read. Returns how many frames were handed on.
     */
     template <typename FrameHandler>
-    int process (const juce::AudioBuffer<float>& buffer, float mixCentre,
-                 juce::int64 position, FrameHandler&& onFrame) noexcept
+    int process (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position,
+                 bool silenceAfterReading, FrameHandler&& onFrame) noexcept
     {
         if (decoder == nullptr)
-            return 0;
+        {
+            if (silenceAfterReading)
+                buffer.clear();
 
-        const bool hasSignal = feed (buffer, mixCentre, position);
+            return 0;
+        }
+
+        const bool hasSignal = feed (buffer, mixCentre, position, silenceAfterReading);
         int taken = drain (decoder, onFrame);
 
         if (candidate != nullptr)
@@ -99,7 +105,7 @@ private:
     /** Mixes, converts to libltc's 8-bit samples and writes them to the decoders. Returns
         whether the block swings across the decoder's centre at all.
     */
-    bool feed (const juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position) noexcept;
+    bool feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position, bool silenceAfterReading) noexcept;
 
     template <typename FrameHandler>
     static int drain (LTCDecoder* d, FrameHandler& onFrame) noexcept

@@ -109,17 +109,14 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
                                               : 0.0f;
 
     // Every frame counts for rate detection, in order; the newest one is left in lastFrame
-    // and drives the display and the MIDI Time Code.
+    // and drives the display and the MIDI Time Code. Input audio never reaches the outputs.
     const bool frameTaken = reader.process (buffer, mixCentre, (juce::int64) mtcSender.getAccumulator(),
+                                            ! generatedThisBlock,
                                             [this] (const LTCFrameExt& frame)
                                             {
                                                 lastFrame.frame = frame;
                                                 applyDecodedFrame();
                                             }) > 0;
-
-    // Input audio never reaches the outputs.
-    if (! generatedThisBlock)
-        buffer.clear();
 
     if (! reader.isReady())
         return;
