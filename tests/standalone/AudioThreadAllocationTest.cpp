@@ -38,8 +38,10 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 namespace
 {
 void mallocHook (const volatile void*, size_t) { noteAllocation(); }
+void freeHook (const volatile void*) {}
 
-const bool hookInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, nullptr) != 0;
+// The sanitizers refuse a malloc hook without a free hook.
+const bool hookInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook) != 0;
 } // namespace
 #else
 // Everything ends in malloc, calloc or realloc: operator new in the C++ runtime, JUCE's heap
