@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +21,11 @@ constexpr int blockSize = 512;
 constexpr double audioSeconds = 600.0;
 constexpr int totalSamples = (int) (audioSeconds * sampleRate);
 constexpr int numBlocks = totalSamples / blockSize;
+
+// The reader is measured at an ordinary and at a large device buffer; both divide the input.
+constexpr int readerBlockSizes[] = { 512, 4096 };
+constexpr int largestBlockSize = 4096;
+constexpr int numAttempts = 3;
 
 double cpuSeconds()
 {
@@ -41,13 +47,13 @@ std::vector<float> makeInput()
 {
     // 1500 frames at 25 fps is exactly one minute.
     auto samples = LtcTestSignals::encodeLtc (25.0, {}, 1500, -12.0, sampleRate);
-    samples.resize ((size_t) (60.0 * sampleRate) / blockSize * blockSize);
+    samples.resize ((size_t) (60.0 * sampleRate) / largestBlockSize * largestBlockSize);
     return samples;
 }
 
-const float* blockOf (const std::vector<float>& input, int block)
+const float* blockOf (const std::vector<float>& input, int block, int size = blockSize)
 {
-    return input.data() + ((size_t) block * blockSize) % input.size();
+    return input.data() + ((size_t) block * (size_t) size) % input.size();
 }
 
 void report (const char* path, double seconds, double bareSeconds, int events)
@@ -68,52 +74,77 @@ int main()
         juce::ScopedJuceInitialiser_GUI juce;
         const auto input = makeInput();
 
-        std::printf ("%.0f s of 48 kHz audio in %d-sample blocks\n", audioSeconds, blockSize);
+        std::printf ("%.0f s of 48 kHz audio; the generator in %d-sample blocks\n", audioSeconds, blockSize);
 
         //==============================================================================
-        // Reader and MIDI Time Code: LTC on both inputs, quarter-frame messages out.
-        int bareFrames = 0;
-        const auto bareDecode = measure ([&]
+        // Reader and MIDI Time Code: LTC on both inputs, quarter-frame messages out, against
+        // the same signal mixed and fed through libltc's float entry point.
+        for (const auto size : readerBlockSizes)
         {
-            auto* decoder = ltc_decoder_create ((int) (sampleRate / 25.0), blockSize);
-            std::vector<float> mix (blockSize);
-            LTCFrameExt frame;
+            const int blocks = totalSamples / size;
+            int bareFrames = 0, midiEvents = 0;
 
-            for (int b = 0; b < numBlocks; ++b)
+            auto bareDecode = [&]
             {
-                const auto* in = blockOf (input, b);
+                bareFrames = 0;
+                auto* decoder = ltc_decoder_create ((int) (sampleRate / 25.0), size);
+                std::vector<float> mix ((size_t) size);
+                LTCFrameExt frame;
 
-                for (int j = 0; j < blockSize; ++j)
-                    mix[(size_t) j] = in[j] + in[j];
+                for (int b = 0; b < blocks; ++b)
+                {
+                    const auto* in = blockOf (input, b, size);
 
-                ltc_decoder_write_float (decoder, mix.data(), blockSize, 0);
-                bareFrames += ltc_decoder_read (decoder, &frame);
-            }
+                    for (int j = 0; j < size; ++j)
+                        mix[(size_t) j] = in[j] + in[j];
 
-            ltc_decoder_free (decoder);
-        });
+                    ltc_decoder_write_float (decoder, mix.data(), (size_t) size, 0);
 
-        int midiEvents = 0;
-        const auto readerPath = measure ([&]
-        {
+                    while (ltc_decoder_read (decoder, &frame) > 0)
+                        ++bareFrames;
+                }
+
+                ltc_decoder_free (decoder);
+            };
+
+            // Made outside the measurement: the processor's settings file is written on the way.
             PluginProjectAudioProcessor processor;
-            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-            processor.prepareToPlay (sampleRate, blockSize);
-            juce::AudioBuffer<float> buffer (2, blockSize);
+            processor.setRateAndBufferSizeDetails (sampleRate, size);
+            processor.prepareToPlay (sampleRate, size);
+            juce::AudioBuffer<float> buffer (2, size);
             juce::MidiBuffer midi;
-            midi.ensureSize (256);
 
-            for (int b = 0; b < numBlocks; ++b)
+            auto readerPath = [&]
             {
-                buffer.copyFrom (0, 0, blockOf (input, b), blockSize);
-                buffer.copyFrom (1, 0, blockOf (input, b), blockSize);
-                processor.processBlock (buffer, midi);
-                midiEvents += midi.getNumEvents();
-            }
-        });
+                midiEvents = 0;
 
-        std::printf ("frames decoded: bare %d\n", bareFrames);
-        report ("reader + MIDI Time Code", readerPath, bareDecode, midiEvents);
+                for (int b = 0; b < blocks; ++b)
+                {
+                    buffer.copyFrom (0, 0, blockOf (input, b, size), size);
+                    buffer.copyFrom (1, 0, blockOf (input, b, size), size);
+                    processor.processBlock (buffer, midi);
+                    midiEvents += midi.getNumEvents();
+                }
+            };
+
+            // Other work on the machine only ever slows a run down, so each path counts with its
+            // fastest of a few runs, taken in turns.
+            double bareSeconds = 1.0e9, readerSeconds = 1.0e9;
+
+            for (int attempt = 0; attempt < numAttempts; ++attempt)
+            {
+                bareSeconds = std::min (bareSeconds, measure (bareDecode));
+                readerSeconds = std::min (readerSeconds, measure (readerPath));
+            }
+
+            const auto t = processor.currentTimecode.load();
+            const auto lastFrames = (t.minutes * 60 + t.seconds) * 25 + t.frames;
+
+            std::printf ("%d-sample blocks: frames decoded: bare %d; the reader shows frame %d of the last minute\n",
+                         size, bareFrames, lastFrames);
+            const auto label = juce::String ("reader + MIDI Time Code ") + juce::String (size);
+            report (label.toRawUTF8(), readerSeconds, bareSeconds, midiEvents);
+        }
 
         //==============================================================================
         // Generator: LTC into both outputs.

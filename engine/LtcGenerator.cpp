@@ -28,6 +28,9 @@ bool LtcGenerator::start (double sampleRate, int generatorRateIndex, const Timec
     if (run->encoder == nullptr)
         return false;
 
+    run->sampleRate = sampleRate;
+    run->rateIndex = generatorRateIndex;
+
     // A step between the two levels, and 38/218 around the 8-bit centre.
     ltc_encoder_set_filter (run->encoder, 0.0);
     ltc_encoder_set_volume (run->encoder, -3.0);
@@ -53,6 +56,21 @@ void LtcGenerator::stop()
 {
     published.store (nullptr);
     releaseRetiredEncoders();
+}
+
+bool LtcGenerator::followSampleRate (double sampleRate)
+{
+    const auto* current = published.load();
+
+    if (current == nullptr || current->sampleRate == sampleRate)
+        return false;
+
+    // The encoder holds the frame after the one being played out (the start frame when none has
+    // been played yet), so the new one picks up the timecode without repeating a frame.
+    SMPTETimecode next {};
+    ltc_encoder_get_timecode (current->encoder, &next);
+
+    return start (sampleRate, current->rateIndex, { next.hours, next.mins, next.secs, next.frame });
 }
 
 void LtcGenerator::releaseRetiredEncoders()

@@ -32,6 +32,12 @@ public:
     /** Message thread. Stops generation; the encoder is freed as soon as no block uses it. */
     void stop();
 
+    /** Called while no block is being processed. When generation runs at another sample rate,
+        starts a new encoder at `sampleRate` with the same frame rate, carrying on from the next
+        frame the old one would have played. Returns true when it replaced the encoder.
+    */
+    bool followSampleRate (double sampleRate);
+
     /** Message thread. Frees encoders of earlier runs that the audio thread has let go. */
     void releaseRetiredEncoders();
 
@@ -53,6 +59,8 @@ private:
         ~Run();
 
         LTCEncoder* encoder = nullptr;
+        double sampleRate = 0.0;
+        int rateIndex = 0;
         ltcsnd_sample_t* ltcBuffer = nullptr;
         int ltcSamplesLeft = 0;
         int ltcReadIndex = 0;

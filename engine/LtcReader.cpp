@@ -1,5 +1,26 @@
 #include "LtcReader.h"
 
+#include <algorithm>
+
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
+namespace
+{
+/** libltc's own conversion of a float sample to its 8-bit scale, done while mixing so that the
+    block is read once. The order of std::min and std::max turns NaN into full scale instead of
+    an undefined conversion.
+*/
+inline ltcsnd_sample_t toDecoderSample (float sum) noexcept
+{
+    // libltc converts without clamping: a sum above full scale would wrap around and decode as
+    // garbage.
+    const auto limited = std::max (-1.0f, std::min (1.0f, sum));
+    return (ltcsnd_sample_t) (128.0f + limited * 127.0f);
+}
+} // namespace
+
 LtcReader::LtcReader() = default;
 
 LtcReader::~LtcReader()
@@ -7,6 +28,9 @@ LtcReader::~LtcReader()
     const juce::ScopedLock sl (housekeepingLock);
     freeRetiredDecoders();
     freeSpareDecoders();
+
+    if (candidate != nullptr)
+        ltc_decoder_free (candidate);
 
     if (decoder != nullptr)
         ltc_decoder_free (decoder);
@@ -17,9 +41,13 @@ void LtcReader::prepare (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const juce::ScopedLock sl (housekeepingLock);
 
+    if (candidate != nullptr)
+        ltc_decoder_free (candidate);
+
     if (decoder != nullptr)
         ltc_decoder_free (decoder);
 
+    candidate = nullptr;
     samplesPerFrame = (int) (sampleRate / 25.0);
     queueLength = juce::jmax (1, maximumExpectedSamplesPerBlock);
     decoder = ltc_decoder_create (samplesPerFrame, queueLength);
@@ -30,7 +58,11 @@ void LtcReader::prepare (double sampleRate, int maximumExpectedSamplesPerBlock)
     mix.realloc ((size_t) mixCapacity);
 
     relockSamples = juce::jmax ((juce::int64) 1, (juce::int64) (sampleRate * relockSeconds));
+    longestFollowedSpacing = (juce::int64) (sampleRate * longestFollowedSpacingSeconds);
+    relockAfter = relockSamples;
     samplesWithoutFrame = 0;
+    candidateAge = 0;
+    spacingKnown = false;
 
     // Spares made for the old settings would decode at the wrong rate.
     freeRetiredDecoders();
@@ -72,7 +104,7 @@ void LtcReader::stockSpareDecoders()
     // counted twice rather than not at all, so the FIFOs can never be overfilled.
     const auto numSpares = spareFifo.getNumReady();
     const auto numRetired = retiredFifo.getNumReady();
-    const auto wanted = numSpareDecoders - numSpares - numRetired;
+    const auto wanted = juce::jmin (numSpareDecoders - numSpares - numRetired, spareFifo.getFreeSpace());
 
     for (int i = 0; i < wanted; ++i)
     {
@@ -86,57 +118,197 @@ void LtcReader::stockSpareDecoders()
 }
 
 //==============================================================================
-void LtcReader::replaceDecoder() noexcept
+bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position, bool silenceAfterReading) noexcept
 {
-    if (spareFifo.getNumReady() == 0 || retiredFifo.getFreeSpace() == 0)
-        return;
-
-    auto* old = decoder;
-    spareFifo.read (1).forEach ([this] (int index) { decoder = spares[(size_t) index]; });
-    retiredFifo.write (1).forEach ([this, old] (int index) { retired[(size_t) index] = old; });
-
-    samplesWithoutFrame = 0;
-    numReplacements.fetch_add (1, std::memory_order_relaxed);
-}
-
-bool LtcReader::process (const juce::AudioBuffer<float>& buffer, float mixCentre,
-                         juce::int64 position, LTCFrameExt& frame) noexcept
-{
-    if (decoder == nullptr)
-        return false;
-
     const int numSamples = buffer.getNumSamples();
-    const float* left = buffer.getNumChannels() > 0 ? buffer.getReadPointer (0) : nullptr;
-    const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr;
+    const int numChannels = buffer.getNumChannels();
+    const float* left = numChannels > 0 ? buffer.getReadPointer (0) : nullptr;
+    const float* right = numChannels > 1 ? buffer.getReadPointer (1) : nullptr;
+
+    // Clearing as the samples are read saves a second pass over the block.
+    float* silenceLeft = silenceAfterReading && numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* silenceRight = silenceAfterReading && numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int ch = 2; silenceAfterReading && ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    auto* const out = mix.get();
+    ltcsnd_sample_t lowest = 255, highest = 0;
 
     for (int start = 0; start < numSamples; start += mixCapacity)
     {
         const int count = juce::jmin (mixCapacity, numSamples - start);
+        const float* l = left != nullptr ? left + start : nullptr;
+        const float* r = right != nullptr ? right + start : nullptr;
+        float* sl = silenceLeft != nullptr ? silenceLeft + start : nullptr;
+        float* sr = silenceRight != nullptr ? silenceRight + start : nullptr;
+        int j = 0;
 
-        for (int j = 0; j < count; ++j)
+       #if JUCE_USE_SSE_INTRINSICS
+        // Sixteen samples at a time: the same float operations as the scalar form below, in the
+        // same order, so the 8-bit samples are identical. _mm_min_ps returns its second operand
+        // for NaN, which limits NaN to full scale as std::min does below.
+        if (l != nullptr && r != nullptr)
         {
-            const float sum = (left != nullptr ? left[start + j] : 0.0f)
-                            + (right != nullptr ? right[start + j] : 0.0f)
-                            - mixCentre;
+            const auto centre = _mm_set1_ps (mixCentre);
+            const auto minusOne = _mm_set1_ps (-1.0f), one = _mm_set1_ps (1.0f);
+            const auto scale = _mm_set1_ps (127.0f), offset = _mm_set1_ps (128.0f);
+            auto low = _mm_set1_epi8 ((char) 255), high = _mm_setzero_si128();
 
-            // libltc converts to 8 bits without clamping: a sum above full scale would wrap
-            // around and decode as garbage.
-            mix[j] = juce::jlimit (-1.0f, 1.0f, sum);
+            const auto zero = _mm_setzero_ps();
+
+            auto convert = [&] (int i)
+            {
+                const auto sum = _mm_sub_ps (_mm_add_ps (_mm_loadu_ps (l + i), _mm_loadu_ps (r + i)), centre);
+
+                if (sl != nullptr)
+                {
+                    _mm_storeu_ps (sl + i, zero);
+                    _mm_storeu_ps (sr + i, zero);
+                }
+
+                const auto limited = _mm_max_ps (_mm_min_ps (sum, one), minusOne);
+                return _mm_cvttps_epi32 (_mm_add_ps (offset, _mm_mul_ps (limited, scale)));
+            };
+
+            for (; j + 16 <= count; j += 16)
+            {
+                const auto bytes = _mm_packus_epi16 (_mm_packs_epi32 (convert (j), convert (j + 4)),
+                                                     _mm_packs_epi32 (convert (j + 8), convert (j + 12)));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + j), bytes);
+                low = _mm_min_epu8 (low, bytes);
+                high = _mm_max_epu8 (high, bytes);
+            }
+
+            alignas (16) ltcsnd_sample_t lows[16], highs[16];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (lows), low);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (highs), high);
+
+            for (int k = 0; k < 16; ++k)
+            {
+                lowest = std::min (lowest, lows[k]);
+                highest = std::max (highest, highs[k]);
+            }
+        }
+       #endif
+
+        for (; j < count; ++j)
+        {
+            const auto sum = (l != nullptr ? l[j] : 0.0f) + (r != nullptr ? r[j] : 0.0f) - mixCentre;
+            out[j] = toDecoderSample (sum);
+
+            if (sl != nullptr)
+                sl[j] = 0.0f;
+
+            if (sr != nullptr)
+                sr[j] = 0.0f;
+
+            lowest = std::min (lowest, out[j]);
+            highest = std::max (highest, out[j]);
         }
 
-        ltc_decoder_write_float (decoder, mix.get(), (size_t) count, position);
+        ltc_decoder_write (decoder, out, (size_t) count, position);
+
+        if (candidate != nullptr)
+            ltc_decoder_write (candidate, out, (size_t) count, position);
     }
 
-    if (ltc_decoder_read (decoder, &frame) > 0)
+    // The decoder only sees an edge where the signal crosses its centre.
+    return lowest < 128 && highest > 128;
+}
+
+void LtcReader::finishBlock (int framesTaken, int numSamples, bool hasSignal) noexcept
+{
+    if (framesTaken > 0)
     {
+        // Slow timecode has long frames; a relock waits for twice the spacing it last saw, so
+        // a fresh decoder is not started for nothing before every frame.
+        const auto spacing = (samplesWithoutFrame + numSamples) / framesTaken;
+        relockAfter = spacingKnown && spacing <= longestFollowedSpacing ? juce::jmax (relockSamples, 2 * spacing)
+                                                                        : relockSamples;
+        spacingKnown = true;
         samplesWithoutFrame = 0;
-        return true;
+        return;
     }
 
     samplesWithoutFrame += numSamples;
 
-    if (samplesWithoutFrame >= relockSamples)
-        replaceDecoder();
+    if (candidate != nullptr)
+        candidateAge += numSamples;
 
-    return false;
+    // Without a signal there is nothing a fresh decoder could find, so nothing is replaced.
+    if (! hasSignal)
+        return;
+
+    if (candidate == nullptr)
+    {
+        if (samplesWithoutFrame >= relockAfter)
+            startCandidate();
+    }
+    else if (candidateAge >= relockAfter)
+    {
+        // Noise can lock out the fresh decoder just as it did the old one.
+        refreshCandidate();
+    }
+}
+
+LTCDecoder* LtcReader::takeSpare() noexcept
+{
+    LTCDecoder* fresh = nullptr;
+    spareFifo.read (1).forEach ([this, &fresh] (int index) { fresh = spares[(size_t) index]; });
+    return fresh;
+}
+
+bool LtcReader::retire (LTCDecoder* d) noexcept
+{
+    if (retiredFifo.getFreeSpace() == 0)
+        return false;
+
+    retiredFifo.write (1).forEach ([this, d] (int index) { retired[(size_t) index] = d; });
+    return true;
+}
+
+void LtcReader::startCandidate() noexcept
+{
+    if (auto* fresh = takeSpare())
+    {
+        candidate = fresh;
+        candidateAge = 0;
+        numReplacements.fetch_add (1, std::memory_order_relaxed);
+    }
+}
+
+void LtcReader::refreshCandidate() noexcept
+{
+    if (spareFifo.getNumReady() == 0 || ! retire (candidate))
+        return;
+
+    candidate = nullptr;
+    startCandidate();
+}
+
+void LtcReader::promoteCandidate() noexcept
+{
+    // Should the retired FIFO be full, the old decoder waits as the candidate until it has room.
+    if (retire (decoder))
+    {
+        decoder = candidate;
+        candidate = nullptr;
+    }
+    else
+    {
+        std::swap (decoder, candidate);
+        ltc_decoder_queue_flush (candidate);
+    }
+
+    candidateAge = 0;
+    spacingKnown = false;
+}
+
+void LtcReader::dropCandidate() noexcept
+{
+    if (retire (candidate))
+        candidate = nullptr;
+    else
+        ltc_decoder_queue_flush (candidate);
 }

@@ -7,14 +7,20 @@
 #include <atomic>
 
 //==============================================================================
-/** Feeds input channels 0 and 1, summed, to libltc's decoder and takes decoded frames.
+/** Feeds input channels 0 and 1, summed, to libltc's decoder and hands on every frame it
+    decodes.
 
     libltc's decoder can lock out after noise and then ignore clean timecode for many seconds.
-    So when it has produced no frame for `relockSeconds` of input, the reader swaps it for a
-    fresh one with the same settings. Fresh decoders are made ahead of time off the audio
-    thread and passed in through a lock-free FIFO; retired ones go back through another FIFO
-    to be freed off the audio thread. prepare() stocks `numSpareDecoders`, so a processor whose
-    message loop never runs still relocks that many times.
+    So when it has produced no frame for a while although the input carries a signal, the
+    reader starts a fresh decoder beside it and feeds both. The first of the two to decode a
+    frame wins: if the old one does, the fresh one is dropped; if the fresh one does, it takes
+    over. A decoder that is still following slow timecode is therefore never cut off half-way
+    through a frame, and silence never costs a decoder.
+
+    Fresh decoders are made ahead of time off the audio thread and passed in through a
+    lock-free FIFO; retired ones go back through another FIFO to be freed off the audio
+    thread. prepare() stocks `numSpareDecoders`, so a processor whose message loop never runs
+    still relocks that many times.
 */
 class LtcReader
 {
@@ -37,46 +43,121 @@ public:
 
     //==============================================================================
     /** Audio thread. Sums channels 0 and 1 (a missing channel counts as silence), subtracts
-        `mixCentre`, limits the result to [-1, 1], feeds it to the decoder and takes at most
-        one decoded frame into `frame`. Returns true when a frame was taken.
+        `mixCentre`, limits the result to [-1, 1], feeds it to the decoder and calls
+        `onFrame (const LTCFrameExt&)` for every frame decoded in this block, oldest first.
+        With `silenceAfterReading` every channel of the buffer is left silent, channels 0 and 1
+        cleared as they are read. Returns how many frames were handed on.
     */
-    bool process (const juce::AudioBuffer<float>& buffer, float mixCentre,
-                  juce::int64 position, LTCFrameExt& frame) noexcept;
+    template <typename FrameHandler>
+    int process (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position,
+                 bool silenceAfterReading, FrameHandler&& onFrame) noexcept
+    {
+        if (decoder == nullptr)
+        {
+            if (silenceAfterReading)
+                buffer.clear();
+
+            return 0;
+        }
+
+        const bool hasSignal = feed (buffer, mixCentre, position, silenceAfterReading);
+        int taken = drain (decoder, onFrame);
+
+        if (candidate != nullptr)
+        {
+            // Both decoders follow the same signal; only one of them may speak for a block.
+            if (taken == 0)
+            {
+                taken = drain (candidate, onFrame);
+
+                if (taken > 0)
+                    promoteCandidate();
+            }
+            else
+            {
+                dropCandidate();
+            }
+        }
+
+        finishBlock (taken, buffer.getNumSamples(), hasSignal);
+        return taken;
+    }
 
     //==============================================================================
     int getSamplesPerFrame() const noexcept { return samplesPerFrame; }
     int getQueueLength() const noexcept { return queueLength; }
 
-    /** How often a locked-out decoder has been swapped for a fresh one. */
+    /** How many fresh decoders have been taken into use to relock. */
     int getNumReplacements() const noexcept { return numReplacements.load (std::memory_order_relaxed); }
 
     static constexpr int numSpareDecoders = 8;
+
+    /** A fresh decoder is tried once no frame has come for this long... */
     static constexpr double relockSeconds = 0.2;
+
+    /** ...or for twice the last spacing between frames, when that spacing is no longer than
+        this: slowly shuttled timecode gets time for its long frames.
+    */
+    static constexpr double longestFollowedSpacingSeconds = 0.4;
 
 private:
     //==============================================================================
-    void replaceDecoder() noexcept;
+    /** Mixes, converts to libltc's 8-bit samples and writes them to the decoders. Returns
+        whether the block swings across the decoder's centre at all.
+    */
+    bool feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position, bool silenceAfterReading) noexcept;
+
+    template <typename FrameHandler>
+    static int drain (LTCDecoder* d, FrameHandler& onFrame) noexcept
+    {
+        LTCFrameExt frame;
+        int count = 0;
+
+        while (ltc_decoder_read (d, &frame) > 0)
+        {
+            onFrame (static_cast<const LTCFrameExt&> (frame));
+            ++count;
+        }
+
+        return count;
+    }
+
+    void finishBlock (int framesTaken, int numSamples, bool hasSignal) noexcept;
+    void startCandidate() noexcept;
+    void refreshCandidate() noexcept;
+    void promoteCandidate() noexcept;
+    void dropCandidate() noexcept;
+    LTCDecoder* takeSpare() noexcept;
+    bool retire (LTCDecoder*) noexcept;
+
     void freeRetiredDecoders();
     void freeSpareDecoders();
     void stockSpareDecoders();
 
     LTCDecoder* decoder = nullptr;
-    juce::HeapBlock<float> mix;
+    LTCDecoder* candidate = nullptr;
+    juce::HeapBlock<ltcsnd_sample_t> mix;
     int mixCapacity = 0;
 
     int samplesPerFrame = 0;
     int queueLength = 0;
     bool canMakeDecoders = false;
     juce::int64 samplesWithoutFrame = 0;
+    juce::int64 candidateAge = 0;
     juce::int64 relockSamples = 0;
+    juce::int64 relockAfter = 0;
+    juce::int64 longestFollowedSpacing = 0;
+    bool spacingKnown = false;
     std::atomic<int> numReplacements { 0 };
 
-    // Spares plus retired never exceed numSpareDecoders, so neither FIFO can overflow.
-    static constexpr int fifoSize = numSpareDecoders + 1;
-    std::array<LTCDecoder*, fifoSize> spares {};
-    juce::AbstractFifo spareFifo { fifoSize };
-    std::array<LTCDecoder*, fifoSize> retired {};
-    juce::AbstractFifo retiredFifo { fifoSize };
+    // The message thread stocks spares only up to numSpareDecoders minus the retired ones, so
+    // neither FIFO can fill up; the audio thread still checks before every write.
+    static constexpr int spareFifoSize = numSpareDecoders + 1;
+    static constexpr int retiredFifoSize = 2 * numSpareDecoders + 5;
+    std::array<LTCDecoder*, spareFifoSize> spares {};
+    juce::AbstractFifo spareFifo { spareFifoSize };
+    std::array<LTCDecoder*, retiredFifoSize> retired {};
+    juce::AbstractFifo retiredFifo { retiredFifoSize };
 
     // Serialises prepare() and the housekeeping timer; the audio thread never takes it.
     juce::CriticalSection housekeepingLock;

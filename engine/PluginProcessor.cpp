@@ -73,6 +73,15 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     // Only the decoder is renewed: timecode, detected rate, quarter-frame state and a running
     // generator all carry on across a device restart.
     reader.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+
+    // An encoder made for another rate (the shell's stand-in before any device ran, or the
+    // device's rate before a restart) would play its timecode at the wrong speed.
+    generator.followSampleRate (sampleRate);
+
+    // The host hands its own MIDI buffer to processBlock, which may have no room yet; this one
+    // is swapped in there so that no message grows it on the audio thread.
+    midiReserve.ensureSize (midiBytesPerBlock);
+    midiReserveReady = true;
 }
 
 void PluginProjectAudioProcessor::releaseResources() {}
@@ -82,6 +91,14 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     juce::ScopedNoDenormals noDenormals;
     midiMessages.clear();
 
+    // A host keeps handing in the same buffer, so one swap gives it room for good.
+    if (&midiMessages != midiBufferGivenRoom && midiReserveReady)
+    {
+        midiMessages.swapWith (midiReserve);
+        midiBufferGivenRoom = &midiMessages;
+        midiReserveReady = false;
+    }
+
     const int numSamples = buffer.getNumSamples();
     const bool generatedThisBlock = generator.process (buffer);
 
@@ -90,17 +107,19 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     // full scale the decoder could not find a single edge in it, so it is centred first.
     const auto mixCentre = generatedThisBlock ? LtcGenerator::centreLevel * (float) juce::jmin (2, buffer.getNumChannels())
                                               : 0.0f;
-    const bool frameTaken = reader.process (buffer, mixCentre, (juce::int64) mtcSender.getAccumulator(), lastFrame.frame);
 
-    // Input audio never reaches the outputs.
-    if (! generatedThisBlock)
-        buffer.clear();
+    // Every frame counts for rate detection, in order; the newest one is left in lastFrame
+    // and drives the display and the MIDI Time Code. Input audio never reaches the outputs.
+    const bool frameTaken = reader.process (buffer, mixCentre, (juce::int64) mtcSender.getAccumulator(),
+                                            ! generatedThisBlock,
+                                            [this] (const LTCFrameExt& frame)
+                                            {
+                                                lastFrame.frame = frame;
+                                                applyDecodedFrame();
+                                            }) > 0;
 
     if (! reader.isReady())
         return;
-
-    if (frameTaken)
-        applyDecodedFrame();
 
     mtcSender.process ({ frameTaken,
                          sendFullFrame.load (std::memory_order_relaxed),
@@ -117,7 +136,8 @@ void PluginProjectAudioProcessor::applyDecodedFrame() noexcept
     const auto timecode = timecodeFromLtcFrame (lastFrame.frame.ltc);
     currentTimecode.store (timecode);
 
-    const auto fps = detectFramesPerSecond (previousFrames, timecode.frames, detectedFps.load (std::memory_order_relaxed));
+    const auto fps = detectFramesPerSecond (previousFrames, timecode.frames, detectedFps.load (std::memory_order_relaxed),
+                                            lastFrame.frame.reverse != 0);
     previousFrames = timecode.frames;
     detectedFps.store (fps, std::memory_order_relaxed);
 

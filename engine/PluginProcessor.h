@@ -126,6 +126,12 @@ private:
     std::unique_ptr<juce::PropertiesFile> globals;
     std::unique_ptr<Housekeeper> housekeeper;
 
+    // A block carries at most one full-frame message and one cycle of quarter-frame pieces.
+    static constexpr size_t midiBytesPerBlock = 256;
+    juce::MidiBuffer midiReserve;
+    bool midiReserveReady = false;
+    const juce::MidiBuffer* midiBufferGivenRoom = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };
 

@@ -44,10 +44,14 @@ int mtcRateCodeFor (int detectedFps, bool dropFrameFlag, int previousCode) noexc
     }
 }
 
-int detectFramesPerSecond (int previousFrames, int frames, int currentDetectedFps) noexcept
+int detectFramesPerSecond (int previousFrames, int frames, int currentDetectedFps, bool playingBackwards) noexcept
 {
     if (frames == 0 && previousFrames >= 23)
         return previousFrames + 1;
+
+    // A tape rewinding with the heads on counts down and wraps from 0 back to the top.
+    if (playingBackwards && previousFrames == 0 && frames >= 23)
+        return frames + 1;
 
     return currentDetectedFps;
 }

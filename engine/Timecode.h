@@ -94,9 +94,11 @@ namespace MtcRateCode
 int mtcRateCodeFor (int detectedFps, bool dropFrameFlag, int previousCode) noexcept;
 
 /** Detects the frame rate from the wrap of the frame count: a wrap to 0 from frame 23 or higher
-    tells the rate. Returns the new detected rate (unchanged when this frame is no wrap).
+    tells the rate, and so does, for a frame played backwards, a wrap from 0 back to frame 23 or
+    higher. Returns the new detected rate (unchanged when this frame is no wrap).
 */
-int detectFramesPerSecond (int previousFrames, int frames, int currentDetectedFps) noexcept;
+int detectFramesPerSecond (int previousFrames, int frames, int currentDetectedFps,
+                           bool playingBackwards = false) noexcept;
 
 /** Hours, minutes, seconds and frames of an LTC frame, from its BCD digits without range checks. */
 Timecode timecodeFromLtcFrame (const LTCFrame& frame) noexcept;

@@ -204,3 +204,60 @@ TEST (LtcGenerator, RunsBeforeTheReaderIsPrepared)
     EXPECT_EQ (parseFrames (output, 1920.0).front().timecode, (Timecode { 3, 0, 0, 0 }));
     EXPECT_EQ (p.currentTimecode.load(), Timecode());
 }
+
+TEST (LtcGenerator, PlaysAtTheSampleRateOfTheRunningDevice)
+{
+    // samplesBefore is a whole number of the test's 500-sample blocks.
+    struct Case { double rateAtStart; bool deviceRunsAtStart; double deviceRate; int rateIndex; int samplesBefore; };
+    const Case cases[] = {
+        { 44100.0, false, 48000.0, 1, 0 },      // GENERATE before a device runs: the shell's stand-in rate
+        { 44100.0, true, 48000.0, 1, 44000 },   // the device restarts at another rate while generating
+        { 48000.0, true, 44100.0, 2, 24000 },   // ... part-way through a frame
+        { 48000.0, true, 96000.0, 0, 30000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rateAtStart) + " Hz to " + juce::String (c.deviceRate) + " Hz");
+        const auto fps = getGeneratorRate (c.rateIndex).framesPerSecond;
+
+        PluginProjectAudioProcessor p;
+        p.setRateAndBufferSizeDetails (c.rateAtStart, 512);
+
+        if (c.deviceRunsAtStart)
+            p.prepareToPlay (c.rateAtStart, 512);
+
+        startGenerating (p, c.rateIndex, { 1, 0, 0, 0 });
+        ASSERT_TRUE (p.generating.load());
+
+        juce::AudioBuffer<float> buffer (2, 500);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < c.samplesBefore; done += 500)
+            p.processBlock (buffer, midi);
+
+        p.setRateAndBufferSizeDetails (c.deviceRate, 512);
+        p.prepareToPlay (c.deviceRate, 512);
+
+        std::vector<float> output;
+
+        for (int done = 0; done < (int) c.deviceRate; done += 500)
+        {
+            p.processBlock (buffer, midi);
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 500);
+        }
+
+        const auto samplesPerFrame = c.deviceRate / fps;
+        const auto frames = parseFrames (output, samplesPerFrame);
+        ASSERT_GE (frames.size(), (size_t) fps - 2);
+
+        // The timecode carries on with the frame after the one that was playing.
+        const auto samplesPerFrameBefore = (int) (c.rateAtStart / fps);
+        const auto played = (c.samplesBefore + samplesPerFrameBefore - 1) / samplesPerFrameBefore;
+        EXPECT_EQ (frames.front().timecode, (Timecode { 1, 0, played / (int) fps, played % (int) fps }));
+        EXPECT_EQ (frames.front().startSample, 0);
+
+        for (size_t k = 1; k < frames.size(); ++k)
+            EXPECT_EQ (frames[k].startSample, juce::roundToInt ((double) k * samplesPerFrame)) << "frame " << k;
+    }
+}

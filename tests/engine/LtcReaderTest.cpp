@@ -2,6 +2,8 @@
 
 #include "LtcTestSignals.h"
 
+#include <set>
+
 using namespace LtcTestSignals;
 
 namespace
@@ -156,13 +158,138 @@ TEST (LtcReader, BlocksLongerThanAnnouncedAreReadWhole)
     rig.blockSize = 4096;
     rig.run (ltc, {});
 
-    // Two frames complete in most blocks but only one is taken per block; the rest wait in the
-    // queue, so the display falls behind but nothing is lost or garbled.
-    const auto decoded = rig.decodedTimecodes();
-    ASSERT_FALSE (decoded.empty());
+    // Two frames complete in most blocks; each block reports the newest, in pieces of the
+    // announced size or not, so nothing is garbled and nothing falls behind.
+    // A frame is reported at the first sample after it, the last one therefore never.
+    std::set<int> blocksEndingAFrame;
 
-    for (size_t i = 0; i < decoded.size(); ++i)
-        EXPECT_EQ (decoded[i], plusFrames ({}, (int) i, 25));
+    for (int k = 0; k < 49; ++k)
+        blocksEndingAFrame.insert ((k + 1) * 1920 / 4096);
+
+    const auto decoded = rig.decodedTimecodes();
+    ASSERT_EQ (decoded.size(), blocksEndingAFrame.size());
+
+    for (size_t i = 1; i < decoded.size(); ++i)
+        EXPECT_GT (decoded[i].frames + 25 * decoded[i].seconds, decoded[i - 1].frames + 25 * decoded[i - 1].seconds);
+
+    EXPECT_EQ (rig.processor.currentTimecode.load(), plusFrames ({}, 48, 25));
+}
+
+TEST (LtcReader, KeepsUpWithTheSignalAtAnyBlockSize)
+{
+    struct Case { double fps; int blockSize; bool fullFrame; };
+    const Case cases[] = {
+        { 25.0, 32, true }, { 25.0, 512, true }, { 25.0, 2048, true }, { 25.0, 4096, true }, { 25.0, 8192, true },
+        { 30.0, 1600, true }, { 30.0, 8192, true }, { 24.0, 4096, true },
+        { 25.0, 4096, false }, { 30.0, 8192, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fps) + " fps, blocks of " + juce::String (c.blockSize)
+                      + (c.fullFrame ? ", full frames" : ", quarter frames"));
+        const int fps = (int) c.fps;
+        const int samplesPerFrame = (int) sampleRate / fps;
+        const auto ltc = encodeLtc (c.fps, {}, fps * 6);
+
+        // How far the end of the frame a timecode names lies before `position`.
+        auto lagAt = [&] (juce::int64 position, const Timecode& t)
+        {
+            return position - (juce::int64) (t.seconds * fps + t.frames + 1) * samplesPerFrame;
+        };
+
+        Rig rig (c.blockSize);
+        rig.processor.sendFullFrame = c.fullFrame;
+        size_t messagesSeen = 0;
+        juce::int64 previousBlock = 0;
+
+        rig.run (ltc, {}, [&] (juce::int64 blockStart)
+        {
+            if (blockStart == 0)
+                return;
+
+            const auto shown = rig.processor.currentTimecode.load();
+            EXPECT_LE (lagAt (blockStart, shown), c.blockSize + samplesPerFrame) << shown.toString();
+
+            // The rate is known from the block that shows the first frame after the wrap, even
+            // when that block also decoded the frames around it.
+            if (shown.seconds >= 1)
+            {
+                EXPECT_EQ (rig.processor.detectedFps.load(), fps) << shown.toString();
+            }
+
+            // The full-frame message of a block, if any, names the newest frame.
+            int fullFrames = 0;
+
+            for (; messagesSeen < rig.midi.size(); ++messagesSeen)
+            {
+                if (rig.midi[messagesSeen].bytes.size() == 10)
+                {
+                    ++fullFrames;
+                    EXPECT_EQ (rig.midi[messagesSeen].position, previousBlock);
+                    EXPECT_EQ (timecodeOfFullFrame (rig.midi[messagesSeen]), shown);
+                }
+            }
+
+            EXPECT_LE (fullFrames, 1);
+            previousBlock = blockStart;
+        });
+
+        EXPECT_EQ (rig.processor.detectedFps.load(), fps);
+
+        if (c.fullFrame)
+        {
+            EXPECT_GE (rig.fullFrames().size(), ltc.size() / (size_t) juce::jmax (c.blockSize, samplesPerFrame) - 1);
+            continue;
+        }
+
+        // Each quarter-frame cycle carries a recent frame: pieces 0 to 3 hold frames and seconds.
+        const auto pieces = rig.quarterFrames();
+        ASSERT_GE (pieces.size(), 8 * ltc.size() / (size_t) (c.blockSize + 2 * samplesPerFrame));
+
+        for (size_t i = 0; i + 3 < pieces.size(); i += 8)
+        {
+            ASSERT_EQ (pieces[i].bytes[1] >> 4, 0);
+            const Timecode t { 0, 0, (pieces[i + 2].bytes[1] & 0x0f) | ((pieces[i + 3].bytes[1] & 0x0f) << 4),
+                               (pieces[i].bytes[1] & 0x0f) | ((pieces[i + 1].bytes[1] & 0x0f) << 4) };
+            EXPECT_LE (lagAt (pieces[i].position, t), c.blockSize + samplesPerFrame) << t.toString();
+        }
+    }
+}
+
+TEST (LtcReader, DetectsTheRateOfTimecodePlayedBackwards)
+{
+    struct Case { double fps; Timecode firstForward; int frames; int detectedFps; int rateCode; };
+    const Case cases[] = {
+        { 24.0, { 0, 0, 1, 10 }, 40, 24, 0 },
+        { 25.0, { 0, 0, 1, 10 }, 40, 25, 1 },
+        { 30.0, { 0, 0, 1, 10 }, 40, 30, 3 },
+        { 29.97, { 0, 0, 1, 10 }, 40, 30, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fps);
+        const auto ltc = reversed (encodeLtc (c.fps, c.firstForward, c.frames));
+
+        Rig rig;
+        rig.run (ltc, {});
+
+        const auto decoded = rig.decodedTimecodes();
+        ASSERT_GE (decoded.size(), (size_t) c.frames - 2);
+
+        for (size_t i = 1; i < decoded.size(); ++i)
+            EXPECT_LT (decoded[i].seconds * 100 + decoded[i].frames, decoded[i - 1].seconds * 100 + decoded[i - 1].frames);
+
+        EXPECT_EQ (rig.processor.detectedFps.load(), c.detectedFps);
+        EXPECT_EQ (rig.processor.mtcRateCode.load(), c.rateCode);
+
+        // And MIDI Time Code goes out once the rate is known.
+        Rig quarterFrames;
+        quarterFrames.processor.sendFullFrame = false;
+        quarterFrames.run (ltc, {});
+        EXPECT_GE (quarterFrames.quarterFrames().size(), 16u);
+    }
 }
 
 TEST (LtcReader, ReadsBackTheGeneratedSignal)

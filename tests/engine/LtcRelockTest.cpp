@@ -148,7 +148,8 @@ TEST (LtcRelock, CleanSignalDecodesAsBeforeWithoutAReplacement)
 TEST (LtcRelock, ReplacementsAreBoundedWithoutAMessageLoop)
 {
     Rig rig (blockSize);
-    rig.runSilence ((int) (sampleRate * 4));
+    juce::Random random (2);
+    rig.run (whiteNoise (random, (int) (sampleRate * 4), -20.0), {});
     EXPECT_EQ (rig.processor.getNumDecoderReplacements(), LtcReader::numSpareDecoders);
 
     // A device restart stocks the spares again.
@@ -163,10 +164,12 @@ TEST (LtcRelock, TheMessageLoopKeepsTheSparesStocked)
 {
     Rig rig (blockSize);
 
-    // Ten seconds of silence use up far more decoders than prepareToPlay made.
+    // Ten seconds of noise use up far more decoders than prepareToPlay made.
+    juce::Random random (4);
+
     for (int second = 0; second < 10; ++second)
     {
-        rig.runSilence ((int) sampleRate);
+        rig.run (whiteNoise (random, (int) sampleRate, -20.0), {});
         juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
     }
 
@@ -179,4 +182,124 @@ TEST (LtcRelock, TheMessageLoopKeepsTheSparesStocked)
     const auto first = firstFrameAfter (rig, start + signal.ltcBegins);
     ASSERT_GE (first, 0);
     EXPECT_LE (first - start - signal.ltcBegins, (juce::int64) (0.3 * sampleRate));
+}
+
+TEST (LtcRelock, NoSignalReplacesNothing)
+{
+    // Digital silence, and hiss too faint to swing the decoder's 8-bit samples across their
+    // centre. A signal that follows is still read at once.
+    for (const double hissDb : { -200.0, -50.0 })
+    {
+        SCOPED_TRACE (hissDb);
+        Rig rig (blockSize);
+        juce::Random random (6);
+
+        for (int second = 0; second < 5; ++second)
+        {
+            rig.run (whiteNoise (random, (int) sampleRate, hissDb), {});
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        }
+
+        EXPECT_EQ (rig.processor.getNumDecoderReplacements(), 0);
+
+        const auto start = rig.position;
+        rig.run (encodeLtc (25.0, ltcStart, 25), {});
+        const auto first = firstFrameAfter (rig, start);
+        ASSERT_GE (first, 0);
+        EXPECT_LE (first - start, (juce::int64) (0.1 * sampleRate));
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** 25 fps LTC as a machine plays it at `speed` times its speed, at the test's sample rate. */
+std::vector<float> shuttledLtc (double speed, int numFrames)
+{
+    return encodeLtc (25.0, { 2, 0, 0, 0 }, numFrames, -6.0, sampleRate / speed);
+}
+
+int frameNumber (const Timecode& t)
+{
+    return ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 25 + t.frames;
+}
+
+/** Every frame a bare libltc decoder finds, fed through libltc's float entry point. */
+std::vector<int> framesOfABareDecoder (const std::vector<float>& samples)
+{
+    auto* decoder = ltc_decoder_create ((int) (sampleRate / 25.0), 64);
+    std::vector<float> block (blockSize);
+    std::vector<int> frames;
+    LTCFrameExt frame;
+
+    for (size_t start = 0; start < samples.size(); start += blockSize)
+    {
+        const auto n = std::min ((size_t) blockSize, samples.size() - start);
+        std::copy (samples.begin() + (long) start, samples.begin() + (long) (start + n), block.begin());
+        ltc_decoder_write_float (decoder, block.data(), n, (ltc_off_t) start);
+
+        while (ltc_decoder_read (decoder, &frame) > 0)
+            frames.push_back (frameNumber (timecodeFromLtcFrame (frame.ltc)));
+    }
+
+    ltc_decoder_free (decoder);
+    return frames;
+}
+
+/** Every frame the reader hands on, in blocks of `size`. */
+std::vector<int> framesOfTheReader (const std::vector<float>& samples, int size)
+{
+    LtcReader reader;
+    reader.prepare (sampleRate, size);
+    juce::AudioBuffer<float> buffer (2, size);
+    std::vector<int> frames;
+
+    for (size_t start = 0; start < samples.size(); start += (size_t) size)
+    {
+        const auto n = (int) std::min ((size_t) size, samples.size() - start);
+        buffer.setSize (2, n, false, false, true);
+        buffer.copyFrom (0, 0, samples.data() + start, n);
+        buffer.clear (1, 0, n);
+
+        reader.process (buffer, 0.0f, (juce::int64) start, false, [&] (const LTCFrameExt& frame)
+        {
+            frames.push_back (frameNumber (timecodeFromLtcFrame (frame.ltc)));
+        });
+    }
+
+    return frames;
+}
+} // namespace
+
+TEST (LtcRelock, ReadsEveryFrameABareDecoderReadsAtShuttleSpeeds)
+{
+    const double speeds[] = { 0.2, 0.25, 0.35, 0.5, 1.0, 2.0, 4.0, 10.0 };
+    const int blockSizes[] = { 32, 512, 2048, 8192 };
+
+    for (const auto speed : speeds)
+    {
+        // Forty frames, or about a second of signal when that is longer.
+        const auto numFrames = juce::jmax (40, (int) (25.0 * speed));
+        const auto ltc = shuttledLtc (speed, numFrames);
+        const auto bare = framesOfABareDecoder (ltc);
+
+        // At ordinary speeds the comparison only means something if the bare decoder reads.
+        if (speed <= 4.0)
+        {
+            EXPECT_GE (bare.size(), (size_t) numFrames - 3) << speed << "x";
+        }
+
+        for (const auto size : blockSizes)
+        {
+            SCOPED_TRACE (juce::String (speed) + "x in blocks of " + juce::String (size));
+            const auto read = framesOfTheReader (ltc, size);
+
+            // Each frame once, in the order played.
+            for (size_t i = 1; i < read.size(); ++i)
+                EXPECT_LT (read[i - 1], read[i]);
+
+            for (const auto f : bare)
+                EXPECT_TRUE (std::binary_search (read.begin(), read.end(), f)) << "frame " << f % 25 << " missed";
+        }
+    }
 }

@@ -220,4 +220,10 @@ Timecode timecodeOfFullFrame (const MidiEvent& e)
 {
     return { e.bytes[5] & 0x1f, e.bytes[6], e.bytes[7], e.bytes[8] };
 }
+
+std::vector<float> reversed (std::vector<float> samples)
+{
+    std::reverse (samples.begin(), samples.end());
+    return samples;
+}
 }

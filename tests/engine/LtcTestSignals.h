@@ -69,4 +69,7 @@ namespace LtcTestSignals
 
     /** The timecode in a full-frame message. */
     Timecode timecodeOfFullFrame (const MidiEvent&);
+
+    /** `samples` played backwards, as by a tape rewinding past the heads. */
+    std::vector<float> reversed (std::vector<float> samples);
 }

@@ -60,17 +60,22 @@ TEST (Timecode, RateCodeFollowsDetectedRateAndDropFlag)
 
 TEST (Timecode, RateIsDetectedOnlyFromAWrapToZero)
 {
-    struct Case { int previousFrames; int frames; int currentFps; int expected; };
+    struct Case { int previousFrames; int frames; int currentFps; int expected; bool backwards = false; };
     const Case cases[] = {
         { 23, 0, 0, 24 }, { 24, 0, 0, 25 }, { 29, 0, 25, 30 },
         { 22, 0, 0, 0 },    // too short to be a second
         { 27, 0, 25, 28 },  // a dropout jumps straight to 0
         { 29, 2, 30, 30 },  // a drop-frame minute is no wrap
-        { 1, 0, 30, 30 },   // reverse playback
+        { 1, 0, 30, 30 },   // counting down towards the wrap
         { 0, 0, 24, 24 },
+        { 0, 24, 30, 30, false },  // a forward jump up from 0 is a dropout, not a wrap
+        // Played backwards the count wraps from 0 back to the top.
+        { 0, 23, 0, 24, true }, { 0, 24, 30, 25, true }, { 0, 29, 0, 30, true },
+        { 0, 22, 0, 0, true }, { 1, 0, 25, 25, true }, { 2, 29, 25, 25, true },
+        { 23, 0, 0, 24, true },  // a frame read backwards after a forward run
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (detectFramesPerSecond (c.previousFrames, c.frames, c.currentFps), c.expected)
-            << c.previousFrames << " -> " << c.frames;
+        EXPECT_EQ (detectFramesPerSecond (c.previousFrames, c.frames, c.currentFps, c.backwards), c.expected)
+            << c.previousFrames << " -> " << c.frames << (c.backwards ? " backwards" : "");
 }

@@ -1,0 +1,209 @@
+// Counts heap allocations made on the thread that plays the audio device. This executable
+// replaces the process's allocator entry points with counting ones, which is why it is a
+// program of its own.
+
+#include <gtest/gtest.h>
+
+#include "ShellTestDoubles.h"
+#include "engine/LtcTestSignals.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace
+{
+thread_local bool countingThisThread = false;
+std::atomic<int> allocationsCounted { 0 };
+
+void noteAllocation() noexcept
+{
+    if (countingThisThread)
+        allocationsCounted.fetch_add (1, std::memory_order_relaxed);
+}
+
+/** Counts the allocations this thread makes while it exists. */
+struct AllocationCounter
+{
+    AllocationCounter()     { allocationsCounted = 0; countingThisThread = true; }
+    ~AllocationCounter()    { countingThisThread = false; }
+    int count() const       { return allocationsCounted.load(); }
+};
+} // namespace
+
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+// The sanitizers own malloc; they report every allocation, operator new included, to a hook.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                         void (*) (const volatile void*));
+
+namespace
+{
+void mallocHook (const volatile void*, size_t) { noteAllocation(); }
+void freeHook (const volatile void*) {}
+
+// The sanitizers refuse a malloc hook without a free hook.
+const bool hookInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook) != 0;
+} // namespace
+#else
+// Everything ends in malloc, calloc or realloc: operator new in the C++ runtime, JUCE's heap
+// blocks and libltc alike. glibc lets a program supply these and keeps its own under other names.
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+
+void* malloc (size_t size)                  { noteAllocation(); return __libc_malloc (size); }
+void* calloc (size_t count, size_t size)    { noteAllocation(); return __libc_calloc (count, size); }
+void* realloc (void* block, size_t size)    { noteAllocation(); return __libc_realloc (block, size); }
+}
+
+namespace
+{
+const bool hookInstalled = true;
+} // namespace
+#endif
+
+using namespace ShellTestDoubles;
+using namespace LtcTestSignals;
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr int blocksPerSecond = (int) sampleRate / blockSize;
+
+/** Something to be done on the audio thread for a number of blocks. */
+struct Phase
+{
+    const char* name;
+    bool sendFullFrame;
+    bool generate;
+    int seconds;
+};
+
+// Quarter frames start only once the rate has been seen, about a second in.
+const Phase phases[] = {
+    { "reading, quarter frames out", false, false, 2 },
+    { "reading, full frames out", true, false, 1 },
+    { "generating, quarter frames out", false, true, 2 },
+};
+} // namespace
+
+TEST (AudioThreadAllocation, CountingSeesAnAllocation)
+{
+    ASSERT_TRUE (hookInstalled);
+    AllocationCounter counter;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::quarterFrame (1, 2), 0);
+    EXPECT_GE (counter.count(), 1);
+}
+
+TEST (AudioThreadAllocation, NoneWhileReadingSendingAndGenerating)
+{
+    const auto ltc = encodeLtc (25.0, { 1, 0, 0, 0 }, 25 * 6);
+
+    // Through the shell's own player, and straight into a processor with a host's fresh buffer.
+    for (const bool throughThePlayer : { true, false })
+    {
+        SCOPED_TRACE (throughThePlayer ? "through the player" : "straight into the processor");
+
+        juce::PropertySet settings;
+        const juce::Array<ZelStandalone::StandalonePluginHolder::ChannelCounts> stereo { ZelStandalone::StandalonePluginHolder::ChannelCounts { 2, 2 } };
+        PluginProjectAudioProcessor* processor = nullptr;
+
+        ZelStandalone::StandalonePluginHolder holder (&settings, {}, stereo, [&processor]
+        {
+            auto p = std::make_unique<PluginProjectAudioProcessor>();
+            processor = p.get();
+            return std::unique_ptr<juce::AudioProcessor> (std::move (p));
+        });
+
+        // Whatever the machine opened by default must not call in alongside the fake device.
+        holder.getDeviceManager().closeAudioDevice();
+
+        FakeDevice device (2, blockSize);
+
+        if (throughThePlayer)
+        {
+            holder.audioDeviceAboutToStart (&device);
+        }
+        else
+        {
+            holder.stopPlayback();
+            processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            processor->prepareToPlay (sampleRate, blockSize);
+        }
+
+        juce::AudioBuffer<float> inputs (2, blockSize), outputs (2, blockSize);
+        juce::MidiBuffer midi;
+        size_t inputPosition = 0;
+        int midiEvents = 0;
+
+        auto playBlock = [&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int j = 0; j < blockSize; ++j)
+                    inputs.setSample (ch, j, ltc[(inputPosition + (size_t) j) % ltc.size()]);
+
+            inputPosition += blockSize;
+
+            if (throughThePlayer)
+            {
+                holder.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2,
+                                                         outputs.getArrayOfWritePointers(), 2,
+                                                         blockSize, {});
+            }
+            else
+            {
+                outputs.makeCopyOf (inputs, true);
+                processor->processBlock (outputs, midi);
+                midiEvents += midi.getNumEvents();
+            }
+        };
+
+        // The first block may find lazily made things of the framework's own.
+        playBlock();
+
+        for (const auto& phase : phases)
+        {
+            SCOPED_TRACE (phase.name);
+
+            // Switching happens on the message thread, where allocating is fine.
+            processor->sendFullFrame = phase.sendFullFrame;
+
+            if (phase.generate)
+            {
+                processor->generatorRateIndex = 1;
+                processor->setGenerating (true, 2, 0, 0, 0);
+            }
+
+            const auto timecodeBefore = processor->currentTimecode.load();
+            midiEvents = 0;
+
+            {
+                AllocationCounter counter;
+
+                for (int b = 0; b < phase.seconds * blocksPerSecond; ++b)
+                    playBlock();
+
+                EXPECT_EQ (counter.count(), 0);
+            }
+
+            EXPECT_NE (processor->currentTimecode.load(), timecodeBefore);
+            EXPECT_EQ (processor->detectedFps.load(), 25);
+            EXPECT_EQ (processor->currentTimecode.load().hours, phase.generate ? 2 : 1);
+
+            if (phase.generate)
+            {
+                EXPECT_GT (outputs.getMagnitude (0, 0, blockSize), 0.1f);
+            }
+
+            if (! throughThePlayer)
+            {
+                EXPECT_GE (midiEvents, phase.seconds * 20);
+            }
+        }
+
+        if (throughThePlayer)
+            holder.audioDeviceStopped();
+    }
+}
