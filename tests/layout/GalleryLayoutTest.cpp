@@ -1,0 +1,165 @@
+#include "LayoutTestSupport.h"
+
+#include "controls/ZelCustomComboBox.h"
+
+using namespace LayoutTest;
+
+namespace
+{
+//==============================================================================
+// The gallery layout uses every control type at least once, with pictures of its own beside it.
+juce::File galleryFolder()
+{
+    return juce::File (TICKLANE_GALLERY_DIR);
+}
+
+juce::Component* findOnPages (const PluginUI& ui, const juce::String& id)
+{
+    std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& parent) -> juce::Component*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == id)
+                return child;
+
+            if (auto* found = search (*child))
+                return found;
+        }
+
+        return nullptr;
+    };
+
+    for (int i = 0; i < ui.getNumPages(); ++i)
+        if (auto* found = search (*ui.getPage (i)))
+            return found;
+
+    return nullptr;
+}
+
+class GalleryLayout : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ui.setResourceFolder (galleryFolder());
+        ui.onParameterSkipped = [this] (const juce::String& id, const juce::String& reason)
+        {
+            skipped.add (id + ": " + reason);
+        };
+
+        ui.buildFromXml (galleryFolder().getChildFile ("GalleryLayout.xml").loadFileAsString());
+        ASSERT_EQ (ui.getNumPages(), 3);
+    }
+
+    TestUI ui;
+    ReportLog log { ui };
+    juce::StringArray skipped;
+};
+
+//==============================================================================
+// What a user does to a control; each sends the events the framework would deliver.
+enum class Action { click, keyUp, keyDown, type, pickSecondItem };
+
+void perform (Action action, juce::Component& control)
+{
+    switch (action)
+    {
+        case Action::click:     click (control); break;
+        case Action::keyUp:     control.keyPressed (juce::KeyPress (juce::KeyPress::upKey)); break;
+        case Action::keyDown:   control.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); break;
+        case Action::type:      control.keyPressed (juce::KeyPress ('!', {}, '!')); break;
+
+        case Action::pickSecondItem:
+            if (auto* box = dynamic_cast<ZelCustomComboBox*> (&control))
+                click (*box->getItem (1));
+            break;
+    }
+
+    // Some controls tell their listeners asynchronously.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+struct Drive
+{
+    const char* id;
+    Action action;
+    Reports expected;   // sorted by identifier
+};
+
+const Drive drives[] = {
+    { "grp_buttons", Action::click,          {} },
+    { "btn_square",  Action::click,          { { "btn_square", 1.0 } } },
+    { "btn_logo",    Action::click,          { { "btn_logo", 0.0 } } },
+    { "tgl_loop",    Action::click,          { { "tgl_loop", 1.0 } } },
+    { "rad_b",       Action::click,          { { "rad_a", 0.0 }, { "rad_b", 1.0 } } },
+    { "btn_reset",   Action::click,          { { "btn_reset", 0.0 } } },
+    { "rck_mode",    Action::click,          { { "rck_mode", 1.0 } } },
+    { "cmb_rate",    Action::keyDown,        { { "cmb_rate", 3.0 } } },
+    { "ccb_mode",    Action::pickSecondItem, { { "ccb_mode", 2.0 } } },
+    { "lbl_click",   Action::click,          { { "lbl_click", 0.0 } } },
+    { "lbl_lcd",     Action::click,          {} },
+    { "txt_name",    Action::type,           {} },
+    { "sld_level",   Action::keyUp,          { { "sld_level", 5.5 } } },
+    { "sld_trim",    Action::keyDown,        { { "sld_trim", -0.12 } } },
+    { "vu_level",    Action::click,          {} },
+    { "html_notes",  Action::click,          {} },
+};
+
+TEST_F (GalleryLayout, EachControlReportsItsIdentifierAndValueAfterAUserAction)
+{
+    for (const auto& drive : drives)
+    {
+        SCOPED_TRACE (drive.id);
+        auto* control = findOnPages (ui, drive.id);
+        ASSERT_NE (control, nullptr);
+
+        log.reports.clear();
+        perform (drive.action, *control);
+
+        auto reports = log.idsAndValues();
+        std::sort (reports.begin(), reports.end());
+        ASSERT_EQ (reports.size(), drive.expected.size());
+
+        for (size_t i = 0; i < reports.size(); ++i)
+        {
+            EXPECT_EQ (reports[i].first, drive.expected[i].first);
+            EXPECT_NEAR (reports[i].second, drive.expected[i].second, 1e-9);
+        }
+
+        for (const auto& report : log.reports)
+            EXPECT_EQ (report.code, "GAL");
+    }
+
+    // The text editor reports nothing: the host reads what was typed.
+    EXPECT_EQ (ui.findTextEditor ("txt_name")->getText().removeCharacters ("!"), "Ticklane");
+    EXPECT_TRUE (ui.findTextEditor ("txt_name")->getText().containsChar ('!'));
+}
+
+TEST_F (GalleryLayout, UsesEveryControlTypeAndTakesItsPicturesFromItsOwnFolder)
+{
+    const auto layout = juce::XmlDocument::parse (galleryFolder().getChildFile ("GalleryLayout.xml"));
+    ASSERT_NE (layout, nullptr);
+
+    juce::StringArray types;
+
+    for (auto* panel : layout->getChildByName ("MainWindow")->getChildIterator())
+        for (auto* parameter : panel->getChildIterator())
+            types.addIfNotAlreadyThere (parameter->getStringAttribute ("Type"));
+
+    juce::StringArray everyType { "Group", "ImgKnob", "ImgButton", "SquareButton", "SingleImgButton", "ImgSlider", "Slider",
+                                  "CustomSlider", "CustomKnob", "ComboBox", "CustomComboBox", "ToggleButton", "RadioButton",
+                                  "TextButton", "Label", "PadXY", "NeedleVuMeter", "Keyboard", "HtmlView", "TableList",
+                                  "ImgSlideSelector", "TextField", "TextEditor", "vuMeter", "ImgAnimation", "SlideMenu",
+                                  "RockerSwitch", "LED" };
+    ASSERT_EQ (everyType.size(), 28);
+    types.sort (false);
+    everyType.sort (false);
+    EXPECT_EQ (types, everyType);
+
+    // The logo exists only beside the layout, the display font only among the embedded files.
+    auto* logo = findOnPages (ui, "btn_logo");
+    ASSERT_NE (logo, nullptr);
+    EXPECT_EQ (logo->getBounds(), juce::Rectangle<int> (200, 56, 140, 44));
+    EXPECT_NE (ui.findLabel ("lbl_lcd")->getFont().getTypefaceName(), juce::Font().getTypefaceName());
+}
+} // namespace
