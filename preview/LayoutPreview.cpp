@@ -17,6 +17,16 @@ void settle()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    juce::FileOutputStream out (file);
+
+    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+        return false;
+
+    out.flush();
+    return out.getStatus().wasOk();
+}
 } // namespace
 
 //==============================================================================
@@ -216,7 +226,7 @@ juce::String LayoutPreview::pageFileName (int pageNumber, const juce::String& pa
     juce::String id;
 
     for (auto c : panelId.substring (0, maxIdCharactersInFileName))
-        id << (juce::CharacterFunctions::isLetterOrDigit (c) && c < 128 || c == '_' || c == '-' || c == '.' ? c : '_');
+        id << ((c < 128 && juce::CharacterFunctions::isLetterOrDigit (c)) || c == '_' || c == '-' || c == '.' ? c : (juce::juce_wchar) '_');
 
     return juce::String (pageNumber).paddedLeft ('0', 2) + "-" + (id.isNotEmpty() ? id : juce::String ("page")) + ".png";
 }
@@ -238,12 +248,8 @@ juce::String LayoutPreview::writePages (const std::vector<Page>& pages, const ju
     {
         auto temporary = std::make_unique<juce::TemporaryFile> (folder.getChildFile (page.fileName));
 
-        {
-            juce::FileOutputStream out (temporary->getFile());
-
-            if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (page.image, out) || ! (out.flush(), out.getStatus().wasOk()))
-                return "cannot write " + temporary->getFile().getFullPathName() + ": " + out.getStatus().getErrorMessage();
-        }
+        if (! writePng (page.image, temporary->getFile()))
+            return "cannot write " + temporary->getFile().getFullPathName();
 
         written.push_back (std::move (temporary));
     }

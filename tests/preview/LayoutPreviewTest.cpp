@@ -3,6 +3,7 @@
 #include "preview/LayoutPreview.h"
 #include "preview/LayoutPreviewCommand.h"
 
+#include <set>
 #include <sstream>
 
 namespace
@@ -78,7 +79,9 @@ TEST (LayoutPreview, LoadingSaysWhyThereIsNothingToShow)
     for (const auto& c : loadCases)
     {
         SCOPED_TRACE (c.what);
-        ASSERT_TRUE (file.replaceWithData (c.text, std::strlen (c.text)));
+        file.deleteFile();
+        ASSERT_TRUE (file.create());
+        ASSERT_TRUE (file.appendData (c.text, std::strlen (c.text)));
 
         LayoutPreview preview;
         const auto error = preview.load (file);
@@ -90,7 +93,11 @@ TEST (LayoutPreview, LoadingSaysWhyThereIsNothingToShow)
     EXPECT_EQ (missing.load (temp.folder.getChildFile ("none.xml")), "cannot read " + temp.folder.getChildFile ("none.xml").getFullPathName() + ": no such file");
     EXPECT_EQ (folder.load (temp.folder), "cannot read " + temp.folder.getFullPathName() + ": it is a folder");
 
-    ASSERT_TRUE (file.replaceWithText ("\xef\xbb\xbf" + product (panel ("p", "0xFF102030"))));
+    // A byte order mark is no reason to turn a layout down.
+    const auto layout = product (panel ("p", "0xFF102030"));
+    juce::MemoryBlock bytes ("\xef\xbb\xbf", 3);
+    bytes.append (layout.toRawUTF8(), layout.getNumBytesAsUTF8());
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
     EXPECT_EQ (fine.load (file), "");
     EXPECT_EQ (fine.getInterface().getNumPages(), 1);
 }
@@ -142,8 +149,13 @@ TEST (LayoutPreview, PagesAreDrawnAsTheProgramShowsThem)
     EXPECT_EQ (pages[0].image.getPixelAt (100, 80).getARGB(), 0xFFC00000u);
     EXPECT_EQ (pages[1].image.getPixelAt (100, 80).getARGB(), 0xFF0000C0u);
 
-    // Both tabs are drawn across the top of each page.
-    EXPECT_NE (pages[0].image.getPixelAt (100, 10).getARGB(), 0xFFC00000u);
+    // The tabs are drawn across the top of each page.
+    std::set<juce::uint32> tabBarColours;
+
+    for (int x = 0; x < 200; ++x)
+        tabBarColours.insert (pages[0].image.getPixelAt (x, 15).getARGB());
+
+    EXPECT_GT (tabBarColours.size(), 3u);
 
     // A square window: the interface fills its width, centred, with black above and below.
     pages = preview.renderPages ({ 400, 400 }, 1.0f, error);
@@ -187,9 +199,8 @@ TEST (LayoutPreview, WritesEveryPageUnderItsNameAndLeavesNothingElse)
     const auto out = temp.folder.getChildFile ("new/out");
     juce::Image small (juce::Image::RGB, 4, 3, true);
 
-    ASSERT_TRUE (out.createDirectory());
-    ASSERT_TRUE (out.getChildFile ("01-a.png").replaceWithText ("an old picture"));
-    out.deleteRecursively();
+    ASSERT_EQ (LayoutPreview::writePages ({ { "01-a.png", small } }, out), "");
+    ASSERT_TRUE (out.getChildFile ("02-b.png").replaceWithText ("an old picture"));
     ASSERT_EQ (LayoutPreview::writePages ({ { "01-a.png", small }, { "02-b.png", small } }, out), "");
 
     juce::StringArray names;
@@ -263,7 +274,7 @@ TEST (LayoutPreviewCommand, PrintsWhatWasSkippedAndWhatWasWritten)
     TemporaryFolder temp;
     const auto layout = temp.folder.getChildFile ("my layout.xml");
     ASSERT_TRUE (layout.replaceWithText (product (panel ("main", "0xFF303030",
-        "<Parameter ID=\"k\" Type=\"Knobb\"/><Parameter ID=\"pic\" Type=\"SingleImgButton\"><SingleImgButton ButtonImage=\"x.png\"/></Parameter>"))));
+        "<Parameter ID=\"k\" Type=\"Knobb\"><Knobb/></Parameter><Parameter ID=\"pic\" Type=\"SingleImgButton\"><SingleImgButton ButtonImage=\"x.png\"/></Parameter>"))));
     const auto out = temp.folder.getChildFile ("out");
 
     std::string printed, err;
