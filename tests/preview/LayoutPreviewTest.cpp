@@ -134,6 +134,21 @@ TEST (LayoutPreview, SkippedParametersNameTheirPageAndTheReason)
     EXPECT_NE (preview.getInterface().findLabel ("app"), nullptr);
 }
 
+TEST (LayoutPreview, ADeviceSettingsPageIsShownEmpty)
+{
+    LayoutPreview preview;
+    ASSERT_EQ (preview.build (product (panel ("main", "0xFF000000")
+                                       + "<Panel ID=\"devices\" Name=\"Device Settings\" Color=\"0xFF404044\" SpecialFunction=\"AudioMidiSettings\""
+                                         " WithCloseButton=\"true\"/>"), {}), "");
+
+    juce::String error;
+    const auto pages = preview.renderPages ({}, 1.0f, error);
+    ASSERT_EQ (pages.size(), 2u);
+    EXPECT_EQ (pages[1].fileName, "02-devices.png");
+    EXPECT_EQ (pages[1].image.getPixelAt (100, 80).getARGB(), 0xFF404044u);
+    EXPECT_EQ (preview.getInterface().getPage (1)->getNumChildComponents(), 0);
+}
+
 //==============================================================================
 TEST (LayoutPreview, PagesAreDrawnAsTheProgramShowsThem)
 {
