@@ -19,7 +19,8 @@ void SingleFrameImgButton::paint (juce::Graphics& g)
 
 void SingleFrameImgButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mouseWasDraggedSinceMouseDown())
+    // Not mouseWasDraggedSinceMouseDown(): that is also true for a slow, deliberate click.
+    if (e.source.hasMovedSignificantlySincePressed())
         return;
 
     if (onClick != nullptr)

@@ -1,12 +1,27 @@
 #include "ZelCustomComboBox.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
 juce::ComponentAnimator& animator()
 {
     return juce::Desktop::getInstance().getAnimator();
+}
+
+// The rows are stacked in one component. Keeping the whole stack this short, far beyond any
+// screen, keeps every coordinate of the list, and the sum of any two, inside an int however
+// many rows and however high a row the layout asks for.
+constexpr int maxListHeight = 1 << 24;
+
+// The list counts as open, and listens for clicks that close it, only once it has slid out;
+// a longer slide would leave it stuck half-way for the user.
+constexpr int maxAnimationTimeMs = 1000;
+
+int clampToInt (juce::int64 value)
+{
+    return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value);
 }
 } // namespace
 
@@ -19,8 +34,9 @@ ZelCustomComboBox::ClickableLabel::ClickableLabel (const juce::String& itemText,
 
 void ZelCustomComboBox::ClickableLabel::mouseUp (const juce::MouseEvent& e)
 {
-    // A release after a drag ends a scroll of the list, not a choice.
-    if (e.mouseWasDraggedSinceMouseDown())
+    // A release after a drag ends a scroll of the list, not a choice. The framework's dragged
+    // flag is no use here: it is also set for a press held still for a while.
+    if (e.source.hasMovedSignificantlySincePressed())
         return;
 
     if (onClick != nullptr)
@@ -86,7 +102,7 @@ void ZelCustomComboBox::ViewportWithOverlay::paintOverChildren (juce::Graphics& 
 
 //==============================================================================
 ZelCustomComboBox::ZelCustomComboBox (int animationTimeMsToUse, bool shouldDrawArrow, bool useMenuMode)
-    : animationTimeMs (animationTimeMsToUse),
+    : animationTimeMs (juce::jlimit (0, maxAnimationTimeMs, animationTimeMsToUse)),
       drawArrow (shouldDrawArrow),
       menuMode (useMenuMode)
 {
@@ -98,9 +114,7 @@ ZelCustomComboBox::ZelCustomComboBox (int animationTimeMsToUse, bool shouldDrawA
 ZelCustomComboBox::~ZelCustomComboBox()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
-
-    if (auto* parent = getParentComponent())
-        parent->removeMouseListener (this);
+    stopListeningToParent();
 }
 
 //==============================================================================
@@ -211,11 +225,12 @@ void ZelCustomComboBox::showList()
     if (parent == nullptr)
         return;
 
-    const auto rowH = getRowHeight();
+    const auto numItems = items.size();
+    const auto rowH = juce::jmin (getRowHeight(), juce::jmax (1, maxListHeight / juce::jmax (1, numItems)));
     const auto listW = getListWidth();
     const auto firstSelected = getFirstSelectedIndex();
 
-    for (int i = 0; i < items.size(); ++i)
+    for (int i = 0; i < numItems; ++i)
     {
         auto* item = items.getUnchecked (i);
         listContainer.addAndMakeVisible (item);
@@ -227,11 +242,13 @@ void ZelCustomComboBox::showList()
     if (! menuMode)
         listContainer.markerY = selectedId > 0 ? rowH * (firstSelected + 1) - rowH / 2 - 5 : 0;
 
-    listContainer.setSize (listW, items.size() * rowH);
+    listContainer.setSize (listW, numItems * rowH);
 
-    const auto parentH = parent->getHeight();
-    const auto y = getY();
-    const auto contentH = listContainer.getHeight();
+    // Worked out in 64 bits: the box itself may sit anywhere the layout puts it.
+    const juce::int64 parentH = parent->getHeight();
+    const juce::int64 x = getX();
+    const juce::int64 y = getY();
+    const juce::int64 contentH = listContainer.getHeight();
     const auto roomBelow = parentH - y - rowH;
 
     juce::Rectangle<int> start, end;
@@ -239,18 +256,18 @@ void ZelCustomComboBox::showList()
 
     if (! opensUpward)
     {
-        start = { getX(), y + rowH, getWidth(), 0 };
-        end = { getX(), y + rowH, listW, juce::jmin (parentH, y + contentH + rowH) - y - rowH };
+        start = { getX(), clampToInt (y + rowH), getWidth(), 0 };
+        end = { getX(), clampToInt (y + rowH), listW, clampToInt (juce::jmin (parentH, y + contentH + rowH) - y - rowH) };
     }
     else
     {
-        const auto top = juce::jmax (0, y - contentH);
-        start = { getX(), y, getWidth(), 0 };
-        end = { getX(), top, listW, y - top };
+        const auto top = juce::jmax ((juce::int64) 0, y - contentH);
+        start = { getX(), getY(), getWidth(), 0 };
+        end = { getX(), clampToInt (top), listW, clampToInt (y - top) };
     }
 
-    if (getX() + listW > parent->getWidth())
-        end.setX (getX() - listW);
+    if (x + listW > parent->getWidth())
+        end.setX (clampToInt (x - listW));
 
     viewport.setViewedComponent (&listContainer, false);
     viewport.setBounds (start);
@@ -266,9 +283,13 @@ void ZelCustomComboBox::showList()
         if (safeThis == nullptr)
             return;
 
-        if (auto* p = safeThis->getParentComponent())
-            p->addMouseListener (safeThis.getComponent(), true);
+        // Moved to another parent while the list slid out: the list was taken down with it.
+        auto* p = safeThis->getParentComponent();
 
+        if (p == nullptr || safeThis->viewport.getParentComponent() != p)
+            return;
+
+        safeThis->startListeningTo (*p);
         safeThis->isOpen = true;
         safeThis->viewport.repaint();
     });
@@ -291,11 +312,44 @@ void ZelCustomComboBox::hideList()
         if (auto* viewportParent = safeThis->viewport.getParentComponent())
             viewportParent->removeChildComponent (&safeThis->viewport);
 
-        if (auto* p = safeThis->getParentComponent())
-            p->removeMouseListener (safeThis.getComponent());
-
+        safeThis->stopListeningToParent();
         safeThis->isOpen = false;
     });
+}
+
+void ZelCustomComboBox::startListeningTo (juce::Component& parent)
+{
+    stopListeningToParent();
+    parent.addMouseListener (this, true);
+    listenedParent = &parent;
+}
+
+void ZelCustomComboBox::stopListeningToParent()
+{
+    // The parent the listener went to, not the current one: the box may have been moved since.
+    if (auto* p = listenedParent.getComponent())
+        p->removeMouseListener (this);
+
+    listenedParent = nullptr;
+}
+
+void ZelCustomComboBox::parentHierarchyChanged()
+{
+    auto* parent = getParentComponent();
+    auto* listParent = viewport.getParentComponent();
+
+    if ((listenedParent == nullptr || listenedParent == parent) && (listParent == nullptr || listParent == parent))
+        return;
+
+    // Taken out of the parent that shows the list: the list and the listener stay behind there
+    // and would outlive the box.
+    animator().cancelAnimation (&viewport, false);
+    stopListeningToParent();
+
+    if (listParent != nullptr)
+        listParent->removeChildComponent (&viewport);
+
+    isOpen = false;
 }
 
 void ZelCustomComboBox::itemClicked (int itemId)

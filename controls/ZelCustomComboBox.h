@@ -118,6 +118,7 @@ public:
     using juce::Component::keyPressed;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
+    void parentHierarchyChanged() override;
 
 private:
     //==============================================================================
@@ -127,6 +128,8 @@ private:
     int getListWidth() const noexcept;
     int getFirstSelectedIndex() const noexcept;
     void itemClicked (int itemId);
+    void startListeningTo (juce::Component& parent);
+    void stopListeningToParent();
 
     //==============================================================================
     bool isOpen = false;
@@ -143,6 +146,7 @@ private:
     int itemHeight = 0;
     int itemWidth = 0;
     juce::String text;
+    juce::Component::SafePointer<juce::Component> listenedParent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelCustomComboBox)
 };

@@ -107,7 +107,8 @@ void SquareButton::mouseUp (const juce::MouseEvent& e)
     // The framework's own click path stays unused; only its hover/down bookkeeping is kept.
     setState (isMouseOver (true) ? buttonOver : buttonNormal);
 
-    if (! isEnabled() || e.mouseWasDraggedSinceMouseDown())
+    // Movement, not the framework's dragged flag, which a press held still for a while sets too.
+    if (! isEnabled() || e.source.hasMovedSignificantlySincePressed())
         return;
 
     if (! isMomentary)

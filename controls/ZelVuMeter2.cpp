@@ -1,5 +1,8 @@
 #include "ZelVuMeter2.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 juce::Colour segmentColour (juce::uint32 base, float brightness)
@@ -42,17 +45,27 @@ void ZelVuMeter2::setRange (float newDbMin, float newDbMax) noexcept
 
 void ZelVuMeter2::setLevel (double gain)
 {
-    const auto g = juce::jlimit (0.0, 1.0, gain);
+    // NaN would pass the limits unchanged and reach the int conversion in paint.
+    const auto g = std::isnan (gain) ? 0.0 : juce::jlimit (0.0, 1.0, gain);
 
     if (linearScale)
     {
         level = (float) g;
     }
+    else if (! (dbMax > dbMin))
+    {
+        // A layout without a range gives 0 dB for both ends: nothing to map onto, so the bar
+        // stays empty instead of dividing zero by zero.
+        level = 0.0f;
+    }
     else
     {
         const auto db = juce::jlimit ((double) dbMin, (double) dbMax,
                                       g > 0.0 ? 20.0 * std::log10 (g) : -std::numeric_limits<double>::infinity());
-        level = (float) ((db - dbMin) / (dbMax - dbMin));
+        const auto normalised = (db - dbMin) / (dbMax - dbMin);
+
+        // Only an infinite end of the range can still make this NaN.
+        level = std::isnan (normalised) ? 0.0f : (float) normalised;
     }
 
     repaint();

@@ -24,10 +24,12 @@ public:
     /** How long a peak stays, in whole seconds (at most 10); 0 or less means one second. */
     void setHoldTime (int seconds) noexcept;
 
-    /** The decibel values shown as empty and as full; keep dbMax above dbMin. */
+    /** The decibel values shown as empty and as full. A range that is empty (or upside down)
+        shows the bar empty in decibel mode.
+    */
     void setRange (float newDbMin, float newDbMax) noexcept;
 
-    /** Takes a linear gain, limited to 0..1, and repaints. */
+    /** Takes a linear gain, limited to 0..1 (NaN counts as 0), and repaints. */
     void setLevel (double gain);
 
     //==============================================================================

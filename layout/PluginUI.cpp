@@ -1,12 +1,22 @@
 #include "PluginUI.h"
 
 #include "LayoutSyntax.h"
+#include "PluginUIBuildSupport.h"
+#include "controls/ImgAnimation.h"
+#include "controls/ImgRotaryKnob.h"
+#include "controls/ImgToggleButton.h"
+#include "controls/ImgVerticalSlider.h"
+#include "controls/NeedleVuMeter.h"
 #include "controls/SingleFrameImgButton.h"
 #include "controls/ZelCustomComboBox.h"
 #include "controls/ZelDropShadower.h"
+#include "controls/ZelPadXY.h"
+#include "controls/ZelRealisticLED.h"
 #include "controls/ZelVuMeter2.h"
 #include "textviews/ZelHtmlTextEdit.h"
 #include "standalone/StandalonePluginHolder.h"
+
+#include <cmath>
 
 namespace
 {
@@ -132,7 +142,12 @@ void PluginUI::setValueById (const juce::String& id, double value)
     forEachWithId (buttons, id, setToggle);
     forEachWithId (textButtons, id, setToggle);
 
-    const auto setSlider = [value] (juce::Slider& s) { s.setValue (value, juce::dontSendNotification); };
+    // A slider keeps a value that is not a number, which no range or drawing can place.
+    const auto setSlider = [value] (juce::Slider& s)
+    {
+        if (! std::isnan (value))
+            s.setValue (value, juce::dontSendNotification);
+    };
     forEachWithId (imageKnobs, id, setSlider);
     forEachWithId (imageSliders, id, setSlider);
     forEachWithId (sliders, id, setSlider);
@@ -147,7 +162,13 @@ void PluginUI::setValueById (const juce::String& id, double value)
         c.setSelectedId (LayoutSyntax::truncateToInt (value));
     });
 
+    forEachWithId (needleMeters, id, [value] (NeedleVuMeter& meter) { meter.setLevel (LayoutBuild::toFloat (value)); });
+
+    forEachWithId (animations, id, [value] (ImgAnimation& animation) { animation.setPosition (LayoutBuild::toFloat (value)); });
+
     forEachWithId (barMeters, id, [value] (ZelVuMeter2& meter) { meter.setLevel (value); });
+
+    forEachWithId (leds, id, [value] (ZelRealisticLED& led) { led.setBrightness (value); });
 }
 
 //==============================================================================

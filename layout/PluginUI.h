@@ -8,10 +8,17 @@
 #include <map>
 #include <memory>
 
+class ImgAnimation;
+class ImgRotaryKnob;
+class ImgToggleButton;
+class ImgVerticalSlider;
+class NeedleVuMeter;
 class SingleFrameImgButton;
 class ZelCustomComboBox;
 class ZelDropShadower;
 class ZelHtmlTextEdit;
+class ZelPadXY;
+class ZelRealisticLED;
 class ZelVuMeter2;
 
 /** The whole user interface, built at run time from an XML layout description.
@@ -149,6 +156,20 @@ private:
     void buildRockerSwitch (juce::Component& page, const ParameterSpec&);
     void buildBarMeter (juce::Component& page, const ParameterSpec&);
     void buildHtmlView (juce::Component& page, const ParameterSpec&);
+    void buildImageKnob (juce::Component& page, const ParameterSpec&);
+    void buildImageButton (juce::Component& page, const ParameterSpec&);
+    void buildImageSlider (juce::Component& page, const ParameterSpec&);
+    void buildCustomSlider (juce::Component& page, const ParameterSpec&);
+    void buildCustomKnob (juce::Component& page, const ParameterSpec&);
+    void buildPadXY (juce::Component& page, const ParameterSpec&);
+    void buildNeedleMeter (juce::Component& page, const ParameterSpec&);
+    void buildAnimation (juce::Component& page, const ParameterSpec&);
+    void buildLed (juce::Component& page, const ParameterSpec&);
+
+    /** The image a control can't be made without; when it is missing, reports the parameter
+        as skipped and returns an invalid image.
+    */
+    juce::Image loadRequiredImage (const ParameterSpec&, const char* attribute);
 
     template <typename ControlType>
     ControlType& addControl (juce::OwnedArray<ControlType>&, std::unique_ptr<ControlType>,
@@ -166,10 +187,10 @@ private:
 
     juce::OwnedArray<juce::Component> panels;
     juce::OwnedArray<juce::GroupComponent> groups;
-    juce::OwnedArray<juce::Slider> imageKnobs;
-    juce::OwnedArray<juce::Button> imageButtons;
+    juce::OwnedArray<ImgRotaryKnob> imageKnobs;
+    juce::OwnedArray<ImgToggleButton> imageButtons;
     juce::OwnedArray<SingleFrameImgButton> singleImageButtons;
-    juce::OwnedArray<juce::Slider> imageSliders;
+    juce::OwnedArray<ImgVerticalSlider> imageSliders;
     juce::OwnedArray<juce::Slider> sliders;
     juce::OwnedArray<juce::ComboBox> comboBoxes;
     juce::OwnedArray<ZelCustomComboBox> customComboBoxes;
@@ -177,8 +198,8 @@ private:
     juce::OwnedArray<juce::TextButton> textButtons;
     juce::OwnedArray<juce::Label> labels;
     juce::OwnedArray<juce::ImageComponent> backgroundImages;
-    juce::OwnedArray<juce::Component> xyPads;
-    juce::OwnedArray<juce::Component> needleMeters;
+    juce::OwnedArray<ZelPadXY> xyPads;
+    juce::OwnedArray<NeedleVuMeter> needleMeters;
     juce::OwnedArray<ZelHtmlTextEdit> htmlViews;
     juce::OwnedArray<juce::Component> tableLists;
     juce::OwnedArray<juce::Component> slideSelectors;
@@ -186,9 +207,9 @@ private:
     juce::OwnedArray<juce::TextEditor> textEditors;
     juce::OwnedArray<juce::MidiKeyboardComponent> keyboards;
     juce::OwnedArray<ZelVuMeter2> barMeters;
-    juce::OwnedArray<juce::Component> animations;
+    juce::OwnedArray<ImgAnimation> animations;
     juce::OwnedArray<juce::Component> slideMenus;
-    juce::OwnedArray<juce::Component> leds;
+    juce::OwnedArray<ZelRealisticLED> leds;
     juce::OwnedArray<ZelDropShadower> shadows;
 
     std::unique_ptr<juce::Component> settingsComponent;

@@ -221,6 +221,15 @@ void PluginUI::buildControl (juce::Component& page, const ParameterSpec& desc)
         { "RockerSwitch",    &PluginUI::buildRockerSwitch },
         { "vuMeter",         &PluginUI::buildBarMeter },
         { "HtmlView",        &PluginUI::buildHtmlView },
+        { "ImgKnob",         &PluginUI::buildImageKnob },
+        { "ImgButton",       &PluginUI::buildImageButton },
+        { "ImgSlider",       &PluginUI::buildImageSlider },
+        { "CustomSlider",    &PluginUI::buildCustomSlider },
+        { "CustomKnob",      &PluginUI::buildCustomKnob },
+        { "PadXY",           &PluginUI::buildPadXY },
+        { "NeedleVuMeter",   &PluginUI::buildNeedleMeter },
+        { "ImgAnimation",    &PluginUI::buildAnimation },
+        { "LED",             &PluginUI::buildLed },
     };
 
     for (const auto& [type, build] : builders)

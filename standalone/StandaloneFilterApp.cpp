@@ -50,7 +50,8 @@ const juce::String StandaloneFilterApp::getApplicationName()
 
 const juce::String StandaloneFilterApp::getApplicationVersion()
 {
-    return "1.0.0";
+    // The same string --version prints, so the two cannot drift apart.
+    return JUCE_APPLICATION_VERSION_STRING;
 }
 
 StandaloneFilterWindow* StandaloneFilterApp::createWindow()

@@ -210,8 +210,9 @@ void ZelHtmlTextEdit::mouseMove (const juce::MouseEvent& e)
 
 void ZelHtmlTextEdit::mouseUp (const juce::MouseEvent& e)
 {
-    // A drag selects or, in mobile style, scrolls; only a click follows a link.
-    if (e.mouseWasDraggedSinceMouseDown())
+    // A drag selects or, in mobile style, scrolls; only a click follows a link, however long
+    // the button was held.
+    if (e.source.hasMovedSignificantlySincePressed())
         return;
 
     const auto* link = findLinkAt (e);

@@ -76,6 +76,16 @@ TEST_F (ImageButtonFixture, AnyMouseButtonClicksButADragDoesNot)
     EXPECT_EQ (clicks, 2);
 }
 
+TEST_F (ImageButtonFixture, AStillPressClicksHoweverLongItIsHeldAndAMoveDoesNot)
+{
+    for (const auto& c : SyntheticMouse::pressCases)
+    {
+        clicks = 0;
+        SyntheticMouse::press (button, c);
+        EXPECT_EQ (clicks, c.isClick ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F (ImageButtonFixture, AnInertPictureLetsClicksThroughToWhatLiesBelow)
 {
     const juce::Point<int> onTheButton (30, 50);

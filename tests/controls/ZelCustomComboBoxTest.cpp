@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 const juce::Colour listBackground { 0xff101010 }, boxFace { 0xff203040 }, outline { 0xff808080 };
@@ -57,11 +59,11 @@ struct Combo : ::testing::Test
         ASSERT_TRUE (pumpUntil ([this] { return ! box.isListOpen() && ! listShown(); }));
     }
 
+    // Through the window: the item and, while the list is open, the box listening to the
+    // parent both see the release, and the framework judges the movement.
     void clickItem (int index, bool dragged = false)
     {
-        auto* item = box.getItem (index);
-        item->mouseUp (makeMouseUp (*item, { 30.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier, dragged));
-        box.mouseUp (makeMouseUp (*item, { 30.0f, 5.0f }));
+        SyntheticMouse::click (*box.getItem (index), dragged);
     }
 
     // Long enough for any delayed call of the box to have run.
@@ -391,5 +393,160 @@ TEST_F (Combo, BoxDestroyedWhileItsListSlidesLeavesNothingBehind)
         settle();
 
         EXPECT_EQ (parent.getNumChildComponents(), childrenBefore) << "the list went with its box";
+    }
+}
+
+//==============================================================================
+TEST_F (Combo, AnItemHeldStillIsPickedHoweverLongAndADragPicksNothing)
+{
+    for (const auto* rate : { "24", "25", "30", "30 Drop Frame" })
+        box.addItem (rate, box.getNumItems() + 1, {});
+
+    for (const auto& c : SyntheticMouse::pressCases)
+    {
+        box.setSelectedId (1);
+        changes = 0;
+        openList();
+
+        SyntheticMouse::press (*box.getItem (1), c);
+        settle();
+
+        EXPECT_EQ (box.getSelectedId(), c.isClick ? 2 : 1) << c.name;
+        EXPECT_EQ (box.getText(), c.isClick ? "25" : "24") << c.name;
+        EXPECT_EQ (changes, c.isClick ? 1 : 0) << c.name;
+        EXPECT_EQ (box.isListOpen(), ! c.isClick) << c.name;
+
+        if (box.isListOpen())
+            closeList();
+    }
+}
+
+TEST_F (Combo, RowsOfHugeListsStayInOrderAndTheListInsideTheParent)
+{
+    struct Case { int numItems, itemHeight; };
+    const Case cases[] = {
+        { 1, std::numeric_limits<int>::max() },
+        { 2, std::numeric_limits<int>::max() },
+        { 5, 500000000 },
+        { 3000, 1000000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.numItems) + " rows of " + juce::String (c.itemHeight));
+        ZelCustomComboBox b (animationMs, true, false);
+        parent.addAndMakeVisible (b);
+        b.setBounds (10, 10, 100, 20);
+        b.setItemHeight (c.itemHeight);
+
+        for (int i = 1; i <= c.numItems; ++i)
+            b.addItem (juce::String (i), i, {});
+
+        b.setSelectedId (c.numItems);
+        b.mouseUp (makeMouseUp (b, { 5.0f, 5.0f }));
+        ASSERT_TRUE (pumpUntil ([&b] { return b.isListOpen() && ! isAnimating(); }));
+
+        const auto rowHeight = b.getItem (0)->getHeight();
+        EXPECT_GT (rowHeight, 0);
+        int rowsOutOfPlace = 0;
+
+        for (int i = 0; i < c.numItems; ++i)
+        {
+            const auto top = (juce::int64) i * rowHeight;
+            const auto inPlace = top <= std::numeric_limits<int>::max()
+                              && b.getItem (i)->getBounds() == juce::Rectangle<int> (20, (int) top, 80, rowHeight);
+            rowsOutOfPlace += inPlace ? 0 : 1;
+        }
+
+        EXPECT_EQ (rowsOutOfPlace, 0);
+        EXPECT_EQ ((juce::int64) b.getListContainer().getHeight(), (juce::int64) c.numItems * rowHeight);
+
+        EXPECT_TRUE (parent.getLocalBounds().contains (b.getViewport().getBounds())) << b.getViewport().getBounds().toString();
+
+        // Scrolled as far towards the selected last row as the list allows.
+        const auto lastRowTop = b.getListContainer().getHeight() - rowHeight;
+        EXPECT_EQ (b.getViewport().getViewPositionY(),
+                   juce::jmin (lastRowTop, juce::jmax (0, b.getListContainer().getHeight() - b.getViewport().getHeight())));
+        EXPECT_EQ (b.getListContainer().markerY, lastRowTop + rowHeight - rowHeight / 2 - 5);
+    }
+}
+
+TEST_F (Combo, AHugeAnimationTimeStillOpensAndClosesWithAClickElsewhere)
+{
+    ZelCustomComboBox slow (std::numeric_limits<int>::max(), true, false);
+    parent.addAndMakeVisible (slow);
+    slow.setBounds (10, 100, 100, 20);
+    slow.addItem ("One", 1, {});
+    slow.addItem ("Two", 2, {});
+
+    const SyntheticMouse::OnDesktop onDesktop (parent);
+    SyntheticMouse::click (slow);
+    EXPECT_TRUE (pumpUntil ([&slow] { return slow.isListOpen(); }));
+
+    SyntheticMouse::click (sibling);
+    EXPECT_TRUE (pumpUntil ([&slow] { return ! slow.isListOpen() && slow.getViewport().getParentComponent() == nullptr; }));
+
+    settle();
+}
+
+TEST_F (Combo, ABoxTakenFromItsParentWhileOpenLeavesNoListOrListenerThere)
+{
+    struct CountingBox : public ZelCustomComboBox
+    {
+        using ZelCustomComboBox::ZelCustomComboBox;
+
+        void mouseUp (const juce::MouseEvent& e) override
+        {
+            ++releases;
+            ZelCustomComboBox::mouseUp (e);
+        }
+
+        int releases = 0;
+    };
+
+    juce::Component otherPanel;
+    parent.addAndMakeVisible (otherPanel);
+    otherPanel.setBounds (150, 0, 100, 200);
+    const SyntheticMouse::OnDesktop onDesktop (parent);
+
+    for (const bool toOtherPanel : { false, true })
+    {
+        SCOPED_TRACE (toOtherPanel ? "moved to another panel" : "taken out");
+        const auto childrenBefore = parent.getNumChildComponents();
+
+        auto moved = std::make_unique<CountingBox> (animationMs, true, false);
+        parent.addAndMakeVisible (*moved);
+        moved->setBounds (10, 100, 100, 20);
+        moved->addItem ("One", 1, {});
+        moved->addItem ("Two", 2, {});
+
+        SyntheticMouse::click (*moved);
+        ASSERT_TRUE (pumpUntil ([&moved] { return moved->isListOpen() && ! isAnimating(); }));
+
+        if (toOtherPanel)
+            otherPanel.addAndMakeVisible (*moved);
+        else
+            parent.removeChildComponent (moved.get());
+
+        EXPECT_FALSE (moved->isListOpen());
+        EXPECT_EQ (moved->getViewport().getParentComponent(), nullptr);
+        EXPECT_EQ (parent.getNumChildComponents(), childrenBefore);
+
+        const auto releasesBefore = moved->releases;
+        SyntheticMouse::click (sibling);
+        EXPECT_EQ (moved->releases, releasesBefore) << "the old parent still reports to the box";
+
+        if (toOtherPanel)
+        {
+            // It works in its new place.
+            SyntheticMouse::click (*moved);
+            EXPECT_TRUE (pumpUntil ([&moved] { return moved->isListOpen() && ! isAnimating(); }));
+            EXPECT_EQ (moved->getViewport().getParentComponent(), &otherPanel);
+        }
+
+        // Once the box is gone, a click in the old parent must not reach it.
+        moved.reset();
+        SyntheticMouse::click (sibling);
+        settle();
     }
 }

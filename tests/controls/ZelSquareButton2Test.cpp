@@ -269,6 +269,16 @@ TEST_F (PlainSquareButtonFixture, APressThatTurnsIntoADragIsNoClick)
     EXPECT_EQ (clicks, 0);
 }
 
+TEST_F (PlainSquareButtonFixture, AStillPressClicksHoweverLongItIsHeldAndAMoveDoesNot)
+{
+    for (const auto& c : SyntheticMouse::pressCases)
+    {
+        clicks = 0;
+        SyntheticMouse::press (button, c);
+        EXPECT_EQ (clicks, c.isClick ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F (PlainSquareButtonFixture, AClickWithoutACallbackStillLatches)
 {
     button.onClick = nullptr;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 constexpr juce::uint32 green = 0xff00b200, yellow = 0xffcccc00, red = 0xffff0000;
@@ -70,6 +72,39 @@ TEST (ZelVuMeter2, MapsGainToLevel)
         meter.setRange (c.dbMin, c.dbMax);
         meter.setLevel (c.gain);
         EXPECT_NEAR (meter.getLevel(), c.level, 1.0e-4) << "gain " << c.gain << (c.linear ? " linear" : " dB");
+    }
+}
+
+TEST (ZelVuMeter2, EmptyRangeOrNaNGainShowsAnEmptyBar)
+{
+    // The layout's range defaults to 0..0 dB.
+    struct Case { const char* name; bool linear; float dbMin, dbMax; double gain; };
+    const Case cases[] = {
+        { "empty range, full gain", false, 0.0f, 0.0f, 1.0 },
+        { "empty range, half gain", false, 0.0f, 0.0f, 0.5 },
+        { "empty range, silence", false, -20.0f, -20.0f, 0.0 },
+        { "upside-down range", false, 0.0f, -60.0f, 0.5 },
+        { "NaN gain in dB", false, -72.0f, 0.0f, std::numeric_limits<double>::quiet_NaN() },
+        { "NaN gain, linear", true, -72.0f, 0.0f, std::numeric_limits<double>::quiet_NaN() },
+        { "NaN gain, empty range", false, 0.0f, 0.0f, std::numeric_limits<double>::quiet_NaN() },
+    };
+
+    for (const auto& c : cases)
+    {
+        ZelVuMeter2 meter;
+        meter.setSize (20, 100);
+        meter.setHoldPeak (true);
+        meter.setLinearScale (c.linear);
+        meter.setRange (c.dbMin, c.dbMax);
+        meter.setLevel (c.gain);
+        EXPECT_EQ (meter.getLevel(), 0.0f) << c.name;
+
+        const auto image = meter.createComponentSnapshot (meter.getLocalBounds());
+
+        for (int y = 5; y < 100; y += 10)
+            EXPECT_EQ (image.getPixelAt (10, y).getARGB(), 0xff000000u) << c.name << ", y " << y;
+
+        EXPECT_EQ (meter.getPeakLevel(), 0.0f) << c.name;
     }
 }
 

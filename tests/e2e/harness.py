@@ -294,6 +294,18 @@ JUCE_TITLE_BAR_HEIGHT = 26
 JUCE_BORDER = 1
 
 
+# JUCE counts a press held longer than 0.3 s as a long one; a slow click is held well past it.
+SLOW_CLICK_SECONDS = 0.5
+
+
+def slow_click(xserver, hold=SLOW_CLICK_SECONDS, button="1"):
+    """Presses where the pointer is, holds the button still, then releases: a deliberate, slow
+    click, as a user new to the program makes."""
+    xserver.xdotool("mousedown", button)
+    time.sleep(hold)
+    xserver.xdotool("mouseup", button)
+
+
 def click_close_button(xserver, window, title_bar_height=JUCE_TITLE_BAR_HEIGHT, border=JUCE_BORDER):
     """Clicks the close button of JUCE's own title bar, the way a user would."""
     _, _, width, _ = window_geometry(xserver, window)

@@ -118,14 +118,17 @@ class ProductTest(unittest.TestCase):
     def setUp(self):
         self.x = self.jack = self.window = None
 
-    def click(self, point):
+    def click(self, point, slow=False):
         x, y = point
         # Moved there first and then clicked, as a hand would: a button that never saw the
         # pointer arrive may take the press for one outside it.
         self.x.xdotool("mousemove", "--window", str(self.window), str(x + harness.JUCE_BORDER),
                        str(y + harness.JUCE_BORDER + harness.JUCE_TITLE_BAR_HEIGHT))
         time.sleep(0.2)
-        self.x.xdotool("click", "1")
+        if slow:
+            harness.slow_click(self.x)
+        else:
+            self.x.xdotool("click", "1")
         time.sleep(0.3)
 
     def screen_area(self, rect):
@@ -149,13 +152,13 @@ class ProductTest(unittest.TestCase):
             harness.run(["jack_connect", source, target], env=env)
         return outputs
 
-    def pick_rate(self, item_index):
+    def pick_rate(self, item_index, slow=False):
         # The list opens upward from the combo (there is no room below it), one row per item.
         self.click(RATE_COMBO)
         time.sleep(0.5)
         x, y = RATE_COMBO
         first_row_centre = y - 15 - 4 * RATE_ROW_HEIGHT + RATE_ROW_HEIGHT // 2
-        self.click((x, first_row_centre + item_index * RATE_ROW_HEIGHT))
+        self.click((x, first_row_centre + item_index * RATE_ROW_HEIGHT), slow=slow)
         time.sleep(0.5)
 
     def show_page(self, index):
@@ -182,7 +185,9 @@ class ProductTest(unittest.TestCase):
                 self.click(START_OFFSET_FIELD)
                 x.xdotool("key", "--clearmodifiers", "ctrl+a")
                 x.xdotool("type", "--delay", "40", "2.15.12")
-                self.pick_rate(1)
+                # Held still for half a second, as a user new to the program clicks: the
+                # framework counts such a press as a long one, yet it must pick "25".
+                self.pick_rate(1, slow=True)
                 self.click(GENERATE_BUTTON)
                 display_before = self.screen_area(TIMECODE_DISPLAY)
 

@@ -2,8 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
+#include <new>
+#include <string>
+
+//==============================================================================
+// Counts what is allocated through new while a test asks for it, to show that the crash handler
+// formats nothing on the heap. Everything else passes straight through to malloc and free.
+namespace
+{
+std::atomic<bool> countingAllocations { false };
+std::atomic<int> allocationsCounted { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingAllocations.load())
+        ++allocationsCounted;
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size)                      { return allocate (size); }
+void* operator new[] (std::size_t size)                    { return allocate (size); }
+void operator delete (void* p) noexcept                    { std::free (p); }
+void operator delete[] (void* p) noexcept                  { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept       { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept     { std::free (p); }
 
 namespace
 {
@@ -36,6 +68,63 @@ TEST (CrashLog, PutsTimeSystemStackAndCauseInOrder)
                      "Signal SIGSEGV (11)");
 }
 
+TEST (CrashLog, HandlerFormatsTheMomentAsTheFrameworkDoes)
+{
+    char text[64];
+    EXPECT_EQ (juce::String (text, formatCrashLogTime (2023, 3, 5, 9, 5, 7, text, sizeof (text))), "5 Mar 2023 9:05:07");
+    EXPECT_EQ (juce::String (text, formatCrashLogTime (1999, 12, 31, 23, 59, 59, text, sizeof (text))), "31 Dec 1999 23:59:59");
+
+    // The handler works from seconds since 1970 shifted into local time; the calendar must
+    // agree with the framework's across leap days, century rules and the 2038 boundary.
+    const juce::int64 seconds[] = {
+        0, 59, 86399, 86400,
+        951782400,    // 29 Feb 2000
+        951868800,    // 1 Mar 2000
+        1709164800,   // 29 Feb 2024
+        1709251199,   // 29 Feb 2024 23:59:59
+        1677992707,   // 5 Mar 2023
+        4107542400,   // 1 Mar 2100: no leap day that year
+        4102444800,   // 1 Jan 2100
+        2147483647, 2147483648,
+        1735689599,   // 31 Dec 2024 23:59:59
+    };
+
+    // Zones written out as rules, so that no time-zone database is needed.
+    const char* const zones[] = { "UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "XST+3:30" };
+    const auto* const originalZone = std::getenv ("TZ");
+    const std::string restoreZone = originalZone != nullptr ? originalZone : "";
+
+    for (const auto* zone : zones)
+    {
+        ::setenv ("TZ", zone, 1);
+        ::tzset();
+
+        for (const auto s : seconds)
+        {
+            const auto asTime = (std::time_t) s;
+            std::tm local {};
+            ASSERT_NE (::localtime_r (&asTime, &local), nullptr);
+
+            const auto length = formatCrashLogTime (s + local.tm_gmtoff, text, sizeof (text));
+            EXPECT_EQ (juce::String (text, length), juce::Time (s * 1000).toString (true, true, true, true))
+                << s << " in " << zone;
+        }
+    }
+
+    if (originalZone != nullptr)
+        ::setenv ("TZ", restoreZone.c_str(), 1);
+    else
+        ::unsetenv ("TZ");
+
+    ::tzset();
+
+    // A buffer that is too short is cut, never overrun.
+    char shortBuffer[6] = { 'x', 'x', 'x', 'x', 'x', 'x' };
+    EXPECT_EQ (formatCrashLogTime (2023, 3, 5, 9, 5, 7, shortBuffer, 5), 4u);
+    EXPECT_STREQ (shortBuffer, "5 Ma");
+    EXPECT_EQ (shortBuffer[5], 'x');
+}
+
 TEST (CrashLog, NamesOnlyTheKnownWindowsVersions)
 {
     using OS = juce::SystemStats;
@@ -60,7 +149,12 @@ TEST (CrashLog, DescribesTheSignalByNameAndNumber)
     };
 
     for (auto [signal, text] : cases)
+    {
         EXPECT_EQ (describeCrash ((void*) (juce::pointer_sized_int) signal), text);
+
+        char buffer[64];
+        EXPECT_EQ (juce::String (buffer, describeSignal (signal, buffer, sizeof (buffer))), text);
+    }
 }
 #endif
 
@@ -130,5 +224,57 @@ TEST (CrashLogDeathTest, CrashedProcessLeavesOnlyItsOwnLog)
     EXPECT_TRUE (text.endsWith ("Signal SIGFPE (8)")) << text;
     EXPECT_EQ (text.indexOf ("Stack trace recorded on"), text.lastIndexOf ("Stack trace recorded on"));
     EXPECT_FALSE (text.contains ("SIGSEGV"));
+
+    // Nothing but the log is left beside it.
+    EXPECT_EQ (log.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
+                                                                | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (log.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (CrashLogDeathTest, LogGoesWhereItWasWhenTheHandlerWasInstalled)
+{
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    const auto log = getCrashLogFile();
+    log.getParentDirectory().deleteRecursively();
+
+    const auto laterHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getNonexistentChildFile ("crash-log-later-home", {}, false);
+
+    // Anything the handler would look up at the time of the crash, such as the home folder,
+    // may no longer be readable then.
+    EXPECT_EXIT ({
+                     installCrashLogHandler();
+                     ::setenv ("HOME", laterHome.getFullPathName().toRawUTF8(), 1);
+                     std::raise (SIGSEGV);
+                     std::abort();
+                 },
+                 ::testing::KilledBySignal (SIGKILL), "");
+
+    EXPECT_TRUE (readBytes (log).endsWith ("Signal SIGSEGV (11)"));
+    EXPECT_FALSE (laterHome.exists());
+    laterHome.deleteRecursively();
+}
+
+TEST (CrashLogDeathTest, HandlerCreatesNothingOnTheHeap)
+{
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    const auto log = getCrashLogFile();
+    log.getParentDirectory().deleteRecursively();
+
+    // Called directly, the handler returns once the log is written, and the child reports how
+    // many allocations it made on the way.
+    EXPECT_EXIT ({
+                     installCrashLogHandler();
+                     countingAllocations = true;
+                     crashHandler ((void*) (juce::pointer_sized_int) SIGBUS);
+                     countingAllocations = false;
+                     std::cerr << "allocations: " << allocationsCounted.load() << std::endl;
+                     std::_Exit (allocationsCounted.load() == 0 ? 0 : 1);
+                 },
+                 ::testing::ExitedWithCode (0), "allocations: 0");
+
+    const auto text = readBytes (log);
+    EXPECT_TRUE (text.startsWith ("Stack trace recorded on ")) << text;
+    EXPECT_TRUE (text.endsWith ("\r\n\r\nSignal SIGBUS (7)")) << text;
 }
 #endif

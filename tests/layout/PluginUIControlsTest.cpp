@@ -290,6 +290,15 @@ const ShadowCase shadowCases[] = {
     { "ComboBox", "<ComboBox/>", false },
     { "ToggleButton", "", false },
     { "vuMeter", "<vuMeter/>", false },
+    { "CustomSlider", "<CustomSlider/>", true },
+    { "CustomKnob", "<CustomKnob/>", true },
+    { "ImgSlider", "<ImgSlider SliderImage=\"logo_Zel_680x219.png\"/>", false },
+    { "ImgKnob", "<ImgKnob KnobImage=\"logo_Zel_680x219.png\"/>", false },
+    { "ImgButton", "<ImgButton ButtonImage=\"logo_Zel_680x219.png\"/>", false },
+    { "PadXY", "<PadXY KnobImage=\"logo_Zel_680x219.png\"/>", false },
+    { "NeedleVuMeter", "<NeedleVuMeter NeedleImage=\"logo_Zel_680x219.png\"/>", false },
+    { "ImgAnimation", "<ImgAnimation AnimationImage=\"logo_Zel_680x219.png\"/>", false },
+    { "LED", "<LED/>", false },
 };
 
 TEST_F (PluginUIControls, ShadowsLieDirectlyBehindTheTypesThatDrawThem)
@@ -298,7 +307,7 @@ TEST_F (PluginUIControls, ShadowsLieDirectlyBehindTheTypesThatDrawThem)
     {
         TestUI fresh;
         fresh.buildFromXml (onePage ("<Parameter ID=\"c\" Type=\"" + juce::String (c.type) + "\" PosX=\"50\" PosY=\"40\" Width=\"100\""
-                                     " Height=\"30\" Shadow=\"0x80000000,10,2,2\">" + c.config + "</Parameter>"));
+                                     " Height=\"30\" Min=\"0\" Max=\"1\" Shadow=\"0x80000000,10,2,2\">" + c.config + "</Parameter>"));
 
         const auto& children = fresh.getPage (0)->getChildren();
         const auto controlIndex = children.indexOf (childAs<juce::Component> (*fresh.getPage (0), "c"));

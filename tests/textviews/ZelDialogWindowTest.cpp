@@ -155,6 +155,26 @@ TEST_F (DialogFixture, TheButtonsCloseAndReport)
     EXPECT_EQ (reports, 2);
 }
 
+TEST_F (DialogFixture, AButtonHeldStillClosesTheDialogAndOneDraggedOffDoesNot)
+{
+    dialog.setCancelButtonVisible (true);
+
+    for (const auto& c : SyntheticMouse::pressCases)
+    {
+        for (auto* button : { &dialog.getOkButton(), &dialog.getCancelButton() })
+        {
+            const auto isOk = button == &dialog.getOkButton();
+            dialog.showDialog();
+            reported.reset();
+
+            SyntheticMouse::press (*button, c);
+
+            EXPECT_EQ (dialog.isVisible(), ! c.isClick) << c.name;
+            EXPECT_EQ (reported, c.isClick ? std::optional<bool> (isOk) : std::nullopt) << c.name;
+        }
+    }
+}
+
 TEST_F (DialogFixture, ButtonsSitSideBySideAtTheBottomRight)
 {
     EXPECT_FALSE (dialog.getCancelButton().isVisible());

@@ -1,6 +1,8 @@
 #include <editor/EmbeddedAssets.h>
 #include <textviews/ZelHtmlTextEdit.h>
 
+#include "../controls/SyntheticMouse.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -15,12 +17,13 @@ protected:
     void openInBrowser (const juce::String& target) override { openedInBrowser.add (target); }
 };
 
-juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> position, bool dragged = false)
+/** A hover event for calling mouseMove directly; clicks go through the window instead. */
+juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> position)
 {
     const auto now = juce::Time::getCurrentTime();
     const auto at = position.toFloat();
     return { juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, at, now, 1, dragged };
+             &component, &component, now, at, now, 1, false };
 }
 
 /** The middle of a character range, in the text editor's coordinates. */
@@ -78,9 +81,13 @@ protected:
     }
 
     void moveTo (juce::Point<int> inEditor) { view.mouseMove (mouseEventAt (editor(), inEditor)); }
+    // Clicks go through the view's window, so that the framework judges the movement.
     void clickAt (juce::Point<int> inEditor, bool dragged = false)
     {
-        view.mouseUp (mouseEventAt (editor(), inEditor, dragged));
+        if (dragged)
+            SyntheticMouse::drag (editor(), inEditor.toFloat(), { 20.0f, 0.0f });
+        else
+            SyntheticMouse::clickAt (editor(), inEditor.toFloat());
     }
 
     juce::TextEditor& editor() { return view.getTextEditor(); }
@@ -278,6 +285,25 @@ TEST_F (HtmlView, ClicksBesideLinksOrAfterDragsDoNothing)
     EXPECT_TRUE (view.openedInBrowser.isEmpty());
 }
 
+TEST_F (HtmlView, ALinkHeldStillIsFollowedHoweverLongAndADragIsNot)
+{
+    juce::StringArray reported;
+    view.onLinkClicked = [&] (const juce::String& target) { reported.add (target); };
+    show ("plain words <a href=\"page2\">a link of some length</a> and <a href=\"http://x.org\">a site</a>");
+
+    for (const auto& c : SyntheticMouse::pressCases)
+    {
+        reported.clear();
+        view.openedInBrowser.clear();
+
+        SyntheticMouse::press (editor(), c, centreOf (editor(), view.getLinks()[0].range).toFloat());
+        SyntheticMouse::press (editor(), c, centreOf (editor(), view.getLinks()[1].range).toFloat());
+
+        EXPECT_EQ (reported, c.isClick ? juce::StringArray ("page2") : juce::StringArray()) << c.name;
+        EXPECT_EQ (view.openedInBrowser, c.isClick ? juce::StringArray ("http://x.org") : juce::StringArray()) << c.name;
+    }
+}
+
 //==============================================================================
 TEST_F (HtmlView, ImagesSitInTheTextAreaWithRoomMadeBelow)
 {
@@ -363,7 +389,7 @@ TEST_F (HtmlView, MobileStyleScrollsByDraggingAndLetsNothingBeSelected)
     EXPECT_TRUE (editor().getMouseCursor() == juce::MouseCursor::PointingHandCursor);
     EXPECT_FALSE (view.isLinkPopupVisible());
 
-    view.mouseUp (mouseEventAt (*hit, hit->getLocalPoint (&editor(), last)));
+    SyntheticMouse::clickAt (*hit, hit->getLocalPoint (&editor(), last).toFloat());
     EXPECT_EQ (reported, juce::StringArray ("end"));
 
     view.setMobileStyle (false);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -53,8 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     ui.setVisible (true);
     ui.buildFromXml (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
 
-    // Push a value through every list, as the editor does on each refresh.
+    // Push a value through every list, as the editor does on each refresh, including values no
+    // sane host sends.
     ui.setValueById ("vuMeter", 0.5);
     ui.setValueById ("x", size > 0 ? (double) data[0] : -1.0);
+
+    for (const auto value : { -1.0e308, 1.0e308, std::numeric_limits<double>::quiet_NaN(), 0.5 })
+        ui.setValueById (size > 1 ? juce::String::charToString ((juce::juce_wchar) data[1]) : juce::String ("x"), value);
+
+    // Draw every page through a small window, as the screen would: painting is where the
+    // controls divide by their frame counts and size their glows and shadows.
+    juce::Image canvas (juce::Image::ARGB, 96, 96, true);
+
+    for (int i = 0; i < ui.getNumPages(); ++i)
+    {
+        juce::Graphics g (canvas);
+        ui.getPage (i)->paintEntireComponent (g, true);
+    }
+
     return 0;
 }
