@@ -58,13 +58,32 @@ protected:
 
 //==============================================================================
 // What a user does to a control; each sends the events the framework would deliver.
-enum class Action { click, keyUp, keyDown, type, pickSecondItem };
+enum class Action { click, dragUp, dragDown, dragRight, keyUp, keyDown, type, pickSecondItem };
+
+/** A press at the centre, a move by the given distance and the release there. */
+void drag (juce::Component& c, juce::Point<float> by)
+{
+    const auto centre = c.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const auto event = [&] (juce::Point<float> at, bool dragged) -> juce::MouseEvent
+    {
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, centre, now, 1, dragged };
+    };
+
+    c.mouseDown (event (centre, false));
+    c.mouseDrag (event (centre + by, true));
+    c.mouseUp (event (centre + by, true));
+}
 
 void perform (Action action, juce::Component& control)
 {
     switch (action)
     {
         case Action::click:     click (control); break;
+        case Action::dragUp:    drag (control, { 0.0f, -32.0f }); break;
+        case Action::dragDown:  drag (control, { 0.0f, 32.0f }); break;
+        case Action::dragRight: drag (control, { 50.0f, 0.0f }); break;
         case Action::keyUp:     control.keyPressed (juce::KeyPress (juce::KeyPress::upKey)); break;
         case Action::keyDown:   control.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); break;
         case Action::type:      control.keyPressed (juce::KeyPress ('!', {}, '!')); break;
@@ -102,6 +121,19 @@ const Drive drives[] = {
     { "sld_level",   Action::keyUp,          { { "sld_level", 5.5 } } },
     { "sld_trim",    Action::keyDown,        { { "sld_trim", -0.12 } } },
     { "vu_level",    Action::click,          {} },
+    { "btn_lamp",    Action::click,          { { "btn_lamp", 1.0 } } },
+    // Knobs and sliders turn a full range over 128 pixels, or over their width when longer.
+    { "knob_gain",   Action::dragUp,         { { "knob_gain", 0.75 } } },
+    { "knob_pan",    Action::dragUp,         { { "knob_pan", 0.5 } } },
+    { "isl_fader",   Action::dragDown,       { { "isl_fader", 0.5 } } },
+    { "csl_mix",     Action::dragRight,      { { "csl_mix", 0.5 } } },
+    // The handle (24 pixels) centres under the pointer and travels 148 pixels; press and
+    // release each report both axes.
+    { "pad_xy",      Action::click,          { { "pad_x", 68.0 / 148.0 }, { "pad_x", 68.0 / 148.0 },
+                                               { "pad_y", 68.0 / 148.0 }, { "pad_y", 68.0 / 148.0 } } },
+    { "ndl_level",   Action::click,          {} },
+    { "led_sync",    Action::click,          {} },
+    { "anim_busy",   Action::click,          {} },
     { "html_notes",  Action::click,          {} },
 };
 
