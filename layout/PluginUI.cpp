@@ -6,13 +6,18 @@
 #include "controls/ImgRotaryKnob.h"
 #include "controls/ImgToggleButton.h"
 #include "controls/ImgVerticalSlider.h"
+#include "controls/MidiKeyboardWithOverlays.h"
 #include "controls/NeedleVuMeter.h"
 #include "controls/SingleFrameImgButton.h"
 #include "controls/ZelCustomComboBox.h"
 #include "controls/ZelDropShadower.h"
+#include "controls/ZelImageSlideSelector.h"
 #include "controls/ZelPadXY.h"
 #include "controls/ZelRealisticLED.h"
+#include "controls/ZelSlideMenu.h"
+#include "controls/ZelTableList.h"
 #include "controls/ZelVuMeter2.h"
+#include "textviews/TextFieldWithLabel.h"
 #include "textviews/ZelHtmlTextEdit.h"
 #include "standalone/StandalonePluginHolder.h"
 
@@ -163,6 +168,11 @@ void PluginUI::setValueById (const juce::String& id, double value)
     });
 
     forEachWithId (needleMeters, id, [value] (NeedleVuMeter& meter) { meter.setLevel (LayoutBuild::toFloat (value)); });
+
+    forEachWithId (slideSelectors, id, [value] (ZelImageSlideSelector& selector)
+    {
+        selector.setFrameIndex (LayoutSyntax::truncateToInt ((selector.getNumFrames() - 1) * value));
+    });
 
     forEachWithId (animations, id, [value] (ImgAnimation& animation) { animation.setPosition (LayoutBuild::toFloat (value)); });
 

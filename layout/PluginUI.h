@@ -12,13 +12,18 @@ class ImgAnimation;
 class ImgRotaryKnob;
 class ImgToggleButton;
 class ImgVerticalSlider;
+class MidiKeyboardWithOverlays;
 class NeedleVuMeter;
 class SingleFrameImgButton;
+class TextFieldWithLabel;
 class ZelCustomComboBox;
 class ZelDropShadower;
 class ZelHtmlTextEdit;
+class ZelImageSlideSelector;
 class ZelPadXY;
 class ZelRealisticLED;
+class ZelSlideMenu;
+class ZelTableList;
 class ZelVuMeter2;
 
 /** The whole user interface, built at run time from an XML layout description.
@@ -170,6 +175,11 @@ private:
         as skipped and returns an invalid image.
     */
     juce::Image loadRequiredImage (const ParameterSpec&, const char* attribute);
+    void buildKeyboard (juce::Component& page, const ParameterSpec&);
+    void buildTableList (juce::Component& page, const ParameterSpec&);
+    void buildSlideSelector (juce::Component& page, const ParameterSpec&);
+    void buildTextField (juce::Component& page, const ParameterSpec&);
+    void buildSlideMenu (juce::Component& page, const ParameterSpec&);
 
     template <typename ControlType>
     ControlType& addControl (juce::OwnedArray<ControlType>&, std::unique_ptr<ControlType>,
@@ -201,14 +211,14 @@ private:
     juce::OwnedArray<ZelPadXY> xyPads;
     juce::OwnedArray<NeedleVuMeter> needleMeters;
     juce::OwnedArray<ZelHtmlTextEdit> htmlViews;
-    juce::OwnedArray<juce::Component> tableLists;
-    juce::OwnedArray<juce::Component> slideSelectors;
-    juce::OwnedArray<juce::Component> textFields;
+    juce::OwnedArray<ZelTableList> tableLists;
+    juce::OwnedArray<ZelImageSlideSelector> slideSelectors;
+    juce::OwnedArray<TextFieldWithLabel> textFields;
     juce::OwnedArray<juce::TextEditor> textEditors;
-    juce::OwnedArray<juce::MidiKeyboardComponent> keyboards;
+    juce::OwnedArray<MidiKeyboardWithOverlays> keyboards;
     juce::OwnedArray<ZelVuMeter2> barMeters;
     juce::OwnedArray<ImgAnimation> animations;
-    juce::OwnedArray<juce::Component> slideMenus;
+    juce::OwnedArray<ZelSlideMenu> slideMenus;
     juce::OwnedArray<ZelRealisticLED> leds;
     juce::OwnedArray<ZelDropShadower> shadows;
 

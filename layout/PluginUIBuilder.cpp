@@ -230,6 +230,11 @@ void PluginUI::buildControl (juce::Component& page, const ParameterSpec& desc)
         { "NeedleVuMeter",   &PluginUI::buildNeedleMeter },
         { "ImgAnimation",    &PluginUI::buildAnimation },
         { "LED",             &PluginUI::buildLed },
+        { "Keyboard",         &PluginUI::buildKeyboard },
+        { "TableList",        &PluginUI::buildTableList },
+        { "ImgSlideSelector", &PluginUI::buildSlideSelector },
+        { "TextField",        &PluginUI::buildTextField },
+        { "SlideMenu",        &PluginUI::buildSlideMenu },
     };
 
     for (const auto& [type, build] : builders)
