@@ -1,6 +1,7 @@
 #include "LayoutTestSupport.h"
 
 #include "controls/ZelCustomComboBox.h"
+#include "textviews/TextFieldWithLabel.h"
 
 using namespace LayoutTest;
 
@@ -13,7 +14,8 @@ juce::File galleryFolder()
     return juce::File (TICKLANE_GALLERY_DIR);
 }
 
-juce::Component* findOnPages (const PluginUI& ui, const juce::String& id)
+/** The page a control lies on and the control, or -1 and nullptr. */
+std::pair<int, juce::Component*> findOnPages (const PluginUI& ui, const juce::String& id)
 {
     std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& parent) -> juce::Component*
     {
@@ -31,16 +33,21 @@ juce::Component* findOnPages (const PluginUI& ui, const juce::String& id)
 
     for (int i = 0; i < ui.getNumPages(); ++i)
         if (auto* found = search (*ui.getPage (i)))
-            return found;
+            return { i, found };
 
-    return nullptr;
+    return { -1, nullptr };
 }
 
+// The on-screen keyboard finds the key under the mouse only on a screen, so the gallery goes
+// into a window on the private display this executable runs.
 class GalleryLayout : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        ui.setTopLeftPosition (20, 20);
+        ui.addToDesktop (0);
+        ui.onMidiMessage = [this] (const juce::MidiMessage& m) { midi.push_back (m); };
         ui.setResourceFolder (galleryFolder());
         ui.onParameterSkipped = [this] (const juce::String& id, const juce::String& reason)
         {
@@ -51,14 +58,20 @@ protected:
         ASSERT_EQ (ui.getNumPages(), 3);
     }
 
+    void TearDown() override
+    {
+        ui.removeFromDesktop();
+    }
+
     TestUI ui;
     ReportLog log { ui };
     juce::StringArray skipped;
+    std::vector<juce::MidiMessage> midi;
 };
 
 //==============================================================================
 // What a user does to a control; each sends the events the framework would deliver.
-enum class Action { click, dragUp, dragDown, dragRight, keyUp, keyDown, type, pickSecondItem };
+enum class Action { click, dragUp, dragDown, dragRight, swipeLeft, keyUp, keyDown, type, pickSecondItem, playMiddleC };
 
 /** A press at the centre, a move by the given distance and the release there. */
 void drag (juce::Component& c, juce::Point<float> by)
@@ -86,7 +99,42 @@ void perform (Action action, juce::Component& control)
         case Action::dragRight: drag (control, { 50.0f, 0.0f }); break;
         case Action::keyUp:     control.keyPressed (juce::KeyPress (juce::KeyPress::upKey)); break;
         case Action::keyDown:   control.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); break;
-        case Action::type:      control.keyPressed (juce::KeyPress ('!', {}, '!')); break;
+        case Action::type:
+        {
+            // A labelled text field takes the keys in its editor.
+            auto* editor = dynamic_cast<juce::TextEditor*> (&control);
+
+            for (int i = 0; editor == nullptr && i < control.getNumChildComponents(); ++i)
+                editor = dynamic_cast<juce::TextEditor*> (control.getChildComponent (i));
+
+            if (editor != nullptr)
+                editor->keyPressed (juce::KeyPress ('!', {}, '!'));
+            break;
+        }
+
+        case Action::swipeLeft:
+            // The finger drags the strip; the view follows it (as the framework's drag-to-scroll
+            // does) and lets go 1.2 pictures along.
+            if (auto* selector = dynamic_cast<juce::Viewport*> (&control))
+            {
+                const auto centre = control.getLocalBounds().getCentre().toFloat();
+                control.mouseDown (LayoutTest::mouseEventAt (control, centre));
+                control.mouseDrag (LayoutTest::mouseEventAt (control, centre - juce::Point<float> (30.0f, 0.0f)));
+                selector->setViewPosition (control.getWidth() * 6 / 5, 0);
+                control.mouseUp (LayoutTest::mouseEventAt (control, centre - juce::Point<float> (30.0f, 0.0f)));
+            }
+            break;
+
+        case Action::playMiddleC:
+            if (auto* keys = dynamic_cast<juce::MidiKeyboardComponent*> (&control))
+            {
+                // At the left of the key, clear of the black key beside it.
+                const auto key = keys->getRectangleForKey (60);
+                const auto e = LayoutTest::mouseEventAt (control, { key.getX() + 0.2f * key.getWidth(), key.getCentreY() });
+                control.mouseDown (e);
+                control.mouseUp (e);
+            }
+            break;
 
         case Action::pickSecondItem:
             if (auto* box = dynamic_cast<ZelCustomComboBox*> (&control))
@@ -134,6 +182,11 @@ const Drive drives[] = {
     { "ndl_level",   Action::click,          {} },
     { "led_sync",    Action::click,          {} },
     { "anim_busy",   Action::click,          {} },
+    { "sel_shape",   Action::swipeLeft,      { { "sel_shape", 1.0 / 3.0 } } },
+    { "kbd",         Action::playMiddleC,    {} },   // notes go to onMidiMessage, checked below
+    { "tbl_takes",   Action::click,          {} },
+    { "fld_take",    Action::type,           {} },
+    { "menu_main",   Action::click,          {} },
     { "html_notes",  Action::click,          {} },
 };
 
@@ -142,9 +195,11 @@ TEST_F (GalleryLayout, EachControlReportsItsIdentifierAndValueAfterAUserAction)
     for (const auto& drive : drives)
     {
         SCOPED_TRACE (drive.id);
-        auto* control = findOnPages (ui, drive.id);
+        const auto [page, control] = findOnPages (ui, drive.id);
         ASSERT_NE (control, nullptr);
 
+        // A user acts on the page that is shown.
+        ui.tabs->setCurrentTabIndex (page);
         log.reports.clear();
         perform (drive.action, *control);
 
@@ -162,9 +217,22 @@ TEST_F (GalleryLayout, EachControlReportsItsIdentifierAndValueAfterAUserAction)
             EXPECT_EQ (report.code, "GAL");
     }
 
-    // The text editor reports nothing: the host reads what was typed.
+    // Middle C with the velocity of where on the key it was pressed, then its release, on
+    // channel 1.
+    ASSERT_EQ (midi.size(), 2u);
+    EXPECT_TRUE (midi[0].isNoteOn());
+    EXPECT_EQ (midi[0].getRawData()[0], 0x90);
+    EXPECT_EQ (midi[0].getNoteNumber(), 60);
+    EXPECT_TRUE (midi[1].isNoteOff());
+    EXPECT_EQ (midi[1].getRawData()[0], 0x80);
+    EXPECT_EQ (midi[1].getNoteNumber(), 60);
+
+    // The text editors report nothing: the host reads what was typed.
     EXPECT_EQ (ui.findTextEditor ("txt_name")->getText().removeCharacters ("!"), "Ticklane");
     EXPECT_TRUE (ui.findTextEditor ("txt_name")->getText().containsChar ('!'));
+    auto* field = dynamic_cast<TextFieldWithLabel*> (findOnPages (ui, "fld_take").second);
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getEditor().getText(), "!");
 }
 
 TEST_F (GalleryLayout, UsesEveryControlTypeAndTakesItsPicturesFromItsOwnFolder)
@@ -188,8 +256,10 @@ TEST_F (GalleryLayout, UsesEveryControlTypeAndTakesItsPicturesFromItsOwnFolder)
     everyType.sort (false);
     EXPECT_EQ (types, everyType);
 
+    EXPECT_TRUE (skipped.isEmpty()) << skipped.joinIntoString ("\n");
+
     // The logo exists only beside the layout, the display font only among the embedded files.
-    auto* logo = findOnPages (ui, "btn_logo");
+    auto* logo = findOnPages (ui, "btn_logo").second;
     ASSERT_NE (logo, nullptr);
     EXPECT_EQ (logo->getBounds(), juce::Rectangle<int> (200, 56, 140, 44));
     EXPECT_NE (ui.findLabel ("lbl_lcd")->getFont().getTypefaceName(), juce::Font().getTypefaceName());
