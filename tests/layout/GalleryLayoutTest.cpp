@@ -71,7 +71,7 @@ protected:
 
 //==============================================================================
 // What a user does to a control; each sends the events the framework would deliver.
-enum class Action { click, dragUp, dragDown, dragRight, swipeLeft, keyUp, keyDown, type, pickSecondItem, playMiddleC };
+enum class Action { click, dragUp, dragDown, dragRight, swipeLeft, keyUp, keyDown, type, pickSecondItem, playD };
 
 /** A press at the centre, a move by the given distance and the release there. */
 void drag (juce::Component& c, juce::Point<float> by)
@@ -125,12 +125,13 @@ void perform (Action action, juce::Component& control)
             }
             break;
 
-        case Action::playMiddleC:
+        case Action::playD:
             if (auto* keys = dynamic_cast<juce::MidiKeyboardComponent*> (&control))
             {
-                // At the left of the key, clear of the black key beside it.
-                const auto key = keys->getRectangleForKey (60);
-                const auto e = LayoutTest::mouseEventAt (control, { key.getX() + 0.2f * key.getWidth(), key.getCentreY() });
+                // The D above middle C (middle C lies under the scroll button), low on the key,
+                // below the black keys beside it.
+                const auto key = keys->getRectangleForKey (62);
+                const auto e = LayoutTest::mouseEventAt (control, { key.getCentreX(), key.getY() + 0.9f * key.getHeight() });
                 control.mouseDown (e);
                 control.mouseUp (e);
             }
@@ -183,7 +184,7 @@ const Drive drives[] = {
     { "led_sync",    Action::click,          {} },
     { "anim_busy",   Action::click,          {} },
     { "sel_shape",   Action::swipeLeft,      { { "sel_shape", 1.0 / 3.0 } } },
-    { "kbd",         Action::playMiddleC,    {} },   // notes go to onMidiMessage, checked below
+    { "kbd",         Action::playD,    {} },   // notes go to onMidiMessage, checked below
     { "tbl_takes",   Action::click,          {} },
     { "fld_take",    Action::type,           {} },
     { "menu_main",   Action::click,          {} },
@@ -210,22 +211,22 @@ TEST_F (GalleryLayout, EachControlReportsItsIdentifierAndValueAfterAUserAction)
         for (size_t i = 0; i < reports.size(); ++i)
         {
             EXPECT_EQ (reports[i].first, drive.expected[i].first);
-            EXPECT_NEAR (reports[i].second, drive.expected[i].second, 1e-9);
+            EXPECT_NEAR (reports[i].second, drive.expected[i].second, 1e-6);   // the pad counts in floats
         }
 
         for (const auto& report : log.reports)
             EXPECT_EQ (report.code, "GAL");
     }
 
-    // Middle C with the velocity of where on the key it was pressed, then its release, on
+    // The note with the velocity of where on the key it was pressed, then its release, on
     // channel 1.
     ASSERT_EQ (midi.size(), 2u);
     EXPECT_TRUE (midi[0].isNoteOn());
     EXPECT_EQ (midi[0].getRawData()[0], 0x90);
-    EXPECT_EQ (midi[0].getNoteNumber(), 60);
+    EXPECT_EQ (midi[0].getNoteNumber(), 62);
     EXPECT_TRUE (midi[1].isNoteOff());
     EXPECT_EQ (midi[1].getRawData()[0], 0x80);
-    EXPECT_EQ (midi[1].getNoteNumber(), 60);
+    EXPECT_EQ (midi[1].getNoteNumber(), 62);
 
     // The text editors report nothing: the host reads what was typed.
     EXPECT_EQ (ui.findTextEditor ("txt_name")->getText().removeCharacters ("!"), "Ticklane");
