@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class ImgAnimation;
@@ -88,6 +89,13 @@ public:
     /** Pushes a value into every control with this identifier without a value report. */
     void setValueById (const juce::String& id, double value);
 
+    /** Makes the builder look for the images, fonts and texts a layout names in this folder
+        first, and among the embedded assets only when the folder has no such file, so that a
+        layout's author can try new files without rebuilding the program. Call it before
+        buildFromXml(). A name that leads out of the folder is not looked up there.
+    */
+    void setResourceFolder (const juce::File& folder);
+
     int getNumPages() const noexcept                  { return panels.size(); }
     juce::Component* getPage (int index) const noexcept { return panels[index]; }
 
@@ -137,6 +145,7 @@ private:
     juce::Image loadImage (const juce::String& fileName) const;
     juce::Font loadFont (const juce::String& fileName, float height) const;
     juce::String loadText (const juce::String& fileName) const;
+    juce::File findInResourceFolder (const juce::String& fileName) const;
 
     void buildGroup (juce::Component& page, const ParameterSpec&);
     void buildSlider (juce::Component& page, const ParameterSpec&);
@@ -216,6 +225,9 @@ private:
     std::unique_ptr<juce::Component> settingsComponent;
     juce::Viewport settingsViewport;
     juce::TooltipWindow tooltipWindow;
+
+    juce::File resourceFolder;
+    mutable std::map<juce::String, juce::Typeface::Ptr> resourceFolderTypefaces;   // by full path
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginUI)
 };

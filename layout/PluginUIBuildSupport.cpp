@@ -56,8 +56,19 @@ juce::String loadText (const juce::String& fileName)
     int size = 0;
 
     if (const auto* data = findAsset (fileName, size))
-        return juce::String::fromUTF8 (data, (int) (std::find (data, data + size, '\0') - data));
+        return textUpToZero (data, (size_t) size);
 
     return {};
+}
+
+juce::String textUpToZero (const char* bytes, size_t size)
+{
+    const auto length = (size_t) (std::find (bytes, bytes + size, '\0') - bytes);
+
+    // A String made from broken UTF-8 can step past its end; such a file holds no text.
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::min (length, (size_t) std::numeric_limits<int>::max())))
+        return {};
+
+    return juce::String::fromUTF8 (bytes, (int) length);
 }
 } // namespace LayoutBuild

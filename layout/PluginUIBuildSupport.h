@@ -48,6 +48,9 @@ namespace LayoutBuild
 
     /** The embedded text file with this name up to its first zero byte, or an empty text. */
     juce::String loadText (const juce::String& fileName);
+
+    /** The UTF-8 text in these bytes up to the first zero byte; empty when it is not valid UTF-8. */
+    juce::String textUpToZero (const char* bytes, size_t size);
 }
 
 //==============================================================================

@@ -255,19 +255,66 @@ void PluginUI::skipParameter (const juce::String& id, const juce::String& reason
         onParameterSkipped (id, reason);
 }
 
+void PluginUI::setResourceFolder (const juce::File& folder)
+{
+    resourceFolder = folder;
+    resourceFolderTypefaces.clear();
+}
+
+juce::File PluginUI::findInResourceFolder (const juce::String& fileName) const
+{
+    if (resourceFolder == juce::File() || fileName.isEmpty())
+        return {};
+
+    // The layout text decides the name; an absolute path or ".." must not reach beyond the folder.
+    const auto file = resourceFolder.getChildFile (fileName);
+    return file.isAChildOf (resourceFolder) && file.existsAsFile() ? file : juce::File();
+}
+
 juce::Image PluginUI::loadImage (const juce::String& fileName) const
 {
+    if (const auto file = findInResourceFolder (fileName); file != juce::File())
+        return juce::ImageCache::getFromFile (file);   // cached by path and time: decoded once
+
     return LayoutBuild::loadImage (fileName);
 }
 
 juce::Font PluginUI::loadFont (const juce::String& fileName, float height) const
 {
-    return LayoutBuild::loadFont (fileName, height);
+    const auto file = findInResourceFolder (fileName);
+
+    if (file == juce::File())
+        return LayoutBuild::loadFont (fileName, height);
+
+    auto& typeface = resourceFolderTypefaces[file.getFullPathName()];
+
+    if (typeface == nullptr)
+    {
+        juce::MemoryBlock data;
+
+        if (file.loadFileAsData (data) && data.getSize() > 0)
+            typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+    }
+
+    auto font = typeface != nullptr ? juce::Font (typeface) : juce::Font();
+    font.setHeight (height);
+    return font;
 }
 
 juce::String PluginUI::loadText (const juce::String& fileName) const
 {
-    return LayoutBuild::loadText (fileName);
+    const auto file = findInResourceFolder (fileName);
+
+    if (file == juce::File())
+        return LayoutBuild::loadText (fileName);
+
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    return LayoutBuild::textUpToZero (bytes, data.getSize());
 }
 
 //==============================================================================
