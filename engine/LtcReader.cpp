@@ -61,6 +61,7 @@ void LtcReader::prepare (double sampleRate, int maximumExpectedSamplesPerBlock)
     longestFollowedSpacing = (juce::int64) (sampleRate * longestFollowedSpacingSeconds);
     relockAfter = relockSamples;
     samplesWithoutFrame = 0;
+    silentSamples = 0;
     candidateAge = 0;
     spacingKnown = false;
 
@@ -207,6 +208,11 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::i
             highest = std::max (highest, out[j]);
         }
 
+        // A decoder that waited through a long silence still holds the bits of the frame the
+        // silence cut off, and would hand that stale frame out as soon as the signal returns.
+        if (silentSamples >= relockSamples && lowest < 128 && highest > 128)
+            restartAfterSilence();
+
         ltc_decoder_write (decoder, out, (size_t) count, position);
 
         if (candidate != nullptr)
@@ -219,6 +225,8 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::i
 
 void LtcReader::finishBlock (int framesTaken, int numSamples, bool hasSignal) noexcept
 {
+    silentSamples = hasSignal ? 0 : silentSamples + numSamples;
+
     if (framesTaken > 0)
     {
         // Slow timecode has long frames; a relock waits for twice the spacing it last saw, so
@@ -300,6 +308,23 @@ void LtcReader::promoteCandidate() noexcept
         std::swap (decoder, candidate);
         ltc_decoder_queue_flush (candidate);
     }
+
+    candidateAge = 0;
+    spacingKnown = false;
+}
+
+void LtcReader::restartAfterSilence() noexcept
+{
+    silentSamples = 0;
+
+    if (spareFifo.getNumReady() == 0 || ! retire (decoder))
+        return;
+
+    decoder = takeSpare();
+    numReplacements.fetch_add (1, std::memory_order_relaxed);
+
+    if (candidate != nullptr)
+        dropCandidate();
 
     candidateAge = 0;
     spacingKnown = false;

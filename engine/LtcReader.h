@@ -127,6 +127,7 @@ private:
     void refreshCandidate() noexcept;
     void promoteCandidate() noexcept;
     void dropCandidate() noexcept;
+    void restartAfterSilence() noexcept;
     LTCDecoder* takeSpare() noexcept;
     bool retire (LTCDecoder*) noexcept;
 
@@ -144,6 +145,7 @@ private:
     bool canMakeDecoders = false;
     juce::int64 samplesWithoutFrame = 0;
     juce::int64 candidateAge = 0;
+    juce::int64 silentSamples = 0;
     juce::int64 relockSamples = 0;
     juce::int64 relockAfter = 0;
     juce::int64 longestFollowedSpacing = 0;

@@ -116,6 +116,9 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
                                             {
                                                 lastFrame.frame = frame;
                                                 applyDecodedFrame();
+
+                                                if (onFrameDecoded != nullptr)
+                                                    onFrameDecoded();
                                             }) > 0;
 
     if (! reader.isReady())

@@ -2,6 +2,8 @@
 
 #include "LtcGenerator.h"
 #include "LtcReader.h"
+
+#include <functional>
 #include "MtcSender.h"
 #include "Timecode.h"
 
@@ -62,6 +64,12 @@ public:
 
     /** Timecode of the last decoded frame. */
     AtomicTimecode currentTimecode;
+
+    /** Called on the audio thread for every decoded frame, oldest first, once the read-outs
+        above hold that frame. Set it only while no audio runs; the app leaves it empty. A tool
+        that runs the processor over a file sees every frame of a long block through it.
+    */
+    std::function<void()> onFrameDecoded;
 
     //==============================================================================
     /** How often the reader has swapped a locked-out decoder for a fresh one. */

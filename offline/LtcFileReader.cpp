@@ -13,6 +13,14 @@ bool isFullFrameMessage (const juce::MidiMessageMetadata& m) noexcept
 
 void forEachDecodedFrame (const OfflineProcessorRun::Block& block, const std::function<void (const DecodedFrame&)>& onFrame)
 {
+    if (block.frames != nullptr)
+    {
+        for (const auto& f : *block.frames)
+            onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame }, f.level });
+
+        return;
+    }
+
     int numFrames = 0;
 
     for (const auto m : block.midi)

@@ -9,11 +9,10 @@
 /** The frames the processor took in one block, oldest first, with their sample offset set to
     the end of the block (where the app shows and sends them).
 
-    The processor marks every frame it takes with a full-frame message, so the run must have
-    `sendFullFrame` set. The newest frame's timecode, rate and level come from the processor's
-    read-outs. Should a block hold more than one frame, the earlier ones are known only from
-    their messages: their timecode (hours modulo 32) and drop-frame flag, with the read-outs'
-    rate and level.
+    A block from a run carries the processor's read-outs for each frame it decoded. A block
+    built by hand has none; then the full-frame messages stand in (the run must have
+    `sendFullFrame` set): the newest frame comes from the read-outs, earlier ones only from
+    their messages (hours modulo 32, the read-outs' rate and level).
 */
 void forEachDecodedFrame (const OfflineProcessorRun::Block&, const std::function<void (const DecodedFrame&)>&);
 

@@ -8,6 +8,14 @@ OfflineProcessorRun::OfflineProcessorRun (double sampleRate, int blockSizeToUse)
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
     midi.ensureSize (2048);
+
+    processor.onFrameDecoded = [this]
+    {
+        frames.push_back ({ processor.currentTimecode.load(),
+                            processor.detectedFps.load(),
+                            processor.mtcRateCode.load() == MtcRateCode::fps30Drop,
+                            processor.lastFrame.volume.load() });
+    };
 }
 
 OfflineProcessorRun::Result OfflineProcessorRun::runFile (AudioFileInput& input, const int (&channels)[2],
@@ -56,10 +64,11 @@ OfflineProcessorRun::Result OfflineProcessorRun::run (juce::int64 numSamples, co
         if (! source (buffer, start, count))
             return Result::readError;
 
+        frames.clear();
         processor.processBlock (buffer, midi);
 
         if (onBlock)
-            onBlock ({ start, count, buffer, midi, processor });
+            onBlock ({ start, count, buffer, midi, processor, &frames });
 
         if (onProgress && start >= nextProgress)
         {

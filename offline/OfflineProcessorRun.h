@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 
 #include <functional>
+#include <vector>
 
 class AudioFileInput;
 
@@ -18,6 +19,15 @@ public:
 
     PluginProjectAudioProcessor& getProcessor() noexcept { return processor; }
 
+    /** The processor's read-outs straight after it decoded one frame. */
+    struct FrameReadout
+    {
+        Timecode timecode;
+        int framesPerSecond = 0;
+        bool dropFrame = false;
+        double level = 0.0;
+    };
+
     /** What the processor made of one block, handed over straight after processBlock(). */
     struct Block
     {
@@ -26,6 +36,11 @@ public:
         const juce::AudioBuffer<float>& output;     // the processor's outputs
         const juce::MidiBuffer& midi;               // positions relative to `start`
         const PluginProjectAudioProcessor& processor;
+
+        /** Every frame the processor decoded in this block, oldest first, as its read-outs
+            showed it; null where a caller builds a block by hand.
+        */
+        const std::vector<FrameReadout>* frames = nullptr;
     };
 
     using BlockCallback = std::function<void (const Block&)>;
@@ -55,6 +70,7 @@ private:
     int blockSize;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+    std::vector<FrameReadout> frames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineProcessorRun)
 };

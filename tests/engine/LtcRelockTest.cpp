@@ -271,6 +271,41 @@ std::vector<int> framesOfTheReader (const std::vector<float>& samples, int size)
 }
 } // namespace
 
+TEST (LtcRelock, NoFrameFromBeforeASilenceComesOutAfterIt)
+{
+    // The tape stops between two takes: a second of nothing, then timecode that starts again
+    // further on. The cut-off frame of the first take must not surface when the second begins.
+    for (const double cutSeconds : { 2.0, 2.013, 2.027 })
+    {
+        SCOPED_TRACE (cutSeconds);
+        Rig rig (blockSize);
+        rig.processor.sendFullFrame = true;
+
+        auto firstTake = encodeLtc (25.0, ltcStart, 60);
+        firstTake.resize ((size_t) (cutSeconds * sampleRate));
+        rig.run (firstTake, {});
+        rig.runSilence ((int) sampleRate);
+
+        const auto resume = rig.position;
+        const Timecode secondStart { 1, 0, 5, 0 };
+        rig.run (encodeLtc (25.0, secondStart, 50), {});
+
+        int framesAfter = 0;
+
+        for (const auto& e : rig.fullFrames())
+        {
+            if (e.position < resume)
+                continue;
+
+            ++framesAfter;
+            const auto t = timecodeOfFullFrame (e);
+            EXPECT_GE (t.seconds, secondStart.seconds) << t.toString() << " at sample " << e.position;
+        }
+
+        EXPECT_GE (framesAfter, 48);
+    }
+}
+
 TEST (LtcRelock, ReadsEveryFrameABareDecoderReadsAtShuttleSpeeds)
 {
     const double speeds[] = { 0.2, 0.25, 0.35, 0.5, 1.0, 2.0, 4.0, 10.0 };

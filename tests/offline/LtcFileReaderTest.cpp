@@ -19,36 +19,42 @@ TEST (OfflineRead, ReportsEveryFrameTheProcessorTakesOnce)
     juce::String error;
     ASSERT_TRUE (input.open (file, error)) << error;
 
-    OfflineProcessorRun run (input.getSampleRate(), 512);
-    run.getProcessor().sendFullFrame = true;
-    std::vector<DecodedFrame> frames;
-    std::vector<juce::int64> blockEnds;
-    const int channels[2] = { 0, 1 };
-
-    const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block)
+    // 4096-sample blocks hold two frames or more each.
+    for (const int blockSize : { 512, 4096 })
     {
-        blockEnds.push_back (block.start + block.numSamples);
-        forEachDecodedFrame (block, [&] (const DecodedFrame& f) { frames.push_back (f); });
-    });
+        SCOPED_TRACE (blockSize);
+        ASSERT_TRUE (input.open (file, error)) << error;
+        OfflineProcessorRun run (input.getSampleRate(), blockSize);
+        run.getProcessor().sendFullFrame = true;
+        std::vector<DecodedFrame> frames;
+        std::vector<juce::int64> blockEnds;
+        const int channels[2] = { 0, 1 };
 
-    ASSERT_EQ (result, OfflineProcessorRun::Result::finished);
-    EXPECT_EQ (blockEnds.back(), (juce::int64) ltc.size());
+        const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block)
+        {
+            blockEnds.push_back (block.start + block.numSamples);
+            forEachDecodedFrame (block, [&] (const DecodedFrame& f) { frames.push_back (f); });
+        });
 
-    // The decoder needs the frame after the last to see its end, so one may be missing there.
-    ASSERT_GE (frames.size(), 74u);
-    Timecode expected { 10, 0, 0, 0 };
+        ASSERT_EQ (result, OfflineProcessorRun::Result::finished);
+        EXPECT_EQ (blockEnds.back(), (juce::int64) ltc.size());
 
-    for (size_t i = 0; i < frames.size(); ++i)
-    {
-        EXPECT_EQ (frames[i].timecode, expected) << i;
-        expected = TimecodeArithmetic::next (expected, { 25, false });
+        // The decoder needs the frame after the last to see its end, so one may be missing there.
+        ASSERT_GE (frames.size(), 74u);
+        Timecode expected { 10, 0, 0, 0 };
 
-        // Reported at the end of the block that holds the frame's last sample, or the next one.
-        const auto frameEnd = (juce::int64) (i + 1) * 1920;
-        EXPECT_GE (frames[i].sample, frameEnd) << i;
-        EXPECT_LE (frames[i].sample, frameEnd + 2 * 512) << i;
-        EXPECT_NEAR (frames[i].level, -6.0, 1.5) << i;
-        EXPECT_EQ (frames[i].rate.framesPerSecond, i >= 25 ? 25 : 0) << i;
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            EXPECT_EQ (frames[i].timecode, expected) << i;
+            expected = TimecodeArithmetic::next (expected, { 25, false });
+
+            // Reported at the end of the block that holds the frame's last sample, or the next one.
+            const auto frameEnd = (juce::int64) (i + 1) * 1920;
+            EXPECT_GE (frames[i].sample, frameEnd) << i;
+            EXPECT_LE (frames[i].sample, frameEnd + 2 * blockSize) << i;
+            EXPECT_NEAR (frames[i].level, -6.0, 1.5) << i;
+            EXPECT_EQ (frames[i].rate.framesPerSecond, i >= 25 ? 25 : 0) << i;
+        }
     }
 }
 
