@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "layout/PluginUI.h"
 
 namespace LayoutTest
@@ -150,4 +152,34 @@ struct ReportLog
 };
 
 using Reports = std::vector<std::pair<juce::String, double>>;
+
+//==============================================================================
+/** One page built from the given parameters, with its reports and skipped parameters logged. */
+class OnePageFixture : public ::testing::Test
+{
+protected:
+    void build (const juce::String& parameters)
+    {
+        ui.onParameterSkipped = [this] (const juce::String& id, const juce::String& reason) { skipped.add (id + ": " + reason); };
+        ui.buildFromXml (onePage (parameters));
+        ASSERT_EQ (ui.getNumPages(), 1);
+    }
+
+    juce::Component& page() const  { return *ui.getPage (0); }
+
+    template <typename ComponentType>
+    ComponentType& control (const juce::String& id)
+    {
+        if (auto* c = childAs<ComponentType> (page(), id))
+            return *c;
+
+        throw std::runtime_error ("no control " + id.toStdString());
+    }
+
+    Reports idsAndValues() const  { return log.idsAndValues(); }
+
+    TestUI ui;
+    ReportLog log { ui };
+    juce::StringArray skipped;
+};
 } // namespace LayoutTest

@@ -13,31 +13,7 @@ using namespace LayoutTest;
 namespace
 {
 //==============================================================================
-class PluginUIControls : public ::testing::Test
-{
-protected:
-    void build (const juce::String& parameters)
-    {
-        ui.buildFromXml (onePage (parameters));
-        ASSERT_EQ (ui.getNumPages(), 1);
-    }
-
-    juce::Component& page() const  { return *ui.getPage (0); }
-
-    template <typename ComponentType>
-    ComponentType& control (const juce::String& id)
-    {
-        if (auto* c = childAs<ComponentType> (page(), id))
-            return *c;
-
-        throw std::runtime_error ("no control " + id.toStdString());
-    }
-
-    Reports idsAndValues() const  { return log.idsAndValues(); }
-
-    TestUI ui;
-    ReportLog log { ui };
-};
+using PluginUIControls = OnePageFixture;
 
 //==============================================================================
 TEST_F (PluginUIControls, SquareButtonsLatchOrReportEveryClick)

@@ -37,33 +37,7 @@ void drag (juce::Component& c, juce::Point<float> by)
 }
 
 //==============================================================================
-class PluginUIImageControls : public ::testing::Test
-{
-protected:
-    void build (const juce::String& parameters)
-    {
-        ui.onParameterSkipped = [this] (const juce::String& id, const juce::String& reason) { skipped.add (id + ": " + reason); };
-        ui.buildFromXml (onePage (parameters));
-        ASSERT_EQ (ui.getNumPages(), 1);
-    }
-
-    juce::Component& page() const  { return *ui.getPage (0); }
-
-    template <typename ComponentType>
-    ComponentType& control (const juce::String& id)
-    {
-        if (auto* c = childAs<ComponentType> (page(), id))
-            return *c;
-
-        throw std::runtime_error ("no control " + id.toStdString());
-    }
-
-    Reports idsAndValues() const  { return log.idsAndValues(); }
-
-    TestUI ui;
-    ReportLog log { ui };
-    juce::StringArray skipped;
-};
+using PluginUIImageControls = OnePageFixture;
 
 //==============================================================================
 TEST_F (PluginUIImageControls, ImageKnobsTurnOverTheirStripAndReportTheirValue)

@@ -11,25 +11,9 @@ using namespace LayoutTest;
 namespace
 {
 //==============================================================================
-class PanelControls : public ::testing::Test
+class PanelControls : public OnePageFixture
 {
 protected:
-    void build (const juce::String& parameters)
-    {
-        ui.buildFromXml (onePage (parameters));
-        ASSERT_EQ (ui.getNumPages(), 1);
-    }
-
-    juce::Component& page() const  { return *ui.getPage (0); }
-
-    template <typename ComponentType>
-    ComponentType& control (const juce::String& id)
-    {
-        if (auto* c = childAs<ComponentType> (page(), id))
-            return *c;
-
-        throw std::runtime_error ("no control " + id.toStdString());
-    }
 
     juce::MouseEvent mouse (juce::Component& c, juce::Point<float> p, bool wasDragged = false,
                             juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
@@ -61,9 +45,6 @@ protected:
         table.setNumRows (0);
         return several;
     }
-
-    TestUI ui;
-    ReportLog log { ui };
 };
 
 //==============================================================================
