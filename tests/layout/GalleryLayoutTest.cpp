@@ -234,6 +234,10 @@ TEST_F (GalleryLayout, EachControlReportsItsIdentifierAndValueAfterAUserAction)
     auto* field = dynamic_cast<TextFieldWithLabel*> (findOnPages (ui, "fld_take").second);
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getEditor().getText(), "!");
+
+    // Closing the menu left a delayed hide (its 250 ms slide) waiting for the message loop;
+    // let it run rather than leave its timer behind when the test ends.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
 }
 
 TEST_F (GalleryLayout, UsesEveryControlTypeAndTakesItsPicturesFromItsOwnFolder)
