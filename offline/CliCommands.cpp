@@ -294,7 +294,6 @@ public:
 
         const auto sampleRate = input.getSampleRate();
         OfflineProcessorRun run (sampleRate, blockSize);
-        run.getProcessor().sendFullFrame = true;     // marks every frame the processor takes
 
         ReadAnalysis analysis (sampleRate, blockSize);
         ReadReportWriter report (context.out, a.has ("--json"));

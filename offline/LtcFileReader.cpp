@@ -1,56 +1,11 @@
 #include "LtcFileReader.h"
-#include "engine/MtcSender.h"
 
 #include <cmath>
 
-namespace
-{
-bool isFullFrameMessage (const juce::MidiMessageMetadata& m) noexcept
-{
-    return m.numBytes == 10 && m.data[0] == 0xf0 && m.data[1] == 0x7f && m.data[3] == 0x01 && m.data[4] == 0x01;
-}
-}
-
 void forEachDecodedFrame (const OfflineProcessorRun::Block& block, const std::function<void (const DecodedFrame&)>& onFrame)
 {
-    if (block.frames != nullptr)
-    {
-        for (const auto& f : *block.frames)
-            onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame }, f.level });
-
-        return;
-    }
-
-    int numFrames = 0;
-
-    for (const auto m : block.midi)
-        if (isFullFrameMessage (m))
-            ++numFrames;
-
-    if (numFrames == 0)
-        return;
-
-    const auto& p = block.processor;
-    const TimecodeRate newestRate { p.detectedFps.load(), p.mtcRateCode.load() == MtcRateCode::fps30Drop };
-    const auto level = p.lastFrame.volume.load();
-    const auto sample = block.start + block.numSamples;
-    int index = 0;
-
-    for (const auto m : block.midi)
-    {
-        if (! isFullFrameMessage (m))
-            continue;
-
-        if (++index == numFrames)
-        {
-            onFrame ({ sample, p.currentTimecode.load(), newestRate, level });
-        }
-        else
-        {
-            const Timecode t { m.data[5] & 0x1f, m.data[6], m.data[7], m.data[8] };
-            onFrame ({ sample, t, { newestRate.framesPerSecond, (m.data[5] >> 5) == MtcRateCode::fps30Drop }, level });
-        }
-    }
+    for (const auto& f : block.frames)
+        onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame }, f.level });
 }
 
 //==============================================================================

@@ -9,10 +9,7 @@
 /** The frames the processor took in one block, oldest first, with their sample offset set to
     the end of the block (where the app shows and sends them).
 
-    A block from a run carries the processor's read-outs for each frame it decoded. A block
-    built by hand has none; then the full-frame messages stand in (the run must have
-    `sendFullFrame` set): the newest frame comes from the read-outs, earlier ones only from
-    their messages (hours modulo 32, the read-outs' rate and level).
+    Timecode, rate and level are the processor's read-outs straight after each frame.
 */
 void forEachDecodedFrame (const OfflineProcessorRun::Block&, const std::function<void (const DecodedFrame&)>&);
 

@@ -68,7 +68,7 @@ OfflineProcessorRun::Result OfflineProcessorRun::run (juce::int64 numSamples, co
         processor.processBlock (buffer, midi);
 
         if (onBlock)
-            onBlock ({ start, count, buffer, midi, processor, &frames });
+            onBlock ({ start, count, buffer, midi, processor, frames });
 
         if (onProgress && start >= nextProgress)
         {

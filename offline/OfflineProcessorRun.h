@@ -38,9 +38,9 @@ public:
         const PluginProjectAudioProcessor& processor;
 
         /** Every frame the processor decoded in this block, oldest first, as its read-outs
-            showed it; null where a caller builds a block by hand.
+            showed it.
         */
-        const std::vector<FrameReadout>* frames = nullptr;
+        const std::vector<FrameReadout>& frames;
     };
 
     using BlockCallback = std::function<void (const Block&)>;

@@ -25,7 +25,6 @@ TEST (OfflineRead, ReportsEveryFrameTheProcessorTakesOnce)
         SCOPED_TRACE (blockSize);
         ASSERT_TRUE (input.open (file, error)) << error;
         OfflineProcessorRun run (input.getSampleRate(), blockSize);
-        run.getProcessor().sendFullFrame = true;
         std::vector<DecodedFrame> frames;
         std::vector<juce::int64> blockEnds;
         const int channels[2] = { 0, 1 };
@@ -61,37 +60,27 @@ TEST (OfflineRead, ReportsEveryFrameTheProcessorTakesOnce)
 TEST (OfflineRead, ABlockWithSeveralFramesReportsEachOldestFirst)
 {
     PluginProjectAudioProcessor processor;
-    processor.currentTimecode.store ({ 35, 2, 3, 5 });
-    processor.detectedFps = 30;
-    processor.mtcRateCode = MtcRateCode::fps30Drop;
-    processor.lastFrame.volume = -9.0;
-
     juce::MidiBuffer midi;
-    const juce::uint8 older[] = { 0xf0, 0x7f, 0x7f, 0x01, 0x01, (2 << 5) | 3, 2, 3, 4, 0xf7 };
-    const juce::uint8 newest[] = { 0xf0, 0x7f, 0x7f, 0x01, 0x01, (2 << 5) | 3, 2, 3, 5, 0xf7 };
-    const juce::uint8 piece[] = { 0xf1, 0x05 };
-    midi.addEvent (older, 10, 0);
-    midi.addEvent (piece, 2, 100);
-    midi.addEvent (newest, 10, 300);
     juce::AudioBuffer<float> audio (2, 512);
-
+    std::vector<OfflineProcessorRun::FrameReadout> readouts { { { 35, 2, 3, 4 }, 30, true, -9.0 },
+                                                               { { 35, 2, 3, 5 }, 30, true, -8.0 } };
     std::vector<DecodedFrame> frames;
-    forEachDecodedFrame ({ 1024, 512, audio, midi, processor }, [&] (const DecodedFrame& f) { frames.push_back (f); });
+    forEachDecodedFrame ({ 1024, 512, audio, midi, processor, readouts }, [&] (const DecodedFrame& f) { frames.push_back (f); });
 
     ASSERT_EQ (frames.size(), 2u);
-    EXPECT_EQ (frames[0].timecode, (Timecode { 3, 2, 3, 4 }));       // hours modulo 32, as the message has them
-    EXPECT_EQ (frames[1].timecode, (Timecode { 35, 2, 3, 5 }));      // the read-outs keep the decoded hours
+    EXPECT_EQ (frames[0].timecode, (Timecode { 35, 2, 3, 4 }));
+    EXPECT_EQ (frames[1].timecode, (Timecode { 35, 2, 3, 5 }));
+    EXPECT_EQ (frames[0].level, -9.0);
+    EXPECT_EQ (frames[1].level, -8.0);
 
     for (const auto& f : frames)
     {
         EXPECT_EQ (f.sample, 1536);
         EXPECT_EQ (f.rate, (TimecodeRate { 30, true }));
-        EXPECT_EQ (f.level, -9.0);
     }
 
-    midi.clear();
+    readouts.clear();
     frames.clear();
-    midi.addEvent (piece, 2, 100);
-    forEachDecodedFrame ({ 1024, 512, audio, midi, processor }, [&] (const DecodedFrame& f) { frames.push_back (f); });
+    forEachDecodedFrame ({ 1024, 512, audio, midi, processor, readouts }, [&] (const DecodedFrame& f) { frames.push_back (f); });
     EXPECT_TRUE (frames.empty());
 }

@@ -44,7 +44,8 @@ TEST (MtcFileExport, WrittenFileKeepsEveryMessageAtItsSampleTime)
     midi.addEvent (fullFrame, 10, 0);
     midi.addEvent (piece0, 2, 17);
     midi.addEvent (piece1, 2, 511);
-    exporter.addBlock ({ 1000 * 512, 512, audio, midi, processor });
+    const std::vector<OfflineProcessorRun::FrameReadout> noFrames;
+    exporter.addBlock ({ 1000 * 512, 512, audio, midi, processor, noFrames });
 
     EXPECT_EQ (exporter.getNumFullFrames(), 1);
     EXPECT_EQ (exporter.getNumQuarterFrames(), 2);
