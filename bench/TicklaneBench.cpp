@@ -25,7 +25,7 @@ constexpr int numBlocks = totalSamples / blockSize;
 // The reader is measured at an ordinary and at a large device buffer; both divide the input.
 constexpr int readerBlockSizes[] = { 512, 4096 };
 constexpr int largestBlockSize = 4096;
-constexpr int numAttempts = 3;
+constexpr int numAttempts = 5;
 
 double cpuSeconds()
 {
@@ -78,11 +78,30 @@ int main()
 
         //==============================================================================
         // Reader and MIDI Time Code: LTC on both inputs, quarter-frame messages out, against
-        // the same signal mixed and fed through libltc's float entry point.
+        // the same signal mixed and fed through libltc's float entry point. Both paths get
+        // their input the way a host hands it over, copied into a two-channel buffer block by
+        // block; the copy alone is timed too, so its share can be read off.
         for (const auto size : readerBlockSizes)
         {
             const int blocks = totalSamples / size;
             int bareFrames = 0, midiEvents = 0;
+            juce::AudioBuffer<float> buffer (2, size);
+            float copyChecksum = 0.0f;
+
+            auto hostCopy = [&] (int b)
+            {
+                buffer.copyFrom (0, 0, blockOf (input, b, size), size);
+                buffer.copyFrom (1, 0, blockOf (input, b, size), size);
+            };
+
+            auto copyOnly = [&]
+            {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    hostCopy (b);
+                    copyChecksum += buffer.getSample (1, b % size);
+                }
+            };
 
             auto bareDecode = [&]
             {
@@ -93,10 +112,12 @@ int main()
 
                 for (int b = 0; b < blocks; ++b)
                 {
-                    const auto* in = blockOf (input, b, size);
+                    hostCopy (b);
+                    const auto* left = buffer.getReadPointer (0);
+                    const auto* right = buffer.getReadPointer (1);
 
                     for (int j = 0; j < size; ++j)
-                        mix[(size_t) j] = in[j] + in[j];
+                        mix[(size_t) j] = left[j] + right[j];
 
                     ltc_decoder_write_float (decoder, mix.data(), (size_t) size, 0);
 
@@ -111,7 +132,6 @@ int main()
             PluginProjectAudioProcessor processor;
             processor.setRateAndBufferSizeDetails (sampleRate, size);
             processor.prepareToPlay (sampleRate, size);
-            juce::AudioBuffer<float> buffer (2, size);
             juce::MidiBuffer midi;
 
             auto readerPath = [&]
@@ -120,8 +140,7 @@ int main()
 
                 for (int b = 0; b < blocks; ++b)
                 {
-                    buffer.copyFrom (0, 0, blockOf (input, b, size), size);
-                    buffer.copyFrom (1, 0, blockOf (input, b, size), size);
+                    hostCopy (b);
                     processor.processBlock (buffer, midi);
                     midiEvents += midi.getNumEvents();
                 }
@@ -129,12 +148,13 @@ int main()
 
             // Other work on the machine only ever slows a run down, so each path counts with its
             // fastest of a few runs, taken in turns.
-            double bareSeconds = 1.0e9, readerSeconds = 1.0e9;
+            double bareSeconds = 1.0e9, readerSeconds = 1.0e9, copySeconds = 1.0e9;
 
             for (int attempt = 0; attempt < numAttempts; ++attempt)
             {
                 bareSeconds = std::min (bareSeconds, measure (bareDecode));
                 readerSeconds = std::min (readerSeconds, measure (readerPath));
+                copySeconds = std::min (copySeconds, measure (copyOnly));
             }
 
             const auto t = processor.currentTimecode.load();
@@ -144,6 +164,9 @@ int main()
                          size, bareFrames, lastFrames);
             const auto label = juce::String ("reader + MIDI Time Code ") + juce::String (size);
             report (label.toRawUTF8(), readerSeconds, bareSeconds, midiEvents);
+            std::printf ("%-28s %10.0f audio s per CPU s   (%.1f %% of the bare loop's time; checksum %.1f)\n",
+                         "  of which the host's copy", audioSeconds / copySeconds, 100.0 * copySeconds / bareSeconds,
+                         (double) copyChecksum);
         }
 
         //==============================================================================
