@@ -49,7 +49,9 @@ void LtcReader::prepare (double sampleRate, int maximumExpectedSamplesPerBlock)
 
     candidate = nullptr;
     samplesPerFrame = (int) (sampleRate / 25.0);
-    queueLength = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    // libltc's queue keeps one slot free to tell full from empty: a queue of one never
+    // hands out a frame.
+    queueLength = juce::jmax (2, maximumExpectedSamplesPerBlock);
     decoder = ltc_decoder_create (samplesPerFrame, queueLength);
     canMakeDecoders = decoder != nullptr;
 

@@ -31,7 +31,7 @@ public:
     //==============================================================================
     /** Called while no block is being processed: makes a decoder for `sampleRate` (samples per
         frame counted at 25 fps) with a queue of `maximumExpectedSamplesPerBlock` frames (at
-        least 1), stocks the spares and sizes the mix buffer.
+        least 2), stocks the spares and sizes the mix buffer.
     */
     void prepare (double sampleRate, int maximumExpectedSamplesPerBlock);
 

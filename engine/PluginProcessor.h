@@ -79,6 +79,13 @@ public:
     int getDecoderSamplesPerFrame() const noexcept { return reader.getSamplesPerFrame(); }
     int getDecoderQueueLength() const noexcept { return reader.getQueueLength(); }
 
+    /** Frees what the audio thread has let go of and makes fresh decoders; never call it from
+        the audio thread. A message-thread timer calls it while a message loop runs; whoever
+        drives processBlock() without one (a file run) calls it between blocks, or the reader
+        runs out of fresh decoders after a few relocks.
+    */
+    void releaseRetiredResources();
+
     /** The folder of the global settings file, ending with a separator. */
     const juce::String& getGlobalsFolder() const noexcept { return globalsFolder; }
 
@@ -113,7 +120,6 @@ public:
 private:
     //==============================================================================
     void applyDecodedFrame() noexcept;
-    void releaseRetiredResources();
 
     /** Frees what the audio thread has let go of and makes fresh decoders, on the message thread. */
     struct Housekeeper : private juce::Timer

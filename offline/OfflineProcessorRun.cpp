@@ -67,6 +67,9 @@ OfflineProcessorRun::Result OfflineProcessorRun::run (juce::int64 numSamples, co
         frames.clear();
         processor.processBlock (buffer, midi);
 
+        // No message loop runs here to restock the reader between blocks, so the run does it.
+        processor.releaseRetiredResources();
+
         if (onBlock)
             onBlock ({ start, count, buffer, midi, processor, frames });
 

@@ -64,9 +64,11 @@ TEST (PluginProcessor, CreatesAnEmptyGlobalSettingsFile)
 
 TEST (PluginProcessor, PrepareSizesTheDecoder)
 {
+    // libltc keeps one slot of its queue free, so the queue is never shorter than two.
     struct Case { double rate; int blockSize; int samplesPerFrame; int queueLength; };
     const Case cases[] = {
-        { 48000.0, 512, 1920, 512 }, { 44100.0, 0, 1764, 1 }, { 96000.0, 64, 3840, 64 }, { 22050.0, -5, 882, 1 },
+        { 48000.0, 512, 1920, 512 }, { 44100.0, 0, 1764, 2 }, { 96000.0, 64, 3840, 64 }, { 22050.0, -5, 882, 2 },
+        { 48000.0, 1, 1920, 2 },
     };
 
     PluginProjectAudioProcessor p;
