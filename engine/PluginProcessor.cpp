@@ -109,17 +109,25 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
                                               : 0.0f;
 
     // Every frame counts for rate detection, in order; the newest one is left in lastFrame
-    // and drives the display and the MIDI Time Code. Input audio never reaches the outputs.
-    const bool frameTaken = reader.process (buffer, mixCentre, (juce::int64) mtcSender.getAccumulator(),
-                                            ! generatedThisBlock,
-                                            [this] (const LTCFrameExt& frame)
-                                            {
-                                                lastFrame.frame = frame;
-                                                applyDecodedFrame();
+    // and drives the display and the MIDI Time Code. A frame with impossible digits was
+    // mangled on the way and says nothing about where the tape is. Input audio never reaches
+    // the outputs.
+    int framesTaken = 0;
+    reader.process (buffer, mixCentre, (juce::int64) mtcSender.getAccumulator(), ! generatedThisBlock,
+                    [this, &framesTaken] (const LTCFrameExt& frame)
+                    {
+                        if (! hasPossibleDigits (frame.ltc))
+                            return;
 
-                                                if (onFrameDecoded != nullptr)
-                                                    onFrameDecoded();
-                                            }) > 0;
+                        lastFrame.frame = frame;
+                        applyDecodedFrame();
+                        ++framesTaken;
+
+                        if (onFrameDecoded != nullptr)
+                            onFrameDecoded();
+                    });
+
+    const bool frameTaken = framesTaken > 0;
 
     if (! reader.isReady())
         return;

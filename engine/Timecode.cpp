@@ -63,3 +63,16 @@ Timecode timecodeFromLtcFrame (const LTCFrame& frame) noexcept
     ltc_frame_to_time (&time, &copy, 0);
     return { time.hours, time.mins, time.secs, time.frame };
 }
+
+bool hasPossibleDigits (const LTCFrame& frame) noexcept
+{
+    auto number = [] (unsigned int tens, unsigned int units, unsigned int limit)
+    {
+        return units <= 9 && tens * 10 + units < limit;
+    };
+
+    return number (frame.frame_tens, frame.frame_units, 30)
+        && number (frame.secs_tens, frame.secs_units, 60)
+        && number (frame.mins_tens, frame.mins_units, 60)
+        && number (frame.hours_tens, frame.hours_units, 24);
+}

@@ -102,3 +102,10 @@ int detectFramesPerSecond (int previousFrames, int frames, int currentDetectedFp
 
 /** Hours, minutes, seconds and frames of an LTC frame, from its BCD digits without range checks. */
 Timecode timecodeFromLtcFrame (const LTCFrame& frame) noexcept;
+
+/** False when a digit of the frame is one that no timecode has: a units digit above 9, frame
+    30 or more, second or minute 60 or more, hour 24 or more. LTC carries no checksum, so bits
+    flipped by noise or a dropout can still end in a good sync word and reach the decoder's
+    queue; the digits are all that give such a frame away.
+*/
+bool hasPossibleDigits (const LTCFrame& frame) noexcept;

@@ -325,3 +325,66 @@ TEST (LtcReader, ReadsBackTheGeneratedSignal)
         EXPECT_EQ (rig.processor.mtcRateCode.load(), c.rateCode);
     }
 }
+
+TEST (LtcReader, NoisyTimecodeNeverShowsImpossibleDigits)
+{
+    // LTC carries no checksum. On a worn tape, hiss flips bits inside frames whose sync word
+    // still gets through, and the decoder hands out digits no timecode has: minute 60, second
+    // 62, frame 38. Such a frame must not reach the display, the rate or the MIDI Time Code.
+    // Gaussian hiss 10 dB below the LTC's peak.
+    juce::Random random (7);
+    auto signal = encodeLtc (25.0, { 1, 0, 0, 0 }, 750, -20.0);
+    const auto hissRms = std::pow (10.0, -30.0 / 20.0);
+
+    for (auto& s : signal)
+    {
+        const auto u = 1.0 - random.nextDouble();
+        s += (float) (hissRms * std::sqrt (-2.0 * std::log (u)) * std::cos (juce::MathConstants<double>::twoPi * random.nextDouble()));
+    }
+
+    auto possible = [] (const Timecode& t)
+    {
+        return t.hours >= 0 && t.hours <= 23 && t.minutes >= 0 && t.minutes <= 59
+            && t.seconds >= 0 && t.seconds <= 59 && t.frames >= 0 && t.frames <= 29;
+    };
+
+    Rig rig;
+    std::vector<Timecode> shown;
+    std::set<int> rates;
+    rig.processor.onFrameDecoded = [&]
+    {
+        shown.push_back (rig.processor.currentTimecode.load());
+        rates.insert (rig.processor.detectedFps.load());
+    };
+    rig.run (signal, {});
+
+    // The hiss is heavy enough that a bare decoder yields impossible frames, yet most of the
+    // frames still come through whole.
+    auto* bare = ltc_decoder_create (1920, 64);
+    int bareImpossible = 0, bareFrames = 0;
+
+    for (size_t start = 0; start < signal.size(); start += 512)
+    {
+        ltc_decoder_write_float (bare, signal.data() + start, juce::jmin ((size_t) 512, signal.size() - start), 0);
+        LTCFrameExt frame;
+
+        while (ltc_decoder_read (bare, &frame) > 0)
+        {
+            ++bareFrames;
+            bareImpossible += possible (timecodeFromLtcFrame (frame.ltc)) ? 0 : 1;
+        }
+    }
+
+    ltc_decoder_free (bare);
+    EXPECT_GT (bareImpossible, 0) << bareFrames;
+    EXPECT_GT (shown.size(), 600u);
+
+    for (const auto& t : shown)
+        EXPECT_TRUE (possible (t)) << t.toString();
+
+    for (const auto& e : rig.fullFrames())
+        EXPECT_TRUE (possible (timecodeOfFullFrame (e))) << timecodeOfFullFrame (e).toString();
+
+    for (const auto fps : rates)
+        EXPECT_TRUE (fps == 0 || fps == 24 || fps == 25 || fps == 30) << fps;
+}

@@ -79,3 +79,33 @@ TEST (Timecode, RateIsDetectedOnlyFromAWrapToZero)
         EXPECT_EQ (detectFramesPerSecond (c.previousFrames, c.frames, c.currentFps, c.backwards), c.expected)
             << c.previousFrames << " -> " << c.frames << (c.backwards ? " backwards" : "");
 }
+
+TEST (Timecode, OnlyDigitsThatSomeTimecodeHasArePossible)
+{
+    // Digits as BCD units and tens, as they sit in the frame.
+    struct Case { unsigned hu, ht, mu, mt, su, st, fu, ft; bool possible; };
+    const Case cases[] = {
+        { 0, 0, 0, 0, 0, 0, 0, 0, true },
+        { 3, 2, 9, 5, 9, 5, 9, 2, true },      // 23:59:59:29
+        { 4, 2, 0, 0, 0, 0, 0, 0, false },     // hour 24
+        { 0, 0, 0, 6, 0, 0, 0, 0, false },     // minute 60
+        { 0, 0, 0, 0, 2, 6, 0, 0, false },     // second 62
+        { 0, 0, 0, 0, 0, 0, 0, 3, false },     // frame 30
+        { 0, 0, 0, 0, 0, 0, 12, 0, false },    // frame "12" from a units digit above 9
+        { 15, 0, 0, 0, 0, 0, 0, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        LTCFrame frame {};
+        frame.hours_units = c.hu;
+        frame.hours_tens = c.ht;
+        frame.mins_units = c.mu;
+        frame.mins_tens = c.mt;
+        frame.secs_units = c.su;
+        frame.secs_tens = c.st;
+        frame.frame_units = c.fu;
+        frame.frame_tens = c.ft;
+        EXPECT_EQ (hasPossibleDigits (frame), c.possible) << timecodeFromLtcFrame (frame).toString();
+    }
+}
