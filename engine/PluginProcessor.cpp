@@ -109,14 +109,14 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
                                               : 0.0f;
 
     // Every frame counts for rate detection, in order; the newest one is left in lastFrame
-    // and drives the display and the MIDI Time Code. A frame with impossible digits was
-    // mangled on the way and says nothing about where the tape is. Input audio never reaches
-    // the outputs.
+    // and drives the display and the MIDI Time Code. A frame with impossible digits, or one
+    // that nothing around it confirms, was mangled on the way and says nothing about where
+    // the tape is. Input audio never reaches the outputs.
     int framesTaken = 0;
     reader.process (buffer, mixCentre, (juce::int64) mtcSender.getAccumulator(), ! generatedThisBlock,
                     [this, &framesTaken] (const LTCFrameExt& frame)
                     {
-                        if (! hasPossibleDigits (frame.ltc))
+                        if (! hasPossibleDigits (frame.ltc) || ! continuity.take (timecodeFromLtcFrame (frame.ltc)))
                             return;
 
                         lastFrame.frame = frame;
@@ -147,8 +147,25 @@ void PluginProjectAudioProcessor::applyDecodedFrame() noexcept
     const auto timecode = timecodeFromLtcFrame (lastFrame.frame.ltc);
     currentTimecode.store (timecode);
 
-    const auto fps = detectFramesPerSecond (previousFrames, timecode.frames, detectedFps.load (std::memory_order_relaxed),
-                                            lastFrame.frame.reverse != 0);
+    // A frame lost just before the count wraps looks like a slower rate for one second, so
+    // once a rate is known, another is believed only when two wraps in a row agree on it.
+    const auto known = detectedFps.load (std::memory_order_relaxed);
+    const auto seen = detectFramesPerSecond (previousFrames, timecode.frames, 0, lastFrame.frame.reverse != 0);
+    auto fps = known;
+
+    if (seen != 0)
+    {
+        if (known == 0 || seen == known || seen == unconfirmedFps)
+        {
+            fps = seen;
+            unconfirmedFps = 0;
+        }
+        else
+        {
+            unconfirmedFps = seen;
+        }
+    }
+
     previousFrames = timecode.frames;
     detectedFps.store (fps, std::memory_order_relaxed);
 

@@ -132,6 +132,8 @@ private:
 
     //==============================================================================
     int previousFrames = 0;
+    int unconfirmedFps = 0;
+    FrameContinuity continuity;
     LtcGenerator generator;
     LtcReader reader;
     MtcSender mtcSender;

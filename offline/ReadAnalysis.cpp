@@ -97,20 +97,34 @@ void ReadAnalysis::checkStep (const DecodedFrame& frame)
 
 void ReadAnalysis::checkAfterDropout (const DecodedFrame& frame, juce::int64 gap)
 {
-    events.push_back ({ ReadEvent::Kind::dropout, last.timecode, last.sample, {}, backwards,
-                        frame.timecode, frame.sample });
-
+    const ReadEvent dropout { ReadEvent::Kind::dropout, last.timecode, last.sample, {}, backwards,
+                              frame.timecode, frame.sample };
     const auto& rate = last.rate;
 
     if (! rate.isKnown() || ! TimecodeArithmetic::isValid (last.timecode, rate))
+    {
+        events.push_back (dropout);
         return;
+    }
 
     const auto elapsedFrames = (juce::int64) std::llround ((double) gap * rate.realFramesPerSecond() / sampleRate);
     const auto direction = backwards ? -1 : 1;
 
     for (auto slack : { 0, -1, 1 })
+    {
         if (TimecodeArithmetic::offset (last.timecode, direction * (elapsedFrames + slack), rate) == frame.timecode)
+        {
+            events.push_back (dropout);
             return;
+        }
+    }
+
+    // The processor takes a cut only once a few frames in a row agree on it; the frames it held
+    // back meanwhile are no dropout.
+    const auto confirmation = (double) FrameContinuity::framesToConfirm * sampleRate / rate.realFramesPerSecond() + blockSize;
+
+    if ((double) gap > confirmation)
+        events.push_back (dropout);
 
     events.push_back ({ ReadEvent::Kind::jump, frame.timecode, frame.sample,
                         TimecodeArithmetic::offset (last.timecode, direction * elapsedFrames, rate),

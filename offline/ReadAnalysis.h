@@ -36,7 +36,8 @@ struct ReadEvent
     - A dropout is a stretch of audio without a decoded frame that is longer than one and a
       half frame periods plus one block (a block is how finely frames are placed): at least one
       frame is missing. After a dropout the next timecode is expected where the elapsed time
-      says, give or take a frame; anything else is a jump as well.
+      says, give or take a frame; anything else is a jump as well. A gap that ends in a jump
+      and is no longer than the processor holds frames back to confirm a cut is only a jump.
     - A repeat is the same timecode twice in a row.
     - A reverse is a timecode one frame before the previous one while running forwards (or one
       after it while running backwards): the play direction has changed.

@@ -326,65 +326,88 @@ TEST (LtcReader, ReadsBackTheGeneratedSignal)
     }
 }
 
-TEST (LtcReader, NoisyTimecodeNeverShowsImpossibleDigits)
+TEST (LtcReader, HissOrClicksNeverShowAnotherTimecode)
 {
-    // LTC carries no checksum. On a worn tape, hiss flips bits inside frames whose sync word
-    // still gets through, and the decoder hands out digits no timecode has: minute 60, second
-    // 62, frame 38. Such a frame must not reach the display, the rate or the MIDI Time Code.
-    // Gaussian hiss 10 dB below the LTC's peak.
+    // LTC carries no checksum. Hiss on a worn tape, or a click, flips bits inside frames whose
+    // sync word still gets through, and the decoder hands out digits such as minute 60 or
+    // second 62, or a possible but wrong timecode. Neither may reach the display, the rate or
+    // the MIDI Time Code, while the frames that come through whole still do.
+    constexpr int numFrames = 750;
+    const Timecode start { 1, 0, 0, 0 };
+    const auto clean = encodeLtc (25.0, start, numFrames, -20.0);
     juce::Random random (7);
-    auto signal = encodeLtc (25.0, { 1, 0, 0, 0 }, 750, -20.0);
-    const auto hissRms = std::pow (10.0, -30.0 / 20.0);
 
-    for (auto& s : signal)
+    // Gaussian hiss 12 dB below the LTC's peak.
+    auto hissy = clean;
+    const auto hissRms = std::pow (10.0, -32.0 / 20.0);
+
+    for (auto& s : hissy)
     {
         const auto u = 1.0 - random.nextDouble();
         s += (float) (hissRms * std::sqrt (-2.0 * std::log (u)) * std::cos (juce::MathConstants<double>::twoPi * random.nextDouble()));
     }
 
-    auto possible = [] (const Timecode& t)
+    // A two-sample click near full scale three times a second.
+    auto clicky = clean;
+
+    for (size_t i = 0; i + 1 < clicky.size(); i += 16000 + (size_t) random.nextInt (1000))
     {
-        return t.hours >= 0 && t.hours <= 23 && t.minutes >= 0 && t.minutes <= 59
-            && t.seconds >= 0 && t.seconds <= 59 && t.frames >= 0 && t.frames <= 29;
-    };
-
-    Rig rig;
-    std::vector<Timecode> shown;
-    std::set<int> rates;
-    rig.processor.onFrameDecoded = [&]
-    {
-        shown.push_back (rig.processor.currentTimecode.load());
-        rates.insert (rig.processor.detectedFps.load());
-    };
-    rig.run (signal, {});
-
-    // The hiss is heavy enough that a bare decoder yields impossible frames, yet most of the
-    // frames still come through whole.
-    auto* bare = ltc_decoder_create (1920, 64);
-    int bareImpossible = 0, bareFrames = 0;
-
-    for (size_t start = 0; start < signal.size(); start += 512)
-    {
-        ltc_decoder_write_float (bare, signal.data() + start, juce::jmin ((size_t) 512, signal.size() - start), 0);
-        LTCFrameExt frame;
-
-        while (ltc_decoder_read (bare, &frame) > 0)
-        {
-            ++bareFrames;
-            bareImpossible += possible (timecodeFromLtcFrame (frame.ltc)) ? 0 : 1;
-        }
+        clicky[i] = 0.9f;
+        clicky[i + 1] = -0.9f;
     }
 
-    ltc_decoder_free (bare);
-    EXPECT_GT (bareImpossible, 0) << bareFrames;
-    EXPECT_GT (shown.size(), 600u);
+    auto indexOnTape = [&] (const Timecode& t)
+    {
+        const auto index = ((t.hours - start.hours) * 3600 + t.minutes * 60 + t.seconds) * 25 + t.frames;
+        return t.frames < 25 && index >= 0 && index < numFrames ? index : -1;
+    };
 
-    for (const auto& t : shown)
-        EXPECT_TRUE (possible (t)) << t.toString();
+    for (const auto* signal : { &hissy, &clicky })
+    {
+        SCOPED_TRACE (signal == &hissy ? "hiss" : "clicks");
 
-    for (const auto& e : rig.fullFrames())
-        EXPECT_TRUE (possible (timecodeOfFullFrame (e))) << timecodeOfFullFrame (e).toString();
+        // A bare decoder over the same signal: how many frames come through whole, and whether
+        // the damage is real.
+        auto* bare = ltc_decoder_create (1920, 64);
+        int bareWhole = 0, bareWrong = 0;
 
-    for (const auto fps : rates)
-        EXPECT_TRUE (fps == 0 || fps == 24 || fps == 25 || fps == 30) << fps;
+        for (size_t offset = 0; offset < signal->size(); offset += 512)
+        {
+            ltc_decoder_write_float (bare, const_cast<float*> (signal->data()) + offset,
+                                     juce::jmin ((size_t) 512, signal->size() - offset), 0);
+            LTCFrameExt frame;
+
+            while (ltc_decoder_read (bare, &frame) > 0)
+                ++(indexOnTape (timecodeFromLtcFrame (frame.ltc)) >= 0 ? bareWhole : bareWrong);
+        }
+
+        ltc_decoder_free (bare);
+        ASSERT_GT (bareWrong, 0);
+
+        Rig rig;
+        std::vector<std::pair<juce::int64, Timecode>> shown;     // with the start of the block
+        std::set<int> rates;
+        rig.processor.onFrameDecoded = [&]
+        {
+            shown.push_back ({ rig.position, rig.processor.currentTimecode.load() });
+            rates.insert (rig.processor.detectedFps.load());
+        };
+        rig.run (*signal, {});
+
+        // Each frame shown is the one whose end the block holds, or lies at most as far from it
+        // as a frame may and still follow on: a flipped lowest bit cannot be told from a lost frame.
+        for (const auto& [blockStart, t] : shown)
+        {
+            const auto index = indexOnTape (t);
+            const auto ending = (int) (blockStart / 1920) - 1;
+            EXPECT_GE (index, ending - FrameContinuity::longestStep) << t.toString() << " at " << blockStart;
+            EXPECT_LE (index, ending + 1 + FrameContinuity::longestStep) << t.toString() << " at " << blockStart;
+        }
+
+        for (const auto& e : rig.fullFrames())
+            EXPECT_GE (indexOnTape (timecodeOfFullFrame (e)), 0) << timecodeOfFullFrame (e).toString();
+
+        EXPECT_EQ (rates, (std::set<int> { 0, 25 }));
+        EXPECT_GE ((int) shown.size(), bareWhole * 95 / 100) << "bare decoder: " << bareWhole << " whole, " << bareWrong << " wrong";
+    }
 }

@@ -302,7 +302,9 @@ TEST (LtcRelock, NoFrameFromBeforeASilenceComesOutAfterIt)
             EXPECT_GE (t.seconds, secondStart.seconds) << t.toString() << " at sample " << e.position;
         }
 
-        EXPECT_GE (framesAfter, 48);
+        // Of 50 frames the last is still pending; the new take is a jump, taken once three
+        // frames in a row agree.
+        EXPECT_EQ (framesAfter, 50 - 1 - (FrameContinuity::framesToConfirm - 1));
     }
 }
 

@@ -109,3 +109,34 @@ TEST (Timecode, OnlyDigitsThatSomeTimecodeHasArePossible)
         EXPECT_EQ (hasPossibleDigits (frame), c.possible) << timecodeFromLtcFrame (frame).toString();
     }
 }
+
+TEST (Timecode, ContinuityTakesWhatFollowsOnAndConfirmsAJump)
+{
+    // Each frame in turn, and whether it is taken (T) or held back (h).
+    struct Case { const char* what; std::vector<Timecode> frames; const char* taken; };
+    const Case cases[] = {
+        { "a second ends at 24 frames", { { 1, 0, 0, 22 }, { 1, 0, 0, 23 }, { 1, 0, 1, 0 } }, "TTT" },
+        { "a second ends at 25 frames", { { 1, 0, 0, 23 }, { 1, 0, 0, 24 }, { 1, 0, 1, 0 } }, "TTT" },
+        { "a second ends at 30 frames", { { 1, 0, 0, 28 }, { 1, 0, 0, 29 }, { 1, 0, 1, 0 } }, "TTT" },
+        { "midnight", { { 23, 59, 59, 28 }, { 23, 59, 59, 29 }, { 0, 0, 0, 0 }, { 0, 0, 0, 1 } }, "TTTT" },
+        { "a drop-frame minute", { { 0, 0, 59, 28 }, { 0, 0, 59, 29 }, { 0, 1, 0, 2 }, { 0, 1, 0, 3 } }, "TTTT" },
+        { "every tenth minute keeps its first frames", { { 0, 9, 59, 29 }, { 0, 10, 0, 0 } }, "TT" },
+        { "a lost frame, and the tape turning round", { { 1, 0, 0, 10 }, { 1, 0, 0, 12 }, { 1, 0, 0, 12 }, { 1, 0, 0, 11 }, { 0, 59, 59, 29 } }, "TTTTh" },
+        { "a glitch", { { 1, 0, 0, 10 }, { 8, 0, 0, 4 }, { 1, 0, 0, 11 }, { 1, 0, 20, 12 }, { 1, 0, 0, 12 } }, "ThThT" },
+        { "a located tape", { { 1, 0, 0, 10 }, { 2, 0, 0, 0 }, { 2, 0, 0, 1 }, { 2, 0, 0, 2 }, { 2, 0, 0, 3 } }, "ThhTT" },
+        { "two glitches that agree are not enough", { { 1, 0, 0, 10 }, { 5, 0, 0, 0 }, { 5, 0, 0, 1 }, { 1, 0, 0, 12 } }, "ThhT" },
+        { "the first frame of all", { { 7, 0, 0, 0 }, { 7, 0, 0, 1 } }, "TT" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FrameContinuity continuity;
+        std::string taken;
+
+        for (const auto& t : c.frames)
+            taken += continuity.take (t) ? 'T' : 'h';
+
+        EXPECT_EQ (taken, c.taken);
+    }
+}

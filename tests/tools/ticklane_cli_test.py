@@ -258,22 +258,24 @@ class Discontinuities(ToolTest):
         self.assertIn(dropout["timecode"], ("01:00:03:23", "01:00:03:24"))
         last_end = dropout_at - (1920 if dropout["timecode"] == "01:00:03:23" else 0)
         self.assertAlmostEqual(dropout["sample"], last_end, delta=2 * 512)
-        # The decoder may need the first frame after silence to find the signal again.
-        self.assertIn(dropout["resume"]["timecode"], ("01:00:05:00", "01:00:05:01"))
+        # The decoder may need the first frame after silence to find the signal again, and the
+        # app takes a new position once three frames in a row agree on it.
+        self.assertIn(dropout["resume"]["timecode"], ("01:00:05:02", "01:00:05:03"))
         resume_end = dropout_at + 48000 + (1 + parse_tc(dropout["resume"]["timecode"])[3]) * 1920
         self.assertAlmostEqual(dropout["resume"]["sample"], resume_end, delta=2 * 512)
         self.assertAlmostEqual(dropout["seconds"], (resume_end - last_end) / 48000, delta=0.03)
 
-        self.assertIn(jump["timecode"], ("02:00:00:00", "02:00:00:01"))
-        self.assertEqual(jump["expected"], "01:00:08:00")
-        self.assertAlmostEqual(jump["sample"], jump_at + 1920, delta=1920 + 2 * 512)
+        self.assertIn(jump["timecode"], ("02:00:00:02", "02:00:00:03"))
+        held = parse_tc(jump["timecode"])[3]
+        self.assertEqual(jump["expected"], "01:00:08:%02d" % held)
+        self.assertAlmostEqual(jump["sample"], jump_at + (1 + held) * 1920, delta=2 * 512)
 
         # The plain summary names the same places.
         summary = self.ok("read", "spliced.wav").split("\n\n")[1]
         self.assertIn("dropout   %s  sample %d  no frame for %.3f s, resumes at %s  sample %d\n"
                       % (dropout["timecode"], dropout["sample"], dropout["seconds"], dropout["resume"]["timecode"],
                          dropout["resume"]["sample"]), summary)
-        self.assertIn("jump      %s  sample %d  expected 01:00:08:00\n" % (jump["timecode"], jump["sample"]), summary)
+        self.assertIn("jump      %s  sample %d  expected %s\n" % (jump["timecode"], jump["sample"], jump["expected"]), summary)
         self.assertIn("events    2\n", summary)
 
     def test_reverse_play_is_reported_where_the_direction_changes(self):
