@@ -215,10 +215,10 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::i
         if (silentSamples >= relockSamples && lowest < 128 && highest > 128)
             restartAfterSilence();
 
-        ltc_decoder_write (decoder, out, (size_t) count, position);
+        ltc_decoder_write (decoder, out, (size_t) count, position + start);
 
         if (candidate != nullptr)
-            ltc_decoder_write (candidate, out, (size_t) count, position);
+            ltc_decoder_write (candidate, out, (size_t) count, position + start);
     }
 
     // The decoder only sees an edge where the signal crosses its centre.

@@ -46,7 +46,9 @@ public:
         `mixCentre`, limits the result to [-1, 1], feeds it to the decoder and calls
         `onFrame (const LTCFrameExt&)` for every frame decoded in this block, oldest first.
         With `silenceAfterReading` every channel of the buffer is left silent, channels 0 and 1
-        cleared as they are read. Returns how many frames were handed on.
+        cleared as they are read. `position` is the stream position of the block's first
+        sample; each frame's `off_start` and `off_end` count from it. Returns how many frames
+        were handed on.
     */
     template <typename FrameHandler>
     int process (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position,

@@ -113,11 +113,22 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     // that nothing around it confirms, was mangled on the way and says nothing about where
     // the tape is. Input audio never reaches the outputs.
     int framesTaken = 0;
-    reader.process (buffer, mixCentre, (juce::int64) mtcSender.getAccumulator(), ! generatedThisBlock,
-                    [this, &framesTaken] (const LTCFrameExt& frame)
+    const auto position = (juce::int64) mtcSender.getAccumulator();
+    const auto shortestPeriod = juce::jmax (1.0, getSampleRate() / 30.0);
+
+    reader.process (buffer, mixCentre, position, ! generatedThisBlock,
+                    [this, &framesTaken, position, shortestPeriod] (const LTCFrameExt& frame)
                     {
-                        if (! hasPossibleDigits (frame.ltc) || ! continuity.take (timecodeFromLtcFrame (frame.ltc)))
+                        // libltc places the frame relative to the position it was given. Its start
+                        // is where it really was; its end is where the decoder saw it, which a
+                        // silence after the frame can put far later.
+                        const auto start = samplesRead + (frame.off_start - position);
+                        const auto periods = lastTakenStart < 0 ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (start - lastTakenStart) / shortestPeriod);
+
+                        if (! hasPossibleDigits (frame.ltc) || ! continuity.take (timecodeFromLtcFrame (frame.ltc), periods))
                             return;
+
+                        lastTakenStart = start;
 
                         lastFrame.frame = frame;
                         applyDecodedFrame();
@@ -128,6 +139,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
                     });
 
     const bool frameTaken = framesTaken > 0;
+    samplesRead += numSamples;
 
     if (! reader.isReady())
         return;
@@ -148,14 +160,15 @@ void PluginProjectAudioProcessor::applyDecodedFrame() noexcept
     currentTimecode.store (timecode);
 
     // A frame lost just before the count wraps looks like a slower rate for one second, so
-    // once a rate is known, another is believed only when two wraps in a row agree on it.
+    // once a rate is known, a slower one is believed only when two wraps in a row agree on it.
+    // Only the rates LTC has count.
     const auto known = detectedFps.load (std::memory_order_relaxed);
     const auto seen = detectFramesPerSecond (previousFrames, timecode.frames, 0, lastFrame.frame.reverse != 0);
     auto fps = known;
 
-    if (seen != 0)
+    if (seen == 24 || seen == 25 || seen == 30)
     {
-        if (known == 0 || seen == known || seen == unconfirmedFps)
+        if (known == 0 || seen >= known || seen == unconfirmedFps)
         {
             fps = seen;
             unconfirmedFps = 0;

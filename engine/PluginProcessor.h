@@ -134,6 +134,8 @@ private:
     int previousFrames = 0;
     int unconfirmedFps = 0;
     FrameContinuity continuity;
+    juce::int64 samplesRead = 0;        // input samples fed to the reader so far
+    juce::int64 lastTakenStart = -1;    // where the last frame taken began, in those samples
     LtcGenerator generator;
     LtcReader reader;
     MtcSender mtcSender;

@@ -91,7 +91,7 @@ juce::int64 secondsSinceMidnight (const Timecode& t) noexcept
     is what a tape shows as it turns round. The frame rate need not be known: the step is
     counted at whichever of 24, 25 and 30 frames per second makes it shortest.
 */
-bool followsOn (const Timecode& from, const Timecode& to) noexcept
+bool followsOn (const Timecode& from, const Timecode& to, juce::int64 longestStep = FrameContinuity::longestStep) noexcept
 {
     constexpr juce::int64 secondsPerDay = 24 * 3600;
     auto seconds = secondsSinceMidnight (to) - secondsSinceMidnight (from);
@@ -115,13 +115,13 @@ bool followsOn (const Timecode& from, const Timecode& to) noexcept
     for (const int fps : { 24, 25, 30, dropFrameMinute ? 28 : 30 })
         shortest = std::min (shortest, std::abs (seconds * fps + to.frames - from.frames));
 
-    return shortest <= FrameContinuity::longestStep;
+    return shortest <= longestStep;
 }
 } // namespace
 
-bool FrameContinuity::take (const Timecode& t) noexcept
+bool FrameContinuity::take (const Timecode& t, int periodsElapsed) noexcept
 {
-    if (anyTaken && ! followsOn (lastTaken, t))
+    if (anyTaken && ! followsOn (lastTaken, t, longestStep + juce::jmax (0, periodsElapsed - 1)))
     {
         heldRun = heldRun > 0 && followsOn (lastHeld, t) ? heldRun + 1 : 1;
         lastHeld = t;

@@ -122,8 +122,11 @@ bool hasPossibleDigits (const LTCFrame& frame) noexcept;
 class FrameContinuity
 {
 public:
-    /** True when `t` should be taken as the position of the signal. */
-    bool take (const Timecode& t) noexcept;
+    /** True when `t` should be taken as the position of the signal. `periodsElapsed` is how
+        many frame periods of the fastest rate have passed since the last frame taken: frames
+        lost to a dropout widen the step that still follows on.
+    */
+    bool take (const Timecode& t, int periodsElapsed = 1) noexcept;
 
     static constexpr int framesToConfirm = 3;
 

@@ -411,3 +411,31 @@ TEST (LtcReader, HissOrClicksNeverShowAnotherTimecode)
         EXPECT_GE ((int) shown.size(), bareWhole * 95 / 100) << "bare decoder: " << bareWhole << " whole, " << bareWrong << " wrong";
     }
 }
+
+TEST (LtcReader, TheFirstFrameAfterADropoutShowsAtOnce)
+{
+    // Five frames of the tape are damaged beyond reading. The frame after the gap lands six
+    // frames on, further than a glitch may, yet the time gone by says it follows on, so it is
+    // not held back.
+    for (const int blockSize : { 512, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        juce::Random random (3);
+        auto signal = encodeLtc (25.0, { 1, 0, 0, 0 }, 100, -6.0);
+        const auto damage = whiteNoise (random, 5 * 1920, -6.0);
+        std::copy (damage.begin(), damage.end(), signal.begin() + 40 * 1920);
+
+        Rig rig (blockSize);
+        std::vector<int> shown;
+        rig.processor.onFrameDecoded = [&] { shown.push_back (rig.processor.currentTimecode.load().seconds * 25
+                                                              + rig.processor.currentTimecode.load().frames); };
+        rig.run (signal, {});
+
+        const auto gap = std::find_if (shown.begin(), shown.end(), [] (int index) { return index >= 40; });
+        ASSERT_NE (gap, shown.end());
+        ASSERT_NE (gap, shown.begin());
+        EXPECT_EQ (*(gap - 1), 39);
+        EXPECT_LE (*gap, 46);
+        EXPECT_EQ ((int) (shown.end() - gap), 98 - *gap + 1);
+    }
+}

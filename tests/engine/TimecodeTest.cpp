@@ -139,4 +139,12 @@ TEST (Timecode, ContinuityTakesWhatFollowsOnAndConfirmsAJump)
 
         EXPECT_EQ (taken, c.taken);
     }
+
+    // Five frames lost to a dropout: the step that follows on widens with the time gone by.
+    for (const int periods : { 1, 6 })
+    {
+        FrameContinuity continuity;
+        continuity.take ({ 1, 0, 0, 10 });
+        EXPECT_EQ (continuity.take ({ 1, 0, 0, 16 }, periods), periods == 6) << periods;
+    }
 }
