@@ -119,9 +119,9 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     reader.process (buffer, mixCentre, position, ! generatedThisBlock,
                     [this, &framesTaken, position, shortestPeriod] (const LTCFrameExt& frame)
                     {
-                        // libltc places the frame relative to the position it was given. Its start
-                        // is where it really was; its end is where the decoder saw it, which a
-                        // silence after the frame can put far later.
+                        // libltc places the frame relative to the position it was given. A frame
+                        // whose last edge a silence hides is placed where the decoder finally saw
+                        // it; the frames after such a silence then wait to be confirmed.
                         const auto start = samplesRead + (frame.off_start - position);
                         const auto periods = lastTakenStart < 0 ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (start - lastTakenStart) / shortestPeriod);
 
