@@ -114,10 +114,10 @@ bool hasPossibleDigits (const LTCFrame& frame) noexcept;
 /** Tells a frame mangled on the way from a real change of position. A click, a short dropout
     or heavy hiss can flip or slip bits inside a frame and leave its sync word whole, and the
     digits may still look possible. A frame is taken when it lies within `longestStep` frames
-    of the last frame taken, either way, so rocking the tape back and forth shows at once. Any other
-    frame is held back, and is taken only once `framesToConfirm` frames in a row, itself
-    included, follow on from one another (the tape was located); otherwise it was a glitch and
-    is forgotten. A clean signal loses nothing; a real jump shows two frames later.
+    of the last frame taken, either way, so rocking the tape back and forth shows at once.
+    Any other frame is held back, and is taken only once `framesToConfirm` frames in a row,
+    itself included, follow on from one another (the tape was located); otherwise it was a
+    glitch and is forgotten. A clean signal loses nothing; a real jump shows two frames later.
 */
 class FrameContinuity
 {

@@ -103,6 +103,9 @@ TEST (ReadAnalysis, FindsEachKindOfEventWhereItHappens)
     cases.push_back ({ "dropout ending at another place",
                        FrameRun { fps25 }.add ({ 1, 0, 0, 0 }, 50).silence (1.0).add ({ 5, 0, 0, 0 }, 10),
                        { { K::dropout, { 1, 0, 1, 24 } }, { K::jump, { 5, 0, 0, 0 } } } });
+    cases.push_back ({ "a cut the reader held back two frames to confirm is only a jump",
+                       FrameRun { fps25 }.add ({ 1, 0, 0, 0 }, 50).silence (2.0 / 25.0).add ({ 5, 0, 0, 2 }, 10),
+                       { { K::jump, { 5, 0, 0, 2 } } } });
     cases.push_back ({ "one frame missing is a dropout",
                        FrameRun { fps25 }.add ({ 1, 0, 0, 0 }, 50).silence (1.0 / 25.0).add ({ 1, 0, 2, 1 }, 10),
                        { { K::dropout, { 1, 0, 1, 24 } } } });
