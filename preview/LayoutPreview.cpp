@@ -122,9 +122,10 @@ juce::String LayoutPreview::load (const juce::File& layoutFile)
         size -= 3;
     }
 
+    // An empty file has no data block at all, and the C library may not be handed a null one.
     if (size > (size_t) std::numeric_limits<int>::max()
-         || std::memchr (bytes, 0, size) != nullptr
-         || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+         || (size > 0 && (std::memchr (bytes, 0, size) != nullptr
+                          || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))))
         return name + " is not a layout: it is not UTF-8 text";
 
     if (auto error = build (juce::String::fromUTF8 (bytes, (int) size), layoutFile.getParentDirectory()); error.isNotEmpty())
