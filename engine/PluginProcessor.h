@@ -65,9 +65,10 @@ public:
     /** Timecode of the last decoded frame. */
     AtomicTimecode currentTimecode;
 
-    /** Called on the audio thread for every decoded frame, oldest first, once the read-outs
-        above hold that frame. Set it only while no audio runs; the app leaves it empty. A tool
-        that runs the processor over a file sees every frame of a long block through it.
+    /** Called on the audio thread for every decoded frame the processor takes (not one it
+        drops as damaged or holds back), oldest first, once the read-outs above hold that
+        frame. Set it only while no audio runs; the app leaves it empty. A tool that runs the
+        processor over a file sees every frame of a long block through it.
     */
     std::function<void()> onFrameDecoded;
 

@@ -37,7 +37,7 @@ public:
         const juce::MidiBuffer& midi;               // positions relative to `start`
         const PluginProjectAudioProcessor& processor;
 
-        /** Every frame the processor decoded in this block, oldest first, as its read-outs
+        /** Every frame the processor took in this block, oldest first, as its read-outs
             showed it.
         */
         const std::vector<FrameReadout>& frames;
