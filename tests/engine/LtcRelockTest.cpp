@@ -337,6 +337,13 @@ TEST (LtcRelock, ReadsEveryFrameABareDecoderReadsAtShuttleSpeeds)
 
             for (const auto f : bare)
                 EXPECT_TRUE (std::binary_search (read.begin(), read.end(), f)) << "frame " << f % 25 << " missed";
+
+            // And the processor takes every one of them: none looks damaged to it.
+            Rig rig (size);
+            std::vector<int> taken;
+            rig.processor.onFrameDecoded = [&] { taken.push_back (frameNumber (rig.processor.currentTimecode.load())); };
+            rig.run (ltc, {});
+            EXPECT_EQ (taken, read);
         }
     }
 }
