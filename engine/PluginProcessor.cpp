@@ -125,13 +125,18 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
                         const auto start = samplesRead + (frame.off_start - position);
                         const auto periods = lastTakenStart < 0 ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (start - lastTakenStart) / shortestPeriod);
 
-                        if (! hasPossibleDigits (frame.ltc) || ! continuity.take (timecodeFromLtcFrame (frame.ltc), periods))
+                        if (! hasPossibleDigits (frame.ltc))
+                            return;
+
+                        const auto timecode = timecodeFromLtcFrame (frame.ltc);
+
+                        if (! continuity.take (timecode, periods))
                             return;
 
                         lastTakenStart = start;
 
                         lastFrame.frame = frame;
-                        applyDecodedFrame();
+                        applyDecodedFrame (timecode);
                         ++framesTaken;
 
                         if (onFrameDecoded != nullptr)
@@ -154,9 +159,8 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
                        midiMessages);
 }
 
-void PluginProjectAudioProcessor::applyDecodedFrame() noexcept
+void PluginProjectAudioProcessor::applyDecodedFrame (const Timecode& timecode) noexcept
 {
-    const auto timecode = timecodeFromLtcFrame (lastFrame.frame.ltc);
     currentTimecode.store (timecode);
 
     // A frame lost just before the count wraps looks like a slower rate for one second, so

@@ -120,7 +120,8 @@ public:
 
 private:
     //==============================================================================
-    void applyDecodedFrame() noexcept;
+    /** Takes `timecode`, the digits of `lastFrame`, into the read-outs and the rate. */
+    void applyDecodedFrame (const Timecode& timecode) noexcept;
 
     /** Frees what the audio thread has let go of and makes fresh decoders, on the message thread. */
     struct Housekeeper : private juce::Timer
