@@ -8,10 +8,6 @@
 */
 namespace LayoutBuild
 {
-    // Layouts nest a handful of levels; anything deeper is not a layout and could exhaust the
-    // stack of the recursive XML reader.
-    constexpr int maxNestingDepth = 64;
-
     // Far beyond any screen, yet small enough that the framework's own rectangle arithmetic
     // (right = x + width and the like) can't overflow.
     constexpr int maxCoordinate = 1 << 20;

@@ -1,4 +1,4 @@
-#include "textviews/MobileStyleTextEditor.h"
+#include "controls/MobileStyleTextEditor.h"
 
 #include <gtest/gtest.h>
 

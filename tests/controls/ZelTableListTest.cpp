@@ -1,5 +1,5 @@
 #include "controls/ZelTableList.h"
-#include "textviews/MobileStyleTextEditor.h"
+#include "controls/MobileStyleTextEditor.h"
 #include "SyntheticMouse.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include <editor/EmbeddedAssets.h>
+#include "resources/EmbeddedAssets.h"
 #include <textviews/ZelHtmlTextEdit.h>
 
 #include "../controls/SyntheticMouse.h"
