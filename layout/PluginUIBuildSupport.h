@@ -18,6 +18,15 @@ namespace LayoutBuild
     // More segments than a meter could ever have pixels; each one costs a colour entry.
     constexpr int maxMeterSegments = 1024;
 
+    // More frames than any strip has pixel rows: each would be empty. The controls draw a count
+    // below one as a single frame.
+    constexpr int maxFilmStripFrames = maxCoordinate;
+
+    inline int frameCount (int frames) noexcept
+    {
+        return juce::jlimit (0, maxFilmStripFrames, frames);
+    }
+
     inline int coordinate (int value) noexcept
     {
         return juce::jlimit (-maxCoordinate, maxCoordinate, value);
