@@ -1,6 +1,6 @@
 #include "controls/ZelTableList.h"
 #include "controls/MobileStyleTextEditor.h"
-#include "SyntheticMouse.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 

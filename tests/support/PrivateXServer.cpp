@@ -1,117 +1,118 @@
-// The shell's window tests need a real X display: JUCE will not put a window on the desktop
-// without one. Every run of this executable starts a virtual X server of its own, so the tests
-// behave the same on a developer's desktop and on a machine without any display.
+// The window tests need a real X display: JUCE will not put a window on the desktop without
+// one. Under ctest the cases of a binary share a few virtual X servers that a fixture starts
+// once (private_x_servers.py); each test process takes one that no other process holds, so
+// that two cases running at once never take each other's keyboard focus. Run by hand, the
+// binary starts a server of its own. Either way the tests behave the same on a developer's
+// desktop and on a machine without any display.
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace
 {
-pid_t serverPid = -1;
-
-void stopServer()
+/** Display number and process id of every server in a list that private_x_servers.py wrote. */
+std::vector<std::pair<int, int>> readServers (const std::string& listFile)
 {
-    if (serverPid > 0)
-    {
-        ::kill (serverPid, SIGTERM);
-        ::waitpid (serverPid, nullptr, 0);
-        serverPid = -1;
-    }
+    std::vector<std::pair<int, int>> servers;
+    std::ifstream in (listFile);
+    int display = 0, pid = 0;
+
+    while (in >> display >> pid)
+        servers.emplace_back (display, pid);
+
+    return servers;
 }
 
-/** Starts Xvfb on the given display; returns true once it accepts connections. */
-bool startServer (int displayNumber)
+/** Holds the lock of one listed server for the rest of the process and returns its display,
+    or returns -1 when the list names no running server.
+*/
+int takeServer (const std::string& listFile)
 {
-    int fds[2];
+    const auto servers = readServers (listFile);
 
-    if (::pipe (fds) != 0)
-        return false;
+    if (servers.empty())
+        return -1;
 
-    const auto pid = ::fork();
+    const auto lockFile = [&listFile] (size_t i) { return listFile + "." + std::to_string (i) + ".lock"; };
 
-    if (pid < 0)
-        return false;
-
-    if (pid == 0)
+    // The descriptor stays open, and the lock held, until the process ends.
+    const auto tryLock = [] (const std::string& path, int how)
     {
-        // Dies with the test process even when that one crashes.
-        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
-        ::close (fds[0]);
-        const auto display = ":" + std::to_string (displayNumber);
-        const auto fd = std::to_string (fds[1]);
-        ::execlp ("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
-                  "-noreset", "-nolisten", "tcp", static_cast<char*> (nullptr));
-        ::_exit (127);
+        const auto fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+
+        if (fd >= 0 && ::flock (fd, how) == 0)
+            return true;
+
+        if (fd >= 0)
+            ::close (fd);
+
+        return false;
+    };
+
+    auto chosen = servers.size();
+
+    for (size_t i = 0; i < servers.size() && chosen == servers.size(); ++i)
+        if (tryLock (lockFile (i), LOCK_EX | LOCK_NB))
+            chosen = i;
+
+    if (chosen == servers.size())
+    {
+        chosen = (size_t) ::getpid() % servers.size();
+
+        if (! tryLock (lockFile (chosen), LOCK_EX))
+            return -1;
     }
 
-    ::close (fds[1]);
+    const auto [display, pid] = servers[chosen];
+    return ::kill (pid, 0) == 0 ? display : -1;
+}
 
-    // The server writes the display number once it is ready, or nothing if it gives up (for
-    // instance because another server holds that display).
-    std::string number;
-    char c = 0;
+std::string ownListFile;
 
-    while (::read (fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
+void stopOwnServer()
+{
+    const auto command = std::string (TICKLANE_PYTHON) + " " + TICKLANE_X_SERVER_SCRIPT + " stop " + ownListFile;
+    [[maybe_unused]] const auto result = std::system (command.c_str());
+}
 
-    ::close (fds[0]);
+/** Starts a server for this process alone; it stops when the process ends, however it ends. */
+int startOwnServer()
+{
+    ownListFile = ::testing::TempDir() + "ticklane-x-server-" + std::to_string (::getpid());
+    const auto command = std::string (TICKLANE_PYTHON) + " " + TICKLANE_X_SERVER_SCRIPT + " start " + ownListFile
+                       + " --count 1 --owner " + std::to_string (::getpid());
 
-    if (number.empty())
-    {
-        ::kill (pid, SIGTERM);
-        ::waitpid (pid, nullptr, 0);
-        return false;
-    }
+    if (std::system (command.c_str()) != 0)
+        return -1;
 
-    serverPid = pid;
-    return true;
+    std::atexit (stopOwnServer);
+    return takeServer (ownListFile);
 }
 
 class PrivateXServer : public ::testing::Environment
 {
 public:
     // The server must outlive JUCE's connection to it, which closes only after the tests have
-    // run, so it is stopped when the process exits rather than in TearDown.
+    // run, so it is never stopped in TearDown.
     void SetUp() override
     {
-        // Well away from :0, which JUCE (and everything else) falls back to when DISPLAY is
-        // unset: a server of ours there would draw in the windows of unrelated test runs and
-        // take them down when it stops.
-        const auto first = 200 + (int) (::getpid() % 600);
-        int displayNumber = -1;
+        const auto* shared = std::getenv ("TICKLANE_TEST_X_SERVERS");
+        const auto displayNumber = shared != nullptr ? takeServer (shared) : startOwnServer();
 
-        for (int n = first; n < first + 40 && displayNumber < 0; ++n)
-            if (startServer (n))
-                displayNumber = n;
-
-        ASSERT_GE (displayNumber, 0) << "Xvfb did not start";
-        std::atexit (stopServer);
+        ASSERT_GE (displayNumber, 0) << "no X server: Xvfb did not start";
 
         const auto display = ":" + std::to_string (displayNumber);
         ::setenv ("DISPLAY", display.c_str(), 1);
-
-        // JUCE looks these up without creating them, as a window manager would have, and outside
-        // a standalone app it installs no X error handler: an X error on a missing atom would end
-        // the test process. -noreset keeps them alive after xprop disconnects.
-        const char* const atoms[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
-                                      "WM_STATE", "WM_CHANGE_STATE", "_NET_WM_WINDOW_TYPE",
-                                      "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                      "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_WIN_HINTS",
-                                      "KWM_WIN_DECORATION", "_NET_FRAME_EXTENTS" };
-
-        // xprop interns the value of an atom-typed property, and takes one property per call.
-        for (const auto* atom : atoms)
-        {
-            const auto holder = std::string ("_TICKLANE_TEST_") + atom;
-            const auto command = "xprop -display " + display + " -root -f " + holder + " 32a -set " + holder + " " + atom;
-            ASSERT_EQ (std::system (command.c_str()), 0) << command;
-        }
     }
 };
 

@@ -56,7 +56,7 @@ inline bool isAnimating()
     the framework's mouse source then works out itself whether the press moved or was held
     long, exactly as it does for a real mouse. They put the target's top-level component on the
     desktop for the gesture when it is not there yet, so the test binary needs an X display
-    (tests/standalone/PrivateXServer.cpp gives it a private one).
+    (tests/support/PrivateXServer.cpp gives it one).
 */
 namespace SyntheticMouse
 {
