@@ -1,4 +1,5 @@
 #include "LayoutTestSupport.h"
+#include "support/MessagePump.h"
 
 #include "controls/MidiKeyboardWithOverlays.h"
 #include "controls/ZelImageSlideSelector.h"
@@ -23,17 +24,6 @@ protected:
         const auto now = juce::Time::getCurrentTime();
         return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                  &c, &c, now, down.x < 0 ? p : down, now, 1, wasDragged };
-    }
-
-    static void pump (int ms)  { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    template <typename Condition>
-    static bool pumpUntil (Condition condition)
-    {
-        for (int i = 0; i < 400 && ! condition(); ++i)
-            pump (10);
-
-        return condition();
     }
 
     static bool keepsSeveralRowsSelected (ZelTableList& table)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessagePump.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,24 +25,6 @@ inline juce::MouseEvent makeMouseUp (juce::Component& target,
 inline juce::Colour pixelOf (juce::Component& c, int x, int y)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f).getPixelAt (x, y);
-}
-
-/** Lets queued timers and component animations run for the given time. */
-inline void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until the condition holds, for at most a few seconds, so that a slow
-    machine never turns into a failure. Returns whether the condition was met.
-*/
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    for (int i = 0; i < 500 && ! condition(); ++i)
-        pumpMessages (10);
-
-    return condition();
 }
 
 inline bool isAnimating()
