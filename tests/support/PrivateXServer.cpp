@@ -46,8 +46,7 @@ int takeServer (const std::string& listFile)
     const auto lockFile = [&listFile] (size_t i) { return listFile + "." + std::to_string (i) + ".lock"; };
 
     // The descriptor stays open, and the lock held, until the process ends.
-    const auto tryLock = [] (const std::string& path, int how)
-    {
+    const auto tryLock = [] (const std::string& path, int how) {
         const auto fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 
         if (fd >= 0 && ::flock (fd, how) == 0)
@@ -67,7 +66,7 @@ int takeServer (const std::string& listFile)
 
     if (chosen == servers.size())
     {
-        chosen = (size_t) ::getpid() % servers.size();
+        chosen = (size_t) getpid() % servers.size();
 
         if (! tryLock (lockFile (chosen), LOCK_EX))
             return -1;
@@ -90,7 +89,7 @@ int startOwnServer()
 {
     ownListFile = ::testing::TempDir() + "ticklane-x-server-" + std::to_string (::getpid());
     const auto command = std::string (TICKLANE_PYTHON) + " " + TICKLANE_X_SERVER_SCRIPT + " start " + ownListFile
-                       + " --count 1 --owner " + std::to_string (::getpid());
+        + " --count 1 --owner " + std::to_string (::getpid());
 
     if (std::system (command.c_str()) != 0)
         return -1;
