@@ -64,13 +64,12 @@ def start_server(display):
 
 
 def alive(pid):
+    """Whether the process runs; one that has ended but is not yet reaped does not."""
     try:
-        os.kill(pid, 0)
-        return True
-    except ProcessLookupError:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
         return False
-    except PermissionError:
-        return True
 
 
 def read_servers(list_file):
