@@ -2,7 +2,7 @@
 // Prints figures; it is not a test and asserts nothing about speed.
 
 #include "engine/PluginProcessor.h"
-#include "engine/LtcTestSignals.h"
+#include "support/LtcTestSignals.h"
 
 #include <juce_events/juce_events.h>
 
