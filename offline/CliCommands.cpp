@@ -1,7 +1,7 @@
 #include "CliCommands.h"
 #include "AudioFileInput.h"
 #include "LtcFileGenerator.h"
-#include "LtcFileReader.h"
+#include "ReadReportWriter.h"
 #include "MtcFileExport.h"
 #include "editor/StartOffsetParser.h"
 

@@ -1,4 +1,4 @@
-#include "LtcFileReader.h"
+#include "ReadReportWriter.h"
 
 #include <cmath>
 
