@@ -8,9 +8,10 @@ AudioFileInput::AudioFileInput()
 
 AudioFileInput::~AudioFileInput() = default;
 
-bool AudioFileInput::open (const juce::File& file, juce::String& error)
+bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
 {
     reader.reset();
+    file = fileToOpen;
     const auto name = file.getFullPathName();
 
     if (file.isDirectory())

@@ -17,6 +17,7 @@ public:
     /** Opens the file. On failure returns false and sets `error` to one line saying why. */
     bool open (const juce::File&, juce::String& error);
 
+    const juce::File& getFile() const noexcept { return file; }
     double getSampleRate() const noexcept;
     int getNumChannels() const noexcept;
     juce::int64 getLengthInSamples() const noexcept;
@@ -33,6 +34,7 @@ public:
     static constexpr double maximumSampleRate = 384000.0;
 
 private:
+    juce::File file;
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioBuffer<float> scratch;
