@@ -1,4 +1,7 @@
 #include "AudioFileInput.h"
+#include "BroadcastWave.h"
+
+#include <cstring>
 
 AudioFileInput::AudioFileInput()
 {
@@ -11,6 +14,8 @@ AudioFileInput::~AudioFileInput() = default;
 bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
 {
     reader.reset();
+    map.reset();
+    mappedSamples = nullptr;
     file = fileToOpen;
     const auto name = file.getFullPathName();
 
@@ -68,7 +73,81 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
         return false;
     }
 
+    mapWaveData();
     return true;
+}
+
+void AudioFileInput::mapWaveData()
+{
+    if (reader->getFormatName() != "WAV file")
+        return;
+
+    const auto bits = (int) reader->bitsPerSample;
+
+    if (reader->usesFloatingPointData)
+    {
+        if (bits != 32)
+            return;
+
+        sampleKind = SampleKind::float32;
+    }
+    else
+    {
+        if (bits != 16 && bits != 24 && bits != 32)
+            return;
+
+        sampleKind = bits == 16 ? SampleKind::int16 : bits == 24 ? SampleKind::int24 : SampleKind::int32;
+    }
+
+    const auto data = BroadcastWave::findAudioData (file);
+
+    bytesPerSample = bits / 8;
+    bytesPerFrame = bytesPerSample * (int) reader->numChannels;
+
+    if (! data.has_value() || data->getLength() < reader->lengthInSamples * bytesPerFrame)
+        return;
+
+    auto mapped = std::make_unique<juce::MemoryMappedFile> (file, juce::MemoryMappedFile::readOnly, false);
+
+    if (mapped->getData() == nullptr || mapped->getRange().getEnd() < data->getEnd())
+        return;
+
+    map = std::move (mapped);
+    mappedSamples = static_cast<const juce::uint8*> (map->getData()) + data->getStart();
+}
+
+void AudioFileInput::readMapped (float* dest, int channel, juce::int64 start, int numSamples) const noexcept
+{
+    // The same conversions as JUCE's reader, so that both give the same samples: a whole number
+    // over the full scale of its width, computed in double and rounded once to float.
+    const auto* in = mappedSamples + start * bytesPerFrame + channel * bytesPerSample;
+    const auto stride = bytesPerFrame;
+
+    switch (sampleKind)
+    {
+        case SampleKind::int16:
+            for (int i = 0; i < numSamples; ++i, in += stride)
+                dest[i] = (float) ((1.0 / 32768.0) * (juce::int16) juce::ByteOrder::littleEndianShort (in));
+            break;
+
+        case SampleKind::int24:
+            for (int i = 0; i < numSamples; ++i, in += stride)
+                dest[i] = (float) ((1.0 / 8388608.0) * juce::ByteOrder::littleEndian24Bit (in));
+            break;
+
+        case SampleKind::int32:
+            for (int i = 0; i < numSamples; ++i, in += stride)
+                dest[i] = (float) ((1.0 / 2147483648.0) * (juce::int32) juce::ByteOrder::littleEndianInt (in));
+            break;
+
+        case SampleKind::float32:
+            for (int i = 0; i < numSamples; ++i, in += stride)
+            {
+                const auto bits = juce::ByteOrder::littleEndianInt (in);
+                std::memcpy (dest + i, &bits, sizeof (float));
+            }
+            break;
+    }
 }
 
 double AudioFileInput::getSampleRate() const noexcept { return reader != nullptr ? reader->sampleRate : 0.0; }
@@ -90,6 +169,22 @@ bool AudioFileInput::read (juce::AudioBuffer<float>& dest, juce::int64 start, in
 {
     if (reader == nullptr)
         return false;
+
+    if (mappedSamples != nullptr)
+    {
+        if (start < 0 || start + numSamples > reader->lengthInSamples)
+            return false;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            if (juce::isPositiveAndBelow (channels[i], (int) reader->numChannels))
+                readMapped (dest.getWritePointer (i), channels[i], start, numSamples);
+            else
+                dest.clear (i, 0, numSamples);
+        }
+
+        return true;
+    }
 
     const auto numFileChannels = (int) reader->numChannels;
     scratch.setSize (numFileChannels, numSamples, false, false, true);

@@ -84,6 +84,27 @@ std::optional<juce::uint64> readTimeReference (const juce::File& file)
     return (juce::uint64) in.readInt64();
 }
 
+std::optional<juce::Range<juce::int64>> findAudioData (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+        return std::nullopt;
+
+    std::vector<Chunk> chunks;
+
+    if (listChunks (in, chunks).isNotEmpty())
+        return std::nullopt;
+
+    const auto* data = findChunk (chunks, "data");
+
+    if (data == nullptr)
+        return std::nullopt;
+
+    const auto start = data->headerOffset + 8;
+    return juce::Range<juce::int64> (start, start + (juce::int64) data->size);
+}
+
 juce::MemoryBlock makeBextChunk (juce::uint64 timeReference)
 {
     juce::MemoryBlock body (bextChunkSize, true);

@@ -25,6 +25,9 @@ namespace BroadcastWave
     */
     juce::String writeTimeReference (const juce::File& source, const juce::File& destination, juce::uint64 timeReference);
 
+    /** Where a RIFF WAVE file's `data` chunk body lies, in bytes from the file's start. */
+    std::optional<juce::Range<juce::int64>> findAudioData (const juce::File&);
+
     /** A `bext` chunk body with everything zero but the TimeReference (version 1). */
     juce::MemoryBlock makeBextChunk (juce::uint64 timeReference);
 
