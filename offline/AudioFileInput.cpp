@@ -54,7 +54,19 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
 
     if (reader == nullptr)
     {
-        error = name + ": not a WAV or AIFF audio file";
+        // The framework refuses a header it cannot use without saying why; a WAV header that
+        // declares no channels or an impossible rate is told apart from one that is no audio.
+        stream.reset();
+        const auto declared = BroadcastWave::readDeclaredFormat (file);
+
+        if (declared.has_value() && declared->numChannels < 1)
+            error = name + ": holds no audio (its header declares 0 channels)";
+        else if (declared.has_value() && ! ((double) declared->sampleRate >= minimumSampleRate && (double) declared->sampleRate <= maximumSampleRate))
+            error = name + ": sample rate " + juce::String ((juce::int64) declared->sampleRate) + " Hz is outside "
+                  + juce::String (minimumSampleRate, 0) + " to " + juce::String (maximumSampleRate, 0) + " Hz";
+        else
+            error = name + ": not a WAV or AIFF audio file";
+
         return false;
     }
 

@@ -84,6 +84,24 @@ std::optional<juce::uint64> readTimeReference (const juce::File& file)
     return (juce::uint64) in.readInt64();
 }
 
+std::optional<DeclaredFormat> readDeclaredFormat (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    std::vector<Chunk> chunks;
+
+    if (in.failedToOpen() || listChunks (in, chunks).isNotEmpty())
+        return std::nullopt;
+
+    const auto* fmt = findChunk (chunks, "fmt ");
+
+    if (fmt == nullptr || fmt->size < 16)
+        return std::nullopt;
+
+    in.setPosition (fmt->headerOffset + 8 + 2);
+    const auto numChannels = (int) (juce::uint16) in.readShort();
+    return DeclaredFormat { numChannels, (juce::uint32) in.readInt() };
+}
+
 std::optional<juce::Range<juce::int64>> findAudioData (const juce::File& file)
 {
     juce::FileInputStream in (file);

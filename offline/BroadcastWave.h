@@ -25,6 +25,10 @@ namespace BroadcastWave
     */
     juce::String writeTimeReference (const juce::File& source, const juce::File& destination, juce::uint64 timeReference);
 
+    /** The channel count and sample rate a RIFF WAVE file's `fmt ` chunk declares. */
+    struct DeclaredFormat { int numChannels; juce::uint32 sampleRate; };
+    std::optional<DeclaredFormat> readDeclaredFormat (const juce::File&);
+
     /** Where a RIFF WAVE file's `data` chunk body lies, in bytes from the file's start. */
     std::optional<juce::Range<juce::int64>> findAudioData (const juce::File&);
 

@@ -531,6 +531,17 @@ public:
         if (const auto code = parseJobs (a, jobs); code != CliExitCode::success)
             return code;
 
+        if (! inPlace)
+        {
+            const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (a.positional[1]);
+
+            if (output.isDirectory())
+                return failure (output.getFullPathName() + ": is a folder");
+
+            if (! output.getParentDirectory().isDirectory())
+                return failure (output.getFullPathName() + ": the folder does not exist");
+        }
+
         const auto numFiles = inPlace ? a.positional.size() : 1;
         const bool single = numFiles == 1;
 

@@ -44,19 +44,20 @@ LtcFileStart::Result LtcFileStart::getResult (const TimecodeRate& rate, double s
         if (f.reverse)
             return { Status::backwards, 0 };
 
-        if (! TimecodeArithmetic::isValid (f.timecode, rate) || f.startSample < 0)
+        if (! TimecodeArithmetic::isValid (f.timecode, rate) || f.endSample < 0)
             return { Status::jumps, 0 };
 
         if (i > 0)
         {
             const auto& before = frames[i - 1];
-            const auto spacing = (double) (f.startSample - before.startSample) / period;
+            const auto spacing = (double) (f.endSample - before.endSample) / period;
 
             if (! (TimecodeArithmetic::next (before.timecode, rate) == f.timecode) || spacing < 0.5 || spacing > 1.5)
                 return { Status::jumps, 0 };
         }
 
-        sum += (double) TimecodeArithmetic::toFrameCount (f.timecode, rate) * period - (double) f.startSample;
+        // The frame began a period before the sample after its last one.
+        sum += (double) (TimecodeArithmetic::toFrameCount (f.timecode, rate) + 1) * period - (double) (f.endSample + 1);
     }
 
     const auto day = samplesPerDay (rate, sampleRate);
@@ -90,9 +91,10 @@ double LtcFileStart::samplesPerDay (const TimecodeRate& rate, double sampleRate)
 Timecode LtcFileStart::timecodeAt (juce::int64 samplesSinceMidnight, const TimecodeRate& rate, double sampleRate,
                                    int* hundredths) noexcept
 {
-    const auto frames = (double) samplesSinceMidnight * rate.realFramesPerSecond() / sampleRate;
-    // A sample that lies on a frame's first sample must not round down into the frame before.
-    const auto whole = std::floor (frames + 1.0e-6);
+    // Counted from the middle of the sample: a time stamp rounded to the sample before a frame's
+    // exact start (29.97 fps frames start between samples) still names that frame.
+    const auto frames = ((double) samplesSinceMidnight + 0.5) * rate.realFramesPerSecond() / sampleRate;
+    const auto whole = std::floor (frames);
 
     if (hundredths != nullptr)
         *hundredths = juce::jlimit (0, 99, (int) std::floor ((frames - whole) * 100.0 + 1.0e-6));

@@ -9,7 +9,8 @@
 
     The frames from the first one decoded up to the first whole second (frame 0) must run on
     without a gap, a jump or a change of direction; the place of each of them says where sample
-    0 lies, and their average evens out how finely the decoder places a frame.
+    0 lies (a frame period before the end of each), and their average evens out how finely the
+    decoder places a frame and how 29.97 fps frames are spread over whole samples.
 */
 class LtcFileStart
 {

@@ -31,13 +31,21 @@ OfflineProcessorRun::OfflineProcessorRun (double sampleRate, int blockSizeToUse)
     processor->onFrameDecoded = [this]
     {
         const auto& p = *processor;
+
+        // libltc counts a frame's end from the position it was given for the block that ends
+        // it, this one, but its start from the position of the block where it began; the
+        // processor places the start as if both were this block's, so the frame's length
+        // added to it gives the end exactly.
+        const auto& f = p.lastFrame.frame;
+        const auto end = p.getLastFrameStart() < 0 ? (juce::int64) -1 : p.getLastFrameStart() + (f.off_end - f.off_start);
+
         frames.push_back ({ p.currentTimecode.load(),
                             p.detectedFps.load(),
                             p.mtcRateCode.load() == MtcRateCode::fps30Drop,
                             p.lastFrame.volume.load(),
                             p.lastFrame.frame.ltc,
-                            p.getLastFrameStart(),
-                            p.lastFrame.frame.reverse != 0 });
+                            end,
+                            f.reverse != 0 });
     };
 }
 

@@ -29,7 +29,7 @@ public:
         bool dropFrame = false;
         double level = 0.0;
         LTCFrame ltc {};                // the whole frame: user bits and flags
-        juce::int64 startSample = -1;   // where the frame began in the run
+        juce::int64 endSample = -1;     // the frame's last sample in the run
         bool reverse = false;           // the frame was played backwards
     };
 

@@ -15,7 +15,7 @@ struct DecodedFrame
     double level = 0.0;         // dBFS
     juce::uint32 userBits = 0;
     std::optional<SmpteDate> date;  // where the frame's flags say its user bits hold one
-    juce::int64 startSample = -1;   // where the frame began, as the processor placed it
+    juce::int64 endSample = -1;     // the frame's last sample, as the decoder placed it
     bool reverse = false;           // played backwards
 };
 

@@ -6,7 +6,7 @@ void forEachDecodedFrame (const OfflineProcessorRun::Block& block, const std::fu
 {
     for (const auto& f : block.frames)
         onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame }, f.level,
-                   LtcUserBits::get (f.ltc), LtcUserBits::getDate (f.ltc, f.framesPerSecond), f.startSample, f.reverse });
+                   LtcUserBits::get (f.ltc), LtcUserBits::getDate (f.ltc, f.framesPerSecond), f.endSample, f.reverse });
 }
 
 //==============================================================================

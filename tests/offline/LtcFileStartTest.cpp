@@ -14,7 +14,7 @@ std::vector<DecodedFrame> run (Timecode first, const TimecodeRate& rate, double 
     {
         DecodedFrame f;
         f.timecode = t;
-        f.startSample = (juce::int64) std::llround (firstStart + i * period);
+        f.endSample = (juce::int64) std::llround (firstStart + (i + 1) * period) - 1;
         frames.push_back (f);
         t = TimecodeArithmetic::next (t, rate);
     }
@@ -45,8 +45,8 @@ TEST (LtcFileStart, PutsSampleZeroWhereTheFramesBeforeTheFirstWholeSecondSay)
     // The decoder places frames a sample or two either way; the average evens that out.
     auto wobbly = run ({ 1, 0, 0, 20 }, fps25, 480.0, 1920.0, 40);
     for (size_t i = 0; i < wobbly.size(); i += 2)
-        wobbly[i].startSample += 2;
-    wobbly[1].startSample -= 2;
+        wobbly[i].endSample += 2;
+    wobbly[1].endSample -= 2;
     r = startOf (wobbly, fps25);
     EXPECT_NEAR ((double) r.samplesSinceMidnight, (3600 * 25 + 20) * 1920 - 480, 1.0);
 
@@ -75,7 +75,7 @@ TEST (LtcFileStart, RefusesWhatCannotPlaceTheFile)
 
     auto gap = run ({ 1, 0, 0, 5 }, fps25, 0.0, 1920.0, 30);
     for (size_t i = 8; i < gap.size(); ++i)
-        gap[i].startSample += 4000;     // frames missing: the labels follow on but the time does not
+        gap[i].endSample += 4000;     // frames missing: the labels follow on but the time does not
     EXPECT_EQ (startOf (gap, fps25).status, S::jumps);
 
     auto backwards = run ({ 1, 0, 0, 5 }, fps25, 0.0, 1920.0, 30);

@@ -19,7 +19,7 @@ int main (int argc, char** argv)
 
     const int fps = std::atoi (argv[2]);
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (juce::File (juce::String::fromUTF8 (argv[1])).createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])).createInputStream().release(), true));
 
     if (reader == nullptr)
     {
