@@ -75,6 +75,29 @@ struct Encoder
 
         if (g.userBits.has_value())
             ltc_encoder_set_user_bits (encoder, (unsigned long) *g.userBits);
+
+        if (g.date.has_value())
+        {
+            // The binary group flags say the user bits hold a SMPTE 309M date (BGF2 set, BGF0
+            // clear); libltc leaves them to us. At 25 fps they sit in other bits, and the
+            // parity moves with them.
+            LTCFrame frame;
+            ltc_encoder_get_frame (encoder, &frame);
+
+            if (r.tvStandard == LTC_TV_625_50)
+            {
+                frame.binary_group_flag_bit0 = 1;
+                frame.biphase_mark_phase_correction = 0;
+            }
+            else
+            {
+                frame.binary_group_flag_bit2 = 1;
+                frame.binary_group_flag_bit0 = 0;
+            }
+
+            ltc_frame_set_parity (&frame, r.tvStandard);
+            ltc_encoder_set_frame (encoder, &frame);
+        }
     }
 
     ~Encoder()

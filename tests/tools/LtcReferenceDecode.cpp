@@ -1,6 +1,7 @@
 // Decodes a WAV file with libltc alone, as an independent check of what ticklane-cli writes:
 // libltc's decoder and its own date functions, none of Ticklane's reader. Prints one line a frame:
-//   start-sample  HH:MM:SS:FF  user-bits  YYYY-MM-DD|-  +HHMM|-  fwd|rev  bgf0 bgf1 bgf2 (as the rate places them)
+//   start-sample  HH:MM:SS:FF  user-bits  YY-MM-DD|-  +HHMM|-  fwd|rev  bgf0 bgf1 bgf2 (as the rate places them)
+// The date and zone are shown where the flags say the user bits carry them (BGF2 set, BGF0 clear).
 // Usage: ltc_reference_decode FILE.wav FPS
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -52,9 +53,14 @@ int main (int argc, char** argv)
             const int bgf2 = fps == 25 ? (int) frame.ltc.binary_group_flag_bit0 : (int) frame.ltc.binary_group_flag_bit2;
             const bool dated = bgf2 == 1 && bgf0 == 0;
 
-            std::printf ("%lld %02d:%02d:%02d:%02d %08lX %s%02d-%02d-%02d %s %s %d %d %d\n",
+            char date[16] = "-";
+
+            if (dated)
+                std::snprintf (date, sizeof (date), "%02d-%02d-%02d", t.years, t.months, t.days);
+
+            std::printf ("%lld %02d:%02d:%02d:%02d %08lX %s %s %s %d %d %d\n",
                          (long long) frame.off_start, t.hours, t.mins, t.secs, t.frame, userBits,
-                         dated ? "20" : "-", t.years, t.months, t.days, dated ? t.timezone : "-",
+                         date, dated ? t.timezone : "-",
                          frame.reverse ? "rev" : "fwd", bgf0, (int) frame.ltc.binary_group_flag_bit1, bgf2);
         }
     }

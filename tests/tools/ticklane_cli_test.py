@@ -870,7 +870,8 @@ class HelpAndProgress(ToolTest):
     def run_on_terminal(self, *args):
         """Runs the tool with standard error on a pseudo-terminal and returns what it showed there."""
         master, slave = pty.openpty()
-        process = subprocess.Popen([BINARY, *args], env=self.env, cwd=self.dir, stdout=subprocess.PIPE,
+        # Standard output is not read while the terminal is: a pipe would fill up and stall the tool.
+        process = subprocess.Popen([BINARY, *args], env=self.env, cwd=self.dir, stdout=subprocess.DEVNULL,
                                    stderr=slave)
         os.close(slave)
         shown = b""
