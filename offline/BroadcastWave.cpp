@@ -1,5 +1,6 @@
 #include "BroadcastWave.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
