@@ -14,8 +14,8 @@ AudioFileInput::~AudioFileInput() = default;
 bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
 {
     reader.reset();
-    map.reset();
-    mappedSamples = nullptr;
+    direct.reset();
+    pieceFrames = 0;
     file = fileToOpen;
     const auto name = file.getFullPathName();
 
@@ -85,11 +85,11 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
         return false;
     }
 
-    mapWaveData();
+    prepareDirectReading();
     return true;
 }
 
-void AudioFileInput::mapWaveData()
+void AudioFileInput::prepareDirectReading()
 {
     if (reader->getFormatName() != "WAV file")
         return;
@@ -119,32 +119,63 @@ void AudioFileInput::mapWaveData()
     if (! data.has_value() || data->getLength() < reader->lengthInSamples * bytesPerFrame)
         return;
 
-    auto mapped = std::make_unique<juce::MemoryMappedFile> (file, juce::MemoryMappedFile::readOnly, false);
+    auto stream = std::make_unique<juce::FileInputStream> (file);
 
-    if (mapped->getData() == nullptr || mapped->getRange().getEnd() < data->getEnd())
+    if (stream->failedToOpen() || stream->getTotalLength() < data->getEnd())
         return;
 
-    map = std::move (mapped);
-    mappedSamples = static_cast<const juce::uint8*> (map->getData()) + data->getStart();
+    direct = std::move (stream);
+    dataStart = data->getStart();
 }
 
-void AudioFileInput::readMapped (float* dest, int channel, juce::int64 start, int numSamples) const noexcept
+const juce::uint8* AudioFileInput::loadFrames (juce::int64 start, int numSamples)
+{
+    if (start < pieceStart || start + numSamples > pieceStart + pieceFrames)
+    {
+        // Large sequential reads: far fewer calls than a block at a time, and no page faults
+        // for every few kilobytes as a mapping of the file would take.
+        constexpr int pieceBytes = 1 << 18;
+        const auto wanted = juce::jmax (numSamples, pieceBytes / bytesPerFrame);
+
+        if (wanted > pieceCapacity)
+        {
+            piece.malloc ((size_t) wanted * (size_t) bytesPerFrame);
+            pieceCapacity = wanted;
+        }
+
+        pieceStart = start;
+        pieceFrames = (int) juce::jmin ((juce::int64) wanted, reader->lengthInSamples - start);
+        const auto bytes = pieceFrames * bytesPerFrame;
+
+        if (! direct->setPosition (dataStart + start * bytesPerFrame) || direct->read (piece.get(), bytes) != bytes)
+        {
+            pieceFrames = 0;
+            return nullptr;
+        }
+    }
+
+    return piece.get() + (start - pieceStart) * bytesPerFrame;
+}
+
+void AudioFileInput::convert (const juce::uint8* frames, float* dest, int channel, int numSamples) const noexcept
 {
     // The same conversions as JUCE's reader, so that both give the same samples: a whole number
     // over the full scale of its width, computed in double and rounded once to float.
-    const auto* in = mappedSamples + start * bytesPerFrame + channel * bytesPerSample;
+    const auto* in = frames + channel * bytesPerSample;
     const auto stride = bytesPerFrame;
 
     switch (sampleKind)
     {
+        // Sixteen and 24-bit numbers and their scale are exact in float, so float arithmetic
+        // gives the same result, and faster.
         case SampleKind::int16:
             for (int i = 0; i < numSamples; ++i, in += stride)
-                dest[i] = (float) ((1.0 / 32768.0) * (juce::int16) juce::ByteOrder::littleEndianShort (in));
+                dest[i] = (float) (juce::int16) juce::ByteOrder::littleEndianShort (in) * (1.0f / 32768.0f);
             break;
 
         case SampleKind::int24:
             for (int i = 0; i < numSamples; ++i, in += stride)
-                dest[i] = (float) ((1.0 / 8388608.0) * juce::ByteOrder::littleEndian24Bit (in));
+                dest[i] = (float) juce::ByteOrder::littleEndian24Bit (in) * (1.0f / 8388608.0f);
             break;
 
         case SampleKind::int32:
@@ -182,15 +213,36 @@ bool AudioFileInput::read (juce::AudioBuffer<float>& dest, juce::int64 start, in
     if (reader == nullptr)
         return false;
 
-    if (mappedSamples != nullptr)
+    if (direct != nullptr)
     {
         if (start < 0 || start + numSamples > reader->lengthInSamples)
             return false;
 
+        const auto* frames = loadFrames (start, numSamples);
+
+        if (frames == nullptr)
+            return false;
+
+        // The usual case, the first two channels of 16-bit audio, in one pass over the memory.
+        if (sampleKind == SampleKind::int16 && channels[0] == 0 && channels[1] == 1 && reader->numChannels >= 2)
+        {
+            const auto* in = frames;
+            auto* left = dest.getWritePointer (0);
+            auto* right = dest.getWritePointer (1);
+
+            for (int i = 0; i < numSamples; ++i, in += bytesPerFrame)
+            {
+                left[i] = (float) (juce::int16) juce::ByteOrder::littleEndianShort (in) * (1.0f / 32768.0f);
+                right[i] = (float) (juce::int16) juce::ByteOrder::littleEndianShort (in + 2) * (1.0f / 32768.0f);
+            }
+
+            return true;
+        }
+
         for (int i = 0; i < 2; ++i)
         {
             if (juce::isPositiveAndBelow (channels[i], (int) reader->numChannels))
-                readMapped (dest.getWritePointer (i), channels[i], start, numSamples);
+                convert (frames, dest.getWritePointer (i), channels[i], numSamples);
             else
                 dest.clear (i, 0, numSamples);
         }

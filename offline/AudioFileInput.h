@@ -8,9 +8,9 @@
 /** A WAV or AIFF file read a block at a time, so memory stays the same whatever its length.
     Two of its channels are picked to become the processor's inputs 0 and 1.
 
-    The samples of a WAV file are read straight from the file mapped into memory, and only
-    the two channels picked are converted; other files go through JUCE's reader. Both give the
-    same floating-point samples.
+    The samples of a WAV file are read straight from the file in large pieces, and only the two
+    channels picked are converted; other files go through JUCE's reader. Both give the same
+    floating-point samples.
 */
 class AudioFileInput
 {
@@ -33,21 +33,26 @@ public:
     */
     bool read (juce::AudioBuffer<float>& dest, juce::int64 start, int numSamples, const int (&channels)[2]);
 
-    /** True when the samples come straight from the mapped file. */
-    bool isMapped() const noexcept { return mappedSamples != nullptr; }
+    /** True when the samples come straight from the file rather than through JUCE's reader. */
+    bool readsDirectly() const noexcept { return direct != nullptr; }
 
     /** Sample rates the tool works at, for files and for generated output. */
     static constexpr double minimumSampleRate = 8000.0;
     static constexpr double maximumSampleRate = 384000.0;
 
 private:
-    void mapWaveData();
-    void readMapped (float* dest, int channel, juce::int64 start, int numSamples) const noexcept;
+    void prepareDirectReading();
+    const juce::uint8* loadFrames (juce::int64 start, int numSamples);
+    void convert (const juce::uint8* frames, float* dest, int channel, int numSamples) const noexcept;
 
     enum class SampleKind { int16, int24, int32, float32 };
 
-    std::unique_ptr<juce::MemoryMappedFile> map;
-    const juce::uint8* mappedSamples = nullptr;     // the first sample of the data chunk
+    std::unique_ptr<juce::FileInputStream> direct;
+    juce::int64 dataStart = 0;                      // the first sample of the data chunk
+    juce::HeapBlock<juce::uint8> piece;             // frames [pieceStart, pieceStart + pieceFrames)
+    int pieceCapacity = 0;
+    juce::int64 pieceStart = 0;
+    int pieceFrames = 0;
     SampleKind sampleKind = SampleKind::int16;
     int bytesPerSample = 0;
     int bytesPerFrame = 0;

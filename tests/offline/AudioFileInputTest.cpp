@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace OfflineFixtures;
@@ -133,7 +134,7 @@ TEST (AudioFileInput, RefusesWhatItCannotReadWithOneLine)
     }
 }
 
-TEST (AudioFileInput, ReadsWaveFilesFromMemoryAsTheFrameworkReadsThem)
+TEST (AudioFileInput, ReadsWaveFilesDirectlyAsTheFrameworkReadsThem)
 {
     TempFolder temp;
     juce::WavAudioFormat wav;
@@ -178,27 +179,33 @@ TEST (AudioFileInput, ReadsWaveFilesFromMemoryAsTheFrameworkReadsThem)
         AudioFileInput input;
         juce::String error;
         ASSERT_TRUE (input.open (file, error)) << error;
-        EXPECT_TRUE (input.isMapped());
+        EXPECT_TRUE (input.readsDirectly());
 
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
         juce::AudioBuffer<float> expected (3, length);
         reader->read (&expected, 0, length, 0, true, true);
 
-        const int picked[2] = { 2, 0 };
         juce::AudioBuffer<float> got (2, 700);
 
-        for (int start = 0; start < length; start += 700)
+        // Any two channels, and the first two, which 16-bit files read in one pass.
+        for (const auto& picked : { std::array<int, 2> { 2, 0 }, std::array<int, 2> { 0, 1 } })
         {
-            const auto n = juce::jmin (700, length - start);
-            ASSERT_TRUE (input.read (got, start, n, picked));
+            const int channelPair[2] = { picked[0], picked[1] };
 
-            for (int i = 0; i < n; ++i)
+            for (int start = 0; start < length; start += 700)
             {
-                ASSERT_EQ (got.getSample (0, i), expected.getSample (2, start + i)) << "sample " << start + i;
-                ASSERT_EQ (got.getSample (1, i), expected.getSample (0, start + i)) << "sample " << start + i;
+                const auto n = juce::jmin (700, length - start);
+                ASSERT_TRUE (input.read (got, start, n, channelPair));
+
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ (got.getSample (0, i), expected.getSample (picked[0], start + i)) << "sample " << start + i;
+                    ASSERT_EQ (got.getSample (1, i), expected.getSample (picked[1], start + i)) << "sample " << start + i;
+                }
             }
         }
 
+        const int picked[2] = { 2, 0 };
         EXPECT_FALSE (input.read (got, length - 10, 20, picked));
     }
 }
