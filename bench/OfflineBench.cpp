@@ -1,11 +1,15 @@
-// Throughput of ticklane-cli's read command on a ten-minute WAV file, beside a bare libltc
-// decode loop over the same file in the same run. Prints figures; asserts nothing about speed.
+// Throughput of ticklane-cli's read command on a ten-minute 48 kHz 16-bit stereo WAV file, beside
+// a bare libltc decode loop over the same file in the same run, and the wall-clock time of a
+// batch of ten such files read on two threads. ltcdump is not a dependency: its figures, measured
+// once on the same kind of file, are printed for comparison. Prints figures; asserts nothing.
 
 #include "offline/CliCommands.h"
 #include "support/LtcTestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -13,6 +17,15 @@
 
 namespace
 {
+// ltcdump 0.7 on a ten-minute 48 kHz 16-bit stereo file: 0.289 s of CPU (median of five),
+// 2,076 audio seconds per CPU second. It reads one file at a time.
+constexpr double ltcdumpAudioSecondsPerCpuSecond = 2076.0;
+
+double wallSeconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 double cpuSeconds()
 {
     timespec t {};
@@ -56,12 +69,22 @@ void runOfflineBench (const juce::File& folder)
         return;
     }
 
-    // The read command exactly as a user runs it, its report going to memory.
+    // The read command exactly as a user runs it, its report going to memory; the median of five.
     std::ostringstream out, err;
-    CliContext context { out, err, false, {} };
-    const auto readStart = cpuSeconds();
-    const auto code = runTicklaneCli ({ "read", file.getFullPathName() }, context);
-    const auto readSeconds = cpuSeconds() - readStart;
+    int code = 0;
+    std::vector<double> readTimes;
+
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        out.str ({});
+        CliContext context { out, err, false, {} };
+        const auto readStart = cpuSeconds();
+        code = runTicklaneCli ({ "read", file.getFullPathName() }, context);
+        readTimes.push_back (cpuSeconds() - readStart);
+    }
+
+    std::sort (readTimes.begin(), readTimes.end());
+    const auto readSeconds = readTimes[2];
 
     // The bare loops: libltc alone decoding the same audio in the same blocks, once from memory
     // and once read from the file as the command reads it.
@@ -122,6 +145,40 @@ void runOfflineBench (const juce::File& folder)
 
     if (fileFrames != memoryFrames)
         std::printf ("bare loops disagree: %d frames from the file, %d from memory\n", fileFrames, memoryFrames);
+
+    std::printf ("read command against ltcdump's %.0f audio s per CPU s: %.2f times as many\n",
+                 ltcdumpAudioSecondsPerCpuSecond, audioSeconds / readSeconds / ltcdumpAudioSecondsPerCpuSecond);
+
+    // Ten such files in one batch on two threads, by the wall clock, against ltcdump reading
+    // them one after the other at its measured speed. Other work on the machine shows here.
+    juce::StringArray batch { "read", "--summary", "--jobs", "2" };
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto copy = folder.getChildFile ("batch-" + juce::String (i) + ".wav");
+        file.copyFileTo (copy);
+        batch.add (copy.getFullPathName());
+    }
+
+    std::vector<double> batchTimes;
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        std::ostringstream batchOut, batchErr;
+        CliContext context { batchOut, batchErr, false, {} };
+        const auto started = wallSeconds();
+        code = juce::jmax (code, runTicklaneCli (batch, context));
+        batchTimes.push_back (wallSeconds() - started);
+    }
+
+    std::sort (batchTimes.begin(), batchTimes.end());
+    const auto ltcdumpBatchSeconds = 10.0 * audioSeconds / ltcdumpAudioSecondsPerCpuSecond;
+    std::printf ("batch of ten files, --jobs 2      %6.2f s wall clock (median of three; ltcdump one by one %.2f s: "
+                 "%.2f times its speed)   [exit %d]\n",
+                 batchTimes[1], ltcdumpBatchSeconds, ltcdumpBatchSeconds / batchTimes[1], code);
+
+    for (int i = 0; i < 10; ++i)
+        folder.getChildFile ("batch-" + juce::String (i) + ".wav").deleteFile();
 
     file.deleteFile();
 }

@@ -72,6 +72,11 @@ public:
     */
     std::function<void()> onFrameDecoded;
 
+    /** Where the frame taken last began, counted in input samples from the first block on; -1
+        before any. Audio thread (or inside onFrameDecoded) only.
+    */
+    juce::int64 getLastFrameStart() const noexcept { return lastTakenStart; }
+
     //==============================================================================
     /** How often the reader has swapped a locked-out decoder for a fresh one. */
     int getNumDecoderReplacements() const noexcept { return reader.getNumReplacements(); }

@@ -3,6 +3,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
+
+double LtcFileGenerator::appLevelDbfs() noexcept
+{
+    return juce::Decibels::gainToDecibels ((double) (218 - 128) / 255.0);
+}
 
 int LtcFileGenerator::generatorRateIndexFor (const TimecodeRate& rate) noexcept
 {
@@ -27,6 +33,102 @@ juce::int64 LtcFileGenerator::getNumSamples() const noexcept
     return (juce::int64) std::llround ((double) getNumFrames() * sampleRate / rate.realFramesPerSecond());
 }
 
+juce::int64 LtcFileGenerator::getTimeReference() const noexcept
+{
+    return (juce::int64) std::llround ((double) TimecodeArithmetic::toFrameCount (start, rate) * sampleRate
+                                       / rate.realFramesPerSecond());
+}
+
+namespace
+{
+/** libltc's encoder set up as the app's generator sets it up, with the file's extras. */
+struct Encoder
+{
+    Encoder (const LtcFileGenerator& g, const GeneratorRate& r)
+    {
+        encoder = ltc_encoder_create (g.sampleRate, r.framesPerSecond, r.tvStandard, g.date.has_value() ? LTC_USE_DATE : 0);
+
+        if (encoder == nullptr)
+            return;
+
+        // The app's settings: a step between the two levels, 38/218 around the 8-bit centre.
+        // Another level is made in floating point from the full 8-bit swing.
+        ltc_encoder_set_filter (encoder, 0.0);
+        ltc_encoder_set_volume (encoder, g.levelDbfs.has_value() ? 0.0 : -3.0);
+
+        SMPTETimecode t {};
+        t.hours = (unsigned char) g.start.hours;
+        t.mins = (unsigned char) g.start.minutes;
+        t.secs = (unsigned char) g.start.seconds;
+        t.frame = (unsigned char) g.start.frames;
+        std::strcpy (t.timezone, "+0000");
+
+        if (g.date.has_value())
+        {
+            t.years = (unsigned char) (g.date->year % 100);
+            t.months = (unsigned char) g.date->month;
+            t.days = (unsigned char) g.date->day;
+            std::strncpy (t.timezone, g.date->timezone.toRawUTF8(), 5);
+        }
+
+        ltc_encoder_set_timecode (encoder, &t);
+
+        if (g.userBits.has_value())
+            ltc_encoder_set_user_bits (encoder, (unsigned long) *g.userBits);
+
+        if (g.date.has_value())
+        {
+            // The binary group flags say the user bits hold a SMPTE 309M date (BGF2 set, BGF0
+            // clear); libltc leaves them to us. At 25 fps they sit in other bits, and the
+            // parity moves with them.
+            LTCFrame frame;
+            ltc_encoder_get_frame (encoder, &frame);
+
+            if (r.tvStandard == LTC_TV_625_50)
+            {
+                frame.binary_group_flag_bit0 = 1;
+                frame.biphase_mark_phase_correction = 0;
+            }
+            else
+            {
+                frame.binary_group_flag_bit2 = 1;
+                frame.binary_group_flag_bit0 = 0;
+            }
+
+            ltc_frame_set_parity (&frame, r.tvStandard);
+            ltc_encoder_set_frame (encoder, &frame);
+        }
+    }
+
+    ~Encoder()
+    {
+        if (encoder != nullptr)
+            ltc_encoder_free (encoder);
+    }
+
+    /** Encodes the next frame and moves the encoder on; returns its samples. */
+    int encodeFrame (bool reverse, ltcsnd_sample_t*& samples) noexcept
+    {
+        if (reverse)
+        {
+            ltc_encoder_encode_reversed_frame (encoder);
+            const auto n = ltc_encoder_get_bufferptr (encoder, &samples, 1);
+            ltc_encoder_dec_timecode (encoder);
+            return n;
+        }
+
+        for (int b = 0; b < 10; ++b)
+            ltc_encoder_encode_byte (encoder, b, 1.0);
+
+        const auto n = ltc_encoder_get_bufferptr (encoder, &samples, 1);
+        ltc_encoder_inc_timecode (encoder);
+        return n;
+    }
+
+    LTCEncoder* encoder = nullptr;
+};
+}
+
 juce::String LtcFileGenerator::write (const OfflineProcessorRun::ProgressCallback& onProgress,
                                       const OfflineProcessorRun::StopCheck& shouldStop) const
 {
@@ -35,7 +137,9 @@ juce::String LtcFileGenerator::write (const OfflineProcessorRun::ProgressCallbac
     if (rateIndex < 0)
         return "cannot generate at " + rate.toString() + " frames per second";
 
-    if (getNumSamples() <= 0)
+    const auto numSamples = getNumSamples();
+
+    if (numSamples <= 0)
         return "the duration is zero";
 
     const auto name = output.getFullPathName();
@@ -46,14 +150,23 @@ juce::String LtcFileGenerator::write (const OfflineProcessorRun::ProgressCallbac
     if (! output.getParentDirectory().isDirectory())
         return name + ": the folder does not exist";
 
+    Encoder encoder (*this, getGeneratorRate (rateIndex));
+
+    if (encoder.encoder == nullptr)
+        return "the generator could not start";
+
     juce::TemporaryFile temp (output);
     auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
 
     if (stream->failedToOpen())
         return name + ": cannot write here (" + stream->getStatus().getErrorMessage() + ")";
 
+    juce::StringPairArray metadata;
+    metadata.set (juce::WavAudioFormat::bwavOriginator, "Ticklane");
+    metadata.set (juce::WavAudioFormat::bwavTimeReference, juce::String (getTimeReference()));
+
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 2,
-                                                                                             bitsPerSample, {}, 0));
+                                                                                             bitsPerSample, metadata, 0));
 
     if (writer == nullptr)
         return "cannot write a WAV file with " + juce::String (bitsPerSample) + "-bit samples at "
@@ -61,37 +174,56 @@ juce::String LtcFileGenerator::write (const OfflineProcessorRun::ProgressCallbac
 
     stream.release();
 
-    OfflineProcessorRun run (sampleRate, blockSize);
-    auto& processor = run.getProcessor();
-    processor.generatorRateIndex = rateIndex;
-    processor.setGenerating (true, start.hours, start.minutes, start.seconds, start.frames);
-
-    if (! processor.generating.load())
-        return "the generator could not start";
-
-    // The outputs swing around the encoder's 8-bit centre, an offset that no audio interface
-    // passes on: a recording of them is centred on zero, and so is the file.
-    juce::AudioBuffer<float> centred (2, blockSize);
-    bool writeFailed = false;
-
-    const auto result = run.runSilence (getNumSamples(), [&] (const OfflineProcessorRun::Block& block)
+    // The app's conversion, kept to the same float operations so that its default output is the
+    // app's to the bit: 8-bit level over 255, then the centre taken off.
+    const auto gain = levelDbfs.has_value() ? (float) juce::Decibels::decibelsToGain (*levelDbfs) : 1.0f;
+    const auto convert = [this, gain] (ltcsnd_sample_t s)
     {
-        for (int channel = 0; channel < 2; ++channel)
+        if (levelDbfs.has_value())
+            return ((float) s - 128.0f) / 127.0f * gain;
+
+        const auto value = (float) ((float) s / 255.0);
+        return value + (-LtcGenerator::centreLevel);
+    };
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    ltcsnd_sample_t* samples = nullptr;
+    int samplesLeft = 0;
+    const auto progressEvery = juce::jmax ((juce::int64) blockSize, numSamples / 100);
+    juce::int64 nextProgress = 0;
+
+    for (juce::int64 done = 0; done < numSamples;)
+    {
+        if (shouldStop && shouldStop())
+            return "interrupted; " + name + " was not written";
+
+        const auto count = (int) juce::jmin ((juce::int64) blockSize, numSamples - done);
+        auto* left = block.getWritePointer (0);
+
+        for (int j = 0; j < count; ++j)
         {
-            centred.copyFrom (channel, 0, block.output, channel, 0, block.numSamples);
-            juce::FloatVectorOperations::add (centred.getWritePointer (channel), -LtcGenerator::centreLevel, block.numSamples);
+            if (samplesLeft <= 0 && (samplesLeft = encoder.encodeFrame (reverse, samples)) <= 0)
+                return "the generator could not encode a frame";
+
+            left[j] = convert (*samples++);
+            --samplesLeft;
         }
 
-        if (! writeFailed)
-            writeFailed = ! writer->writeFromAudioSampleBuffer (centred, 0, block.numSamples);
-    }, onProgress, shouldStop);
+        block.copyFrom (1, 0, block, 0, 0, count);
 
-    processor.setGenerating (false, 0, 0, 0, 0);
+        if (! writer->writeFromAudioSampleBuffer (block, 0, count))
+            return name + ": writing failed (disk full?)";
 
-    if (result == OfflineProcessorRun::Result::stopped)
-        return "interrupted; " + name + " was not written";
+        done += count;
 
-    if (writeFailed || ! writer->flush())
+        if (onProgress && done >= nextProgress)
+        {
+            onProgress (done, numSamples);
+            nextProgress = done + progressEvery;
+        }
+    }
+
+    if (! writer->flush())
         return name + ": writing failed (disk full?)";
 
     writer.reset();

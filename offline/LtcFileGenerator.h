@@ -1,12 +1,20 @@
 #pragma once
 
+#include "LtcUserBits.h"
 #include "OfflineProcessorRun.h"
 #include "TimecodeArithmetic.h"
 
+#include <optional>
+
 //==============================================================================
-/** Writes what the app's outputs 0 and 1 carry while it generates, as a stereo WAV file: the
-    processor is started from `start` at `rate` and run over silence for `duration`. The
-    signal is centred on zero, as a recording of those outputs is.
+/** Writes LTC as a stereo Broadcast WAV file: by default exactly what the app's outputs 0 and
+    1 carry while it generates from `start` at `rate` (libltc's encoder with the app's settings,
+    centred on zero as a recording of those outputs is), for `duration`. The `bext` chunk's
+    TimeReference is the start timecode's place in the day, so an editor puts the file there.
+
+    Beyond the app it can fill the user bits, carry a SMPTE 309M date and time zone in them
+    (the date moves on at midnight), write at another level and write the LTC backwards, as a
+    tape played in reverse from `start` gives it.
 */
 struct LtcFileGenerator
 {
@@ -18,12 +26,23 @@ struct LtcFileGenerator
     int bitsPerSample = 16;     // 16 or 24 for integer samples, 32 for floating point
     int blockSize = 512;
 
+    std::optional<juce::uint32> userBits;
+    std::optional<SmpteDate> date;          // with its time zone
+    std::optional<double> levelDbfs;        // peak level; the app's own when not given
+    bool reverse = false;
+
+    /** The peak level of the app's output, centred: libltc's -3 dB setting, 90/255. */
+    static double appLevelDbfs() noexcept;
+
     /** The generator's rate index for a rate, or -1 when it cannot generate it. */
     static int generatorRateIndexFor (const TimecodeRate&) noexcept;
 
     /** Frames and samples that `duration` comes to. */
     juce::int64 getNumFrames() const noexcept;
     juce::int64 getNumSamples() const noexcept;
+
+    /** The TimeReference written: the start label's place in the day, in samples. */
+    juce::int64 getTimeReference() const noexcept;
 
     /** Writes the file through a temporary file next to it, which replaces `output` only once
         complete. Returns an empty string on success, otherwise one line saying what failed

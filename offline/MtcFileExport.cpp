@@ -41,34 +41,111 @@ double MidiFileTiming::ticksForSample (juce::int64 sample, double sampleRate) co
 MtcFileExport::MtcFileExport (double rate)
     : sampleRate (rate), timing (MidiFileTiming::forSampleRate (rate))
 {
-    track.addEvent (juce::MidiMessage::tempoMetaEvent (timing.microsecondsPerQuarterNote), 0.0);
+    events.reserve (4096);
 }
 
 void MtcFileExport::addBlock (const OfflineProcessorRun::Block& block)
 {
     for (const auto m : block.midi)
     {
-        const auto ticks = timing.ticksForSample (block.start + m.samplePosition, sampleRate);
-        track.addEvent (juce::MidiMessage (m.data, m.numBytes, ticks));
+        Event e { (juce::int64) timing.ticksForSample (block.start + m.samplePosition, sampleRate), {}, 0 };
 
-        if (m.data[0] == 0xf1)
-            ++numQuarterFrames;
-        else if (m.data[0] == 0xf0)
+        if (m.data[0] == 0xf0 && m.numBytes >= 2 && m.numBytes <= 11)
+        {
+            // A System Exclusive event: F0, the length of what follows, then the rest.
+            e.bytes[0] = 0xf0;
+            e.bytes[1] = (juce::uint8) (m.numBytes - 1);
+            std::copy (m.data + 1, m.data + m.numBytes, e.bytes + 2);
+            e.numBytes = m.numBytes + 1;
             ++numFullFrames;
+        }
+        else if (m.data[0] == 0xf1 && m.numBytes == 2)
+        {
+            const juce::uint8 escaped[] = { 0xf7, 0x02, 0xf1, m.data[1] };
+            std::copy (escaped, escaped + 4, e.bytes);
+            e.numBytes = 4;
+            ++numQuarterFrames;
+        }
+        else
+        {
+            jassertfalse;   // the processor sends MIDI Time Code and nothing else
+            continue;
+        }
+
+        events.push_back (e);
     }
+}
+
+void MtcFileExport::setStartTimecode (const Timecode& t, int hundredths, int mtcRateCode)
+{
+    startOffset = Event { 0, { 0xff, 0x54, 0x05,
+                               (juce::uint8) (((mtcRateCode & 3) << 5) | (t.hours & 0x1f)),
+                               (juce::uint8) t.minutes, (juce::uint8) t.seconds, (juce::uint8) t.frames,
+                               (juce::uint8) juce::jlimit (0, 99, hundredths) }, 8 };
+}
+
+namespace
+{
+void writeVariableLength (juce::MemoryOutputStream& out, juce::uint32 value)
+{
+    juce::uint8 bytes[5];
+    int n = 0;
+
+    do
+    {
+        bytes[n++] = (juce::uint8) (value & 0x7f);
+        value >>= 7;
+    }
+    while (value != 0);
+
+    while (n > 0)
+    {
+        --n;
+        out.writeByte ((char) (bytes[n] | (n > 0 ? 0x80 : 0)));
+    }
+}
 }
 
 bool MtcFileExport::writeTo (juce::OutputStream& out) const
 {
-    const auto lastTick = track.getEndTime();
+    const auto lastTick = events.empty() ? (juce::int64) 0 : events.back().tick;
 
-    if (lastTick > (double) std::numeric_limits<int>::max())
+    if (lastTick > (juce::int64) std::numeric_limits<int>::max())
         return false;
 
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (timing.ticksPerQuarterNote);
-    file.addTrack (track);
-    return file.writeTo (out, 0);
+    juce::MemoryOutputStream track;
+    const auto tempo = timing.microsecondsPerQuarterNote;
+    const juce::uint8 tempoEvent[] = { 0xff, 0x51, 0x03, (juce::uint8) (tempo >> 16), (juce::uint8) (tempo >> 8), (juce::uint8) tempo };
+    writeVariableLength (track, 0);
+    track.write (tempoEvent, sizeof (tempoEvent));
+
+    if (startOffset.has_value())
+    {
+        writeVariableLength (track, 0);
+        track.write (startOffset->bytes, (size_t) startOffset->numBytes);
+    }
+
+    juce::int64 previous = 0;
+
+    for (const auto& e : events)
+    {
+        writeVariableLength (track, (juce::uint32) (e.tick - previous));
+        track.write (e.bytes, (size_t) e.numBytes);
+        previous = e.tick;
+    }
+
+    const juce::uint8 endOfTrack[] = { 0xff, 0x2f, 0x00 };
+    writeVariableLength (track, 0);
+    track.write (endOfTrack, sizeof (endOfTrack));
+
+    return out.write ("MThd", 4)
+        && out.writeIntBigEndian (6)
+        && out.writeShortBigEndian (0)
+        && out.writeShortBigEndian (1)
+        && out.writeShortBigEndian ((short) timing.ticksPerQuarterNote)
+        && out.write ("MTrk", 4)
+        && out.writeIntBigEndian ((int) track.getDataSize())
+        && out.write (track.getData(), track.getDataSize());
 }
 
 juce::String MtcFileExport::formatHexLine (juce::int64 sample, const juce::uint8* data, int numBytes)

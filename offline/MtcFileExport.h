@@ -4,6 +4,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <optional>
+#include <vector>
+
 //==============================================================================
 /** How sample times become MIDI file ticks: a quarter-note resolution and a tempo chosen so
     that one tick is one sample wherever the sample rate allows it (44100 Hz: 22050 ticks per
@@ -25,8 +28,10 @@ struct MidiFileTiming
 //==============================================================================
 /** Collects the MIDI Time Code that the processor puts out, block by block, at the sample
     time each message fell due, and writes it as a Standard MIDI File: format 0, one track, a
-    tempo event first. Full-frame messages are System Exclusive events; quarter-frame
-    messages are stored as plain two-byte F1 events.
+    tempo event and (when known) an SMPTE offset event first. Full-frame messages are System
+    Exclusive events (F0 length data); a quarter-frame message is a system common message,
+    which a MIDI file can carry only inside an escape event (F7 02 F1 xx), so every reader
+    keeps its place in the track.
 */
 class MtcFileExport
 {
@@ -39,6 +44,12 @@ public:
     int getNumFullFrames() const noexcept { return numFullFrames; }
     const MidiFileTiming& getTiming() const noexcept { return timing; }
 
+    /** The timecode at the file's first tick (the recording's first sample), written as an
+        SMPTE offset event: hours, minutes, seconds, frames and hundredths of a frame, with the
+        MIDI Time Code rate code in the hours byte.
+    */
+    void setStartTimecode (const Timecode&, int hundredths, int mtcRateCode);
+
     /** False when the stream fails, or when the run is too long for the file's 32-bit ticks. */
     bool writeTo (juce::OutputStream&) const;
 
@@ -48,7 +59,15 @@ public:
 private:
     double sampleRate;
     MidiFileTiming timing;
-    juce::MidiMessageSequence track;
+    struct Event
+    {
+        juce::int64 tick;
+        juce::uint8 bytes[12];      // as stored in the file, after the delta time
+        int numBytes;
+    };
+
+    std::vector<Event> events;
+    std::optional<Event> startOffset;
     int numQuarterFrames = 0;
     int numFullFrames = 0;
 };

@@ -1,21 +1,58 @@
 #include "OfflineProcessorRun.h"
 #include "AudioFileInput.h"
 
+#include <mutex>
+
+namespace
+{
+// Processors made and dropped on several threads at once (a batch of files) would otherwise
+// save the one settings file they share at the same moment.
+std::mutex& processorLifetimeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+}
+
 OfflineProcessorRun::OfflineProcessorRun (double sampleRate, int blockSizeToUse)
     : blockSize (juce::jmax (1, blockSizeToUse)),
       buffer (2, blockSize)
 {
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    midi.ensureSize (2048);
-
-    processor.onFrameDecoded = [this]
     {
-        frames.push_back ({ processor.currentTimecode.load(),
-                            processor.detectedFps.load(),
-                            processor.mtcRateCode.load() == MtcRateCode::fps30Drop,
-                            processor.lastFrame.volume.load() });
+        const std::lock_guard<std::mutex> lock (processorLifetimeLock());
+        processor = std::make_unique<PluginProjectAudioProcessor>();
+    }
+
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    midi.ensureSize (2048);
+    frames.reserve (16);
+
+    processor->onFrameDecoded = [this]
+    {
+        const auto& p = *processor;
+
+        // libltc counts a frame's end from the position it was given for the block that ends
+        // it, this one, but its start from the position of the block where it began; the
+        // processor places the start as if both were this block's, so the frame's length
+        // added to it gives the end exactly.
+        const auto& f = p.lastFrame.frame;
+        const auto end = p.getLastFrameStart() < 0 ? (juce::int64) -1 : p.getLastFrameStart() + (f.off_end - f.off_start);
+
+        frames.push_back ({ p.currentTimecode.load(),
+                            p.detectedFps.load(),
+                            p.mtcRateCode.load() == MtcRateCode::fps30Drop,
+                            p.lastFrame.volume.load(),
+                            p.lastFrame.frame.ltc,
+                            end,
+                            f.reverse != 0 });
     };
+}
+
+OfflineProcessorRun::~OfflineProcessorRun()
+{
+    const std::lock_guard<std::mutex> lock (processorLifetimeLock());
+    processor.reset();
 }
 
 OfflineProcessorRun::Result OfflineProcessorRun::runFile (AudioFileInput& input, const int (&channels)[2],
@@ -65,13 +102,13 @@ OfflineProcessorRun::Result OfflineProcessorRun::run (juce::int64 numSamples, co
             return Result::readError;
 
         frames.clear();
-        processor.processBlock (buffer, midi);
+        processor->processBlock (buffer, midi);
 
         // No message loop runs here to restock the reader between blocks, so the run does it.
-        processor.releaseRetiredResources();
+        processor->releaseRetiredResources();
 
         if (onBlock)
-            onBlock ({ start, count, buffer, midi, processor, frames });
+            onBlock ({ start, count, buffer, midi, *processor, frames });
 
         if (onProgress && start >= nextProgress)
         {

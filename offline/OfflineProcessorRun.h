@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class AudioFileInput;
@@ -16,8 +17,9 @@ class OfflineProcessorRun
 {
 public:
     OfflineProcessorRun (double sampleRate, int blockSize);
+    ~OfflineProcessorRun();
 
-    PluginProjectAudioProcessor& getProcessor() noexcept { return processor; }
+    PluginProjectAudioProcessor& getProcessor() noexcept { return *processor; }
 
     /** The processor's read-outs straight after it decoded one frame. */
     struct FrameReadout
@@ -26,6 +28,9 @@ public:
         int framesPerSecond = 0;
         bool dropFrame = false;
         double level = 0.0;
+        LTCFrame ltc {};                // the whole frame: user bits and flags
+        juce::int64 endSample = -1;     // the frame's last sample in the run
+        bool reverse = false;           // the frame was played backwards
     };
 
     /** What the processor made of one block, handed over straight after processBlock(). */
@@ -66,7 +71,7 @@ private:
     Result run (juce::int64 numSamples, const BlockSource&, const BlockCallback&,
                 const ProgressCallback&, const StopCheck&);
 
-    PluginProjectAudioProcessor processor;
+    std::unique_ptr<PluginProjectAudioProcessor> processor;
     int blockSize;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LtcUserBits.h"
 #include "TimecodeArithmetic.h"
 
 #include <vector>
@@ -12,6 +13,10 @@ struct DecodedFrame
     Timecode timecode;
     TimecodeRate rate;          // detected rate (0 until detected) and drop-frame flag
     double level = 0.0;         // dBFS
+    juce::uint32 userBits = 0;
+    std::optional<SmpteDate> date;  // where the frame's flags say its user bits hold one
+    juce::int64 endSample = -1;     // the frame's last sample, as the decoder placed it
+    bool reverse = false;           // played backwards
 };
 
 /** Something in the run of frames that a user would want to know about. */

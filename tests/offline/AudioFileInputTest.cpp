@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace OfflineFixtures;
@@ -130,5 +131,81 @@ TEST (AudioFileInput, RefusesWhatItCannotReadWithOneLine)
         EXPECT_TRUE (error.endsWith (c.message)) << error;
         EXPECT_TRUE (error.startsWith (c.file.getFullPathName())) << error;
         EXPECT_FALSE (error.containsChar ('\n')) << error;
+    }
+}
+
+TEST (AudioFileInput, ReadsWaveFilesDirectlyAsTheFrameworkReadsThem)
+{
+    TempFolder temp;
+    juce::WavAudioFormat wav;
+    constexpr int length = 3000;
+
+    // Full scale both ways, a ramp and some noise, on three channels.
+    juce::Random random (7);
+    std::vector<std::vector<float>> channels (3, std::vector<float> (length));
+
+    for (int i = 0; i < length; ++i)
+    {
+        channels[0][(size_t) i] = i % 2 == 0 ? 1.0f : -1.0f;
+        channels[1][(size_t) i] = -1.0f + 2.0f * (float) i / length;
+        channels[2][(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+    }
+
+    struct Case { const char* name; int bits; bool withBext; };
+
+    for (const auto& c : { Case { "a.wav", 16, false }, Case { "b.wav", 24, true }, Case { "c.wav", 32, true },
+                           Case { "d.wav", 32, false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.folder.getChildFile (c.name);
+
+        if (std::string (c.name) == "d.wav")
+        {
+            writeInt32Wav (file, 48000.0, channels);
+        }
+        else
+        {
+            // A bext chunk in front of the audio moves it off the usual offset.
+            auto stream = std::make_unique<juce::FileOutputStream> (file);
+            const auto metadata = c.withBext ? juce::WavAudioFormat::createBWAVMetadata ("odd", "x", "", {}, 12345, "A")
+                                             : juce::StringPairArray();
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 3, c.bits, metadata, 0));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            const float* pointers[] = { channels[0].data(), channels[1].data(), channels[2].data() };
+            writer->writeFromFloatArrays (pointers, 3, length);
+        }
+
+        AudioFileInput input;
+        juce::String error;
+        ASSERT_TRUE (input.open (file, error)) << error;
+        EXPECT_TRUE (input.readsDirectly());
+
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        juce::AudioBuffer<float> expected (3, length);
+        reader->read (&expected, 0, length, 0, true, true);
+
+        juce::AudioBuffer<float> got (2, 700);
+
+        // Any two channels, and the first two, which 16-bit files read in one pass.
+        for (const auto& picked : { std::array<int, 2> { 2, 0 }, std::array<int, 2> { 0, 1 } })
+        {
+            const int channelPair[2] = { picked[0], picked[1] };
+
+            for (int start = 0; start < length; start += 700)
+            {
+                const auto n = juce::jmin (700, length - start);
+                ASSERT_TRUE (input.read (got, start, n, channelPair));
+
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ (got.getSample (0, i), expected.getSample (picked[0], start + i)) << "sample " << start + i;
+                    ASSERT_EQ (got.getSample (1, i), expected.getSample (picked[1], start + i)) << "sample " << start + i;
+                }
+            }
+        }
+
+        const int picked[2] = { 2, 0 };
+        EXPECT_FALSE (input.read (got, length - 10, 20, picked));
     }
 }

@@ -30,7 +30,7 @@ TEST (MtcFileExport, TimingMakesOneTickOneSampleWhereAWholeTempoFits)
     }
 }
 
-TEST (MtcFileExport, WrittenFileKeepsEveryMessageAtItsSampleTime)
+TEST (MtcFileExport, WritesQuarterFramesAsEscapeEventsAndTheStartAsAnSmpteOffset)
 {
     constexpr double sampleRate = 44100.0;
     MtcFileExport exporter (sampleRate);
@@ -46,6 +46,7 @@ TEST (MtcFileExport, WrittenFileKeepsEveryMessageAtItsSampleTime)
     midi.addEvent (piece1, 2, 511);
     const std::vector<OfflineProcessorRun::FrameReadout> noFrames;
     exporter.addBlock ({ 1000 * 512, 512, audio, midi, processor, noFrames });
+    exporter.setStartTimecode ({ 10, 0, 20, 24 }, 52, 1);
 
     EXPECT_EQ (exporter.getNumFullFrames(), 1);
     EXPECT_EQ (exporter.getNumQuarterFrames(), 2);
@@ -53,31 +54,21 @@ TEST (MtcFileExport, WrittenFileKeepsEveryMessageAtItsSampleTime)
     juce::MemoryOutputStream out;
     ASSERT_TRUE (exporter.writeTo (out));
 
-    juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
-    juce::MidiFile file;
-    ASSERT_TRUE (file.readFrom (in));
-    EXPECT_EQ (file.getTimeFormat(), 22050);
-    ASSERT_EQ (file.getNumTracks(), 1);
+    // 512000 ticks is 0x1F 0xA0 0x00 as a variable-length number.
+    const std::vector<juce::uint8> track {
+        0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,                       // 500000 us per quarter note
+        0x00, 0xff, 0x54, 0x05, 0x2a, 0x00, 0x14, 0x18, 0x34,           // 25 fps, 10:00:20:24 and 52/100
+        0x9f, 0xa0, 0x00, 0xf0, 0x09, 0x7f, 0x7f, 0x01, 0x01, 0x2a, 0x00, 0x00, 0x00, 0xf7,
+        0x11, 0xf7, 0x02, 0xf1, 0x03,
+        0x83, 0x6e, 0xf7, 0x02, 0xf1, 0x11,
+        0x00, 0xff, 0x2f, 0x00 };
 
-    const auto& track = *file.getTrack (0);
-    std::vector<std::pair<double, std::vector<juce::uint8>>> events;
+    std::vector<juce::uint8> expected { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x56, 0x22,
+                                        'M', 'T', 'r', 'k', 0, 0, 0, (juce::uint8) track.size() };
+    expected.insert (expected.end(), track.begin(), track.end());
 
-    for (const auto* e : track)
-    {
-        if (e->message.isTempoMetaEvent())
-            EXPECT_EQ (e->message.getTempoSecondsPerQuarterNote(), 0.5);
-        else if (! e->message.isEndOfTrackMetaEvent())
-            events.push_back ({ e->message.getTimeStamp(),
-                                { e->message.getRawData(), e->message.getRawData() + e->message.getRawDataSize() } });
-    }
-
-    ASSERT_EQ (events.size(), 3u);
-    EXPECT_EQ (events[0].first, 512000.0);
-    EXPECT_EQ (events[0].second, std::vector<juce::uint8> (fullFrame, fullFrame + 10));
-    EXPECT_EQ (events[1].first, 512017.0);
-    EXPECT_EQ (events[1].second, std::vector<juce::uint8> (piece0, piece0 + 2));
-    EXPECT_EQ (events[2].first, 512511.0);
-    EXPECT_EQ (events[2].second, std::vector<juce::uint8> (piece1, piece1 + 2));
+    const auto* bytes = static_cast<const juce::uint8*> (out.getData());
+    EXPECT_EQ (std::vector<juce::uint8> (bytes, bytes + out.getDataSize()), expected);
 
     EXPECT_EQ (MtcFileExport::formatHexLine (512017, piece0, 2), "      512017  F1 03");
 }

@@ -1,13 +1,15 @@
 """Runs ticklane-cli as a user would and checks what a user sees: output, exit codes, files.
 
-    python3 ticklane_cli_test.py path/to/ticklane-cli [unittest arguments...]
+    python3 ticklane_cli_test.py path/to/ticklane-cli path/to/ltc_reference_decode [unittest arguments...]
 
-Python standard library only. Every test works in a temporary folder, with HOME inside it.
+Python standard library, and Debian's midicsv where it is installed, as an independent reader of
+the MIDI files. Every test works in a temporary folder, with HOME inside it.
 """
 
 import json
 import os
 import pty
+import shutil
 import signal
 import struct
 import subprocess
@@ -18,6 +20,7 @@ import unittest
 import wave
 
 BINARY = None
+REFERENCE_DECODER = None
 
 RATES = {"24": (24, False), "25": (25, False), "30": (30, False), "30df": (30, True)}
 
@@ -76,7 +79,10 @@ def silence(params, seconds):
 
 
 # ------------------------------------------------------------------------------------------
-# A small Standard MIDI File reader.
+# A small Standard MIDI File reader, written from the file format: a track holds channel
+# messages (with running status), meta events (FF), System Exclusive events (F0) and escape
+# events (F7) and nothing else, so a bare system common message such as F1 is an error here, as
+# it throws any other reader off.
 
 def read_vlq(data, i):
     value = 0
@@ -88,7 +94,13 @@ def read_vlq(data, i):
             return value, i
 
 
+CHANNEL_DATA_BYTES = {0x8: 2, 0x9: 2, 0xA: 2, 0xB: 2, 0xC: 1, 0xD: 1, 0xE: 2}
+
+
 def parse_smf(data):
+    """Returns (format, division, tracks); a track is a list of (tick, kind, payload) with kind
+    "meta" (payload (type, bytes)), "sysex" (F0 and what follows), "escape" (the bytes after F7's
+    length) or "channel" (the message)."""
     assert data[:4] == b"MThd", "no MIDI file header"
     length = struct.unpack(">I", data[4:8])[0]
     file_format, num_tracks, division = struct.unpack(">HHH", data[8:14])
@@ -97,30 +109,97 @@ def parse_smf(data):
     while pos < len(data):
         chunk, size = data[pos:pos + 4], struct.unpack(">I", data[pos + 4:pos + 8])[0]
         body = data[pos + 8:pos + 8 + size]
+        assert len(body) == size, "track cut short"
         pos += 8 + size
         if chunk != b"MTrk":
             continue
-        events, i, tick = [], 0, 0
+        events, i, tick, running = [], 0, 0, None
+        ended = False
         while i < len(body):
+            assert not ended, "events after the end of the track"
             delta, i = read_vlq(body, i)
             tick += delta
             status = body[i]
             if status == 0xFF:
                 size, j = read_vlq(body, i + 2)
-                events.append((tick, "meta", body[i + 1], body[j:j + size]))
+                events.append((tick, "meta", (body[i + 1], bytes(body[j:j + size]))))
+                ended = body[i + 1] == 0x2F
                 i = j + size
-            elif status in (0xF0, 0xF7):
+                running = None
+            elif status == 0xF0:
                 size, j = read_vlq(body, i + 1)
-                events.append((tick, "sysex", bytes([status]) + body[j:j + size]))
+                events.append((tick, "sysex", bytes([0xF0]) + body[j:j + size]))
                 i = j + size
-            elif status == 0xF1:
-                events.append((tick, "qf", body[i + 1]))
-                i += 2
+                running = None
+            elif status == 0xF7:
+                size, j = read_vlq(body, i + 1)
+                events.append((tick, "escape", bytes(body[j:j + size])))
+                i = j + size
+                running = None
+            elif status >= 0xF0:
+                raise AssertionError("bare system message %02X at tick %d" % (status, tick))
             else:
-                raise AssertionError("unexpected MIDI status %02X" % status)
+                if status & 0x80:
+                    running, i = status, i + 1
+                assert running is not None, "data byte without a status at tick %d" % tick
+                n = CHANNEL_DATA_BYTES[running >> 4]
+                events.append((tick, "channel", bytes([running]) + body[i:i + n]))
+                i += n
+        assert ended, "no end-of-track event"
         tracks.append(events)
     assert len(tracks) == num_tracks
     return file_format, division, tracks
+
+
+def midicsv_events(path):
+    """What Debian's midicsv makes of the file: (tick, type, fields) per event of track 1."""
+    result = subprocess.run(["midicsv", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+    events = []
+    for line in result.stdout.decode("latin-1").splitlines():
+        fields = [f.strip() for f in line.split(",")]
+        if fields[0] == "1" and fields[2] not in ("Start_track", "End_track"):
+            events.append((int(fields[1]), fields[2], fields[3:]))
+    return events
+
+
+def bext_time_reference(path):
+    """The TimeReference of a WAV file's bext chunk, or None."""
+    chunks = wav_chunks(path)
+    for cid, body in chunks:
+        if cid == b"bext":
+            return struct.unpack("<Q", body[338:346])[0]
+    return None
+
+
+def wav_chunks(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE"
+    assert struct.unpack("<I", data[4:8])[0] == len(data) - 8, "RIFF size does not match the file"
+    chunks, pos = [], 12
+    while pos + 8 <= len(data):
+        cid, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        chunks.append((cid, data[pos + 8:pos + 8 + size]))
+        pos += 8 + size + (size & 1)
+    return chunks
+
+
+def write_wav_chunks(path, chunks):
+    body = b"".join(cid + struct.pack("<I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
+                    for cid, data in chunks)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 4 + len(body)) + b"WAVE" + body)
+
+
+def reference_decode(path, fps):
+    """Frames as libltc alone decodes them: (start, timecode, user bits, date, zone, direction)."""
+    result = subprocess.run([REFERENCE_DECODER, path, str(fps)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            check=True)
+    frames = []
+    for line in result.stdout.decode().splitlines():
+        start, tc, bits, date, zone, direction, *_ = line.split()
+        frames.append((int(start), tc, bits, date, zone, direction))
+    return frames
 
 
 # ------------------------------------------------------------------------------------------
@@ -219,10 +298,11 @@ class RoundTrip(ToolTest):
     def test_text_output_has_a_line_per_frame_and_a_summary(self):
         self.generate("a.wav", "25", "10:00:00:00", "00:00:02:00")
         lines = self.ok("read", "a.wav").splitlines()
-        self.assertEqual(lines[0].split(), ["sample", "timecode", "rate", "level"])
+        self.assertEqual(lines[0].split(), ["sample", "timecode", "rate", "level", "userbits", "date"])
         frame_lines = lines[1:lines.index("")]
         self.assertIn(len(frame_lines), (49, 50))
-        sample, timecode, rate, level = frame_lines[0].split()
+        sample, timecode, rate, level, userbits = frame_lines[0].split()
+        self.assertEqual(userbits, "00000000")
         self.assertEqual(timecode, "10:00:00:00")
         self.assertEqual(rate, "-")
         self.assertGreater(int(sample), 0)
@@ -318,12 +398,35 @@ class Discontinuities(ToolTest):
 
 
 class MidiTimeCode(ToolTest):
-    def file_with_tail(self, rate, start):
-        # A second of silence after the LTC lets the last cycle finish, as it would on tape.
+    def file_with_tail(self, rate, start, lead_in=0):
+        # A second of silence after the LTC lets the last cycle finish, as it would on tape;
+        # cutting samples off the front starts the recording part-way into a frame.
         a = self.generate("ltc.wav", rate, start, "00:00:04:00")
         params, frames = read_wav(a)
-        write_wav(self.path("take.wav"), params, frames + silence(params, 1.0))
+        size = params.nchannels * params.sampwidth
+        write_wav(self.path("take.wav"), params, frames[lead_in * size:] + silence(params, 1.0))
         return "take.wav"
+
+    def check_with_midicsv(self, name, events):
+        """Debian's midicsv must read the same messages at the same ticks as the parser above."""
+        if shutil.which("midicsv") is None:
+            self.fail("midicsv is not installed (scripts/setup installs it)")
+        theirs = midicsv_events(self.path(name))
+        ours = []
+        for tick, kind, payload in events:
+            if kind == "meta" and payload[0] == 0x51:
+                ours.append((tick, "Tempo", [str(int.from_bytes(payload[1], "big"))]))
+            elif kind == "meta" and payload[0] == 0x54:
+                ours.append((tick, "SMPTE_offset", [str(b) for b in payload[1]]))
+            elif kind == "meta" and payload[0] == 0x2F:
+                continue
+            elif kind == "sysex":
+                ours.append((tick, "System_exclusive", [str(len(payload) - 1)] + [str(b) for b in payload[1:]]))
+            elif kind == "escape":
+                ours.append((tick, "System_exclusive_packet", [str(len(payload))] + [str(b) for b in payload]))
+            else:
+                self.fail(f"unexpected event {kind} at {tick}")
+        self.assertEqual(theirs, ours)
 
     def test_quarter_frame_cycles_each_carry_one_valid_timecode(self):
         for rate, start, rate_code in (("25", "00:59:58:00", 1), ("30df", "00:00:58:00", 2), ("24", "23:59:58:00", 0)):
@@ -335,9 +438,15 @@ class MidiTimeCode(ToolTest):
 
                 file_format, division, tracks = parse_smf(self.read_bytes("take.mid"))
                 self.assertEqual((file_format, division), (0, 24000))
-                tempo = [e for e in tracks[0] if e[1] == "meta" and e[2] == 0x51]
-                self.assertEqual(tempo[0][3], (500000).to_bytes(3, "big"))
-                pieces = [(e[0], e[2]) for e in tracks[0] if e[1] == "qf"]
+                self.assertEqual(tracks[0][0], (0, "meta", (0x51, (500000).to_bytes(3, "big"))))
+                # The SMPTE offset names the timecode at the recording's first sample: the start.
+                h, m, sec, f = parse_tc(start)
+                self.assertEqual(tracks[0][1], (0, "meta", (0x54, bytes([rate_code << 5 | h, m, sec, f, 0]))))
+
+                escapes = [e for e in tracks[0] if e[1] == "escape"]
+                self.assertTrue(all(len(p) == 2 and p[0] == 0xF1 for _, _, p in escapes), escapes[:3])
+                self.assertEqual([e for e in tracks[0] if e[1] not in ("escape", "meta")], [])
+                pieces = [(t, p[1]) for t, _, p in escapes]
                 # No cycle before the rate is known (a second in), then one every two or three
                 # frames for the three seconds left.
                 self.assertGreaterEqual(len(pieces), 8 * fps)
@@ -363,11 +472,29 @@ class MidiTimeCode(ToolTest):
                         t, step = next_tc(t, fps, drop), step + 1
                     self.assertIn(step, (2, 3), f"{fmt_tc(before)} -> {fmt_tc(after)}")
 
+                # The hex listing holds the same messages at the same sample times.
+                hex_lines = self.ok("mtc", take, "--hex").splitlines()
+                self.assertEqual([(int(l.split()[0]), int(l.split()[2], 16)) for l in hex_lines], pieces)
+
+                self.check_with_midicsv("take.mid", tracks[0])
+
+    def test_smpte_offset_names_the_first_sample_part_way_into_a_frame(self):
+        # 1000 samples cut off: the recording starts 1000/1920 of the way into 10:00:00:00.
+        take = self.file_with_tail("25", "10:00:00:00", lead_in=1000)
+        self.ok("mtc", take, "take.mid")
+        _, _, tracks = parse_smf(self.read_bytes("take.mid"))
+        offset = [p for _, kind, p in tracks[0] if kind == "meta" and p[0] == 0x54]
+        self.assertEqual(len(offset), 1)
+        hr, mn, se, fr, ff = offset[0][1]
+        self.assertEqual((hr, mn, se, fr), (1 << 5 | 10, 0, 0, 0))
+        self.assertAlmostEqual(ff, 100 * 1000 / 1920, delta=1.5)
+
     def test_full_frames_and_hex_listing_match_the_file(self):
         take = self.file_with_tail("25", "10:00:00:00")
         self.ok("mtc", take, "full.mid", "--full-frame")
         _, _, tracks = parse_smf(self.read_bytes("full.mid"))
         full = [e for e in tracks[0] if e[1] == "sysex"]
+        self.assertEqual([e for e in tracks[0] if e[1] not in ("sysex", "meta")], [])
         self.assertIn(len(full), (99, 100))
         t = (10, 0, 0, 0)
         for tick, _, data in full:
@@ -383,8 +510,220 @@ class MidiTimeCode(ToolTest):
             self.assertEqual(int(sample), tick)
             self.assertEqual(bytes(int(b, 16) for b in hex_bytes), data)
 
-        quarter = self.ok("mtc", take, "--hex").splitlines()
-        self.assertTrue(all(l.split()[1] == "F1" and len(l.split()) == 3 for l in quarter))
+        self.check_with_midicsv("full.mid", tracks[0])
+
+
+class UserBitsAndDates(ToolTest):
+    def frames_of(self, name, *extra):
+        return self.read_json(name, *extra)["frames"]
+
+    def test_user_bits_come_back_from_the_tool_and_from_libltc(self):
+        for rate in ("24", "25", "30", "30df"):
+            with self.subTest(rate=rate):
+                self.generate("bits.wav", rate, "01:00:00:00", "00:00:02:00", "--userbits", "a1b2C3d4")
+                frames = self.frames_of("bits.wav")
+                self.assertGreater(len(frames), 40)
+                self.assertEqual({f["userBits"] for f in frames}, {"A1B2C3D4"})
+                self.assertEqual({f["date"] for f in frames}, {None})
+                theirs = reference_decode(self.path("bits.wav"), RATES[rate][0])
+                self.assertGreater(len(theirs), 40)
+                self.assertEqual({f[2] for f in theirs}, {"A1B2C3D4"})
+                self.assertEqual({f[3] for f in theirs}, {"-"}, "user bits flagged as a date")
+
+        lines = self.ok("read", "bits.wav").splitlines()
+        self.assertEqual(lines[1].split()[4], "A1B2C3D4")
+
+    def test_date_moves_on_at_midnight_at_every_rate(self):
+        for rate in ("24", "25", "30", "30df"):
+            with self.subTest(rate=rate):
+                self.generate("day.wav", rate, "23:59:59:00", "00:00:03:00", "--date", "2026-12-31",
+                              "--timezone", "+0100")
+                frames = self.frames_of("day.wav")
+                dates = {}
+                for f in frames:
+                    self.assertEqual(f["timezone"], "+0100", f)
+                    dates.setdefault(f["date"], []).append(f["timecode"])
+                self.assertEqual(sorted(dates), ["2026-12-31", "2027-01-01"])
+                self.assertTrue(all(t.startswith("23:59:59") for t in dates["2026-12-31"]))
+                self.assertTrue(all(t.startswith("00:00:0") for t in dates["2027-01-01"]))
+
+                # libltc's own decoder and date functions agree, and so do the flags.
+                theirs = reference_decode(self.path("day.wav"), RATES[rate][0])
+                for start, tc, bits, date, zone, direction in theirs:
+                    self.assertEqual(zone, "+0100")
+                    self.assertEqual(date, "26-12-31" if tc.startswith("23") else "27-01-01", tc)
+
+        text = self.ok("read", "day.wav").splitlines()
+        first = text[1].split()
+        self.assertEqual(first[5:], ["2026-12-31", "+0100"])
+
+    def test_level_sets_the_peak_and_reads_back(self):
+        self.generate("app.wav", "25", "0", "00:00:01:00")
+        self.generate("quiet.wav", "25", "0", "00:00:01:00", "--level", "-30")
+        self.generate("loud.wav", "25", "0", "00:00:01:00", "--level", "0", "--bits", "32f")
+        for name, peak in (("app.wav", 10 ** (-9.046 / 20)), ("quiet.wav", 10 ** (-30 / 20))):
+            params, frames = read_wav(self.path(name))
+            samples = struct.unpack("<%dh" % (len(frames) // 2), frames)
+            self.assertAlmostEqual(max(samples) / 32768, peak, delta=0.002, msg=name)
+            self.assertAlmostEqual(-min(samples) / 32768, peak, delta=0.002, msg=name)
+        for name in ("app.wav", "quiet.wav", "loud.wav"):
+            frames = self.frames_of(name)
+            self.assertIn(len(frames), (24, 25), name)
+            self.assertEqual(frames[0]["timecode"], "00:00:00:00")
+        levels = [self.frames_of(n)[5]["level"] for n in ("quiet.wav", "app.wav")]
+        self.assertLess(levels[0], levels[1] - 15)
+
+    def test_reverse_counts_down_from_the_start(self):
+        for rate in ("25", "30df"):
+            with self.subTest(rate=rate):
+                self.generate("back.wav", rate, "01:00:00:10", "00:00:02:00", "--reverse", "--userbits", "12345678")
+                fps, drop = RATES[rate]
+                report = self.read_json("back.wav")
+                frames = [parse_tc(f["timecode"]) for f in report["frames"]]
+                self.assertGreater(len(frames), 2 * fps - 4)
+                for later, earlier in zip(frames, frames[1:]):
+                    self.assertEqual(next_tc(earlier, fps, drop), later)
+                # The first frame the reader takes is the start, played backwards.
+                self.assertIn(fmt_tc(frames[0]), ("01:00:00:10", "01:00:00:09"))
+                self.assertEqual({f["userBits"] for f in report["frames"]}, {"12345678"})
+                theirs = reference_decode(self.path("back.wav"), fps)
+                self.assertEqual({f[5] for f in theirs}, {"rev"})
+                self.assertEqual(theirs[0][1], "01:00:00:10")
+
+
+class BroadcastWave(ToolTest):
+    def test_generate_writes_the_start_as_time_reference_and_read_agrees(self):
+        for rate, start, expected in (("25", "01:00:00:00", 3600 * 48000),
+                                      ("24", "10:00:00:12", 36000 * 48000 + 12 * 2000),
+                                      ("30df", "00:10:00:00", 17982 * 48000 * 1001 // 30000)):
+            with self.subTest(rate=rate):
+                self.generate("stamped.wav", rate, start, "00:00:03:00")
+                self.assertEqual(bext_time_reference(self.path("stamped.wav")), expected)
+                summary = self.read_json("stamped.wav")["summary"]
+                self.assertEqual(summary["bext"]["samples"], expected)
+                self.assertEqual(summary["bext"]["timecode"], start + ".00")
+                self.assertAlmostEqual(summary["start"]["samples"], expected, delta=2)
+                self.assertLessEqual(abs(summary["bwfOffset"]), 2)
+
+        text = self.ok("read", "stamped.wav").split("\n\n")[1]
+        self.assertIn("bext      %d samples  00:10:00:00.00\n" % (17982 * 48000 * 1001 // 30000), text)
+        self.assertIn("offset    ", text)
+
+    def make_unstamped(self, cut, extra_chunks=()):
+        """A generated 01:00:00:00 stripe with `cut` samples taken off the front, no bext chunk
+        and the chunks given, in front of the audio and behind it."""
+        self.generate("ltc.wav", "25", "01:00:00:00", "00:00:03:00")
+        chunks = dict(wav_chunks(self.path("ltc.wav")))
+        data = chunks[b"data"][cut * 4:]
+        write_wav_chunks(self.path("take.wav"), [(b"fmt ", chunks[b"fmt "]), *extra_chunks, (b"data", data),
+                                                 (b"LIST", b"INFOISFT\x05\x00\x00\x00odd!\x00\x00")])
+        return 3600 * 48000 + cut
+
+    def test_stamp_writes_the_time_reference_and_leaves_every_other_byte(self):
+        expected = self.make_unstamped(12345, [(b"junk", b"\x01\x02\x03")])
+        before = wav_chunks(self.path("take.wav"))
+        source = self.read_bytes("take.wav")
+        self.assertIsNone(bext_time_reference(self.path("take.wav")))
+        self.assertIsNone(self.read_json("take.wav")["summary"]["bwfOffset"])
+
+        out = self.ok("stamp", "take.wav", "out.wav")
+        self.assertIn("out.wav: TimeReference", out)
+        after = wav_chunks(self.path("out.wav"))
+        self.assertEqual(self.read_bytes("take.wav"), source)
+        self.assertEqual([c for c in after if c[0] != b"bext"], before)
+        self.assertEqual([c[0] for c in after], [b"fmt ", b"junk", b"bext", b"data", b"LIST"])
+        stamped = bext_time_reference(self.path("out.wav"))
+        self.assertAlmostEqual(stamped, expected, delta=2)
+        self.assertLessEqual(abs(self.read_json("out.wav")["summary"]["bwfOffset"]), 0)
+
+        # A bext chunk already there keeps everything but its eight bytes; --in-place replaces
+        # the file itself.
+        with open(self.path("out.wav"), "r+b") as f:
+            pos = self.read_bytes("out.wav").index(b"bext") + 8
+            f.seek(pos)
+            f.write(b"A description the stamp must keep")
+            f.seek(pos + 338)
+            f.write(struct.pack("<Q", 99))
+        edited = self.read_bytes("out.wav")
+        self.ok("stamp", "--in-place", "out.wav")
+        final = self.read_bytes("out.wav")
+        self.assertEqual(len(final), len(edited))
+        changed = [i for i in range(len(final)) if final[i] != edited[i]]
+        self.assertTrue(all(pos + 338 <= i < pos + 346 for i in changed), changed[:10])
+        self.assertEqual(bext_time_reference(self.path("out.wav")), stamped)
+        self.assertEqual(self.user_files(), ["ltc.wav", "out.wav", "take.wav"])
+
+    def test_stamp_refuses_a_file_without_ltc_or_whose_ltc_jumps_early(self):
+        self.generate("a.wav", "25", "01:00:00:10", "00:00:00:10")
+        self.generate("b.wav", "25", "05:00:00:05", "00:00:02:00")
+        params, fa = read_wav(self.path("a.wav"))
+        _, fb = read_wav(self.path("b.wav"))
+        write_wav(self.path("jumps.wav"), params, fa + fb)
+        write_wav(self.path("quiet.wav"), params, silence(params, 1.0))
+        before = {f: self.read_bytes(f) for f in self.user_files()}
+
+        for name, reason in (("jumps.wav", "its LTC jumps before its first whole second"),
+                             ("quiet.wav", "holds no LTC")):
+            with self.subTest(name=name):
+                code, out, err = self.run_tool("stamp", "--in-place", name)
+                self.assertEqual((code, out), (1, ""))
+                self.assertEqual(err, f"ticklane-cli: {name}: not stamped: {reason}")
+                code, out, err = self.run_tool("stamp", name, "new.wav")
+                self.assertEqual(code, 1)
+        self.assertEqual({f: self.read_bytes(f) for f in self.user_files()}, before)
+
+
+class Batches(ToolTest):
+    def make_files(self):
+        names = []
+        for i, (rate, start) in enumerate((("25", "01:00:00:00"), ("24", "02:00:00:00"), ("30df", "03:00:00:00"))):
+            self.generate(f"f{i}.wav", rate, start, "00:00:02:00")
+            names.append(f"f{i}.wav")
+        with open(self.path("bad.wav"), "w") as f:
+            f.write("not audio\n")
+        return names
+
+    def test_reports_come_in_the_order_given_and_a_bad_file_does_not_stop_the_rest(self):
+        names = self.make_files()
+        order = [names[2], "bad.wav", names[0], names[1]]
+        code, out, err = self.run_tool("read", *order, "--jobs", "3")
+        self.assertEqual(code, 1, err)
+        self.assertEqual(err, "ticklane-cli: %s: not a WAV or AIFF audio file" % self.path("bad.wav"))
+        firsts = [l.split()[1] for l in out.splitlines() if l.startswith("first ")]
+        self.assertEqual(firsts, ["03:00:00:00", "01:00:00:00", "02:00:00:00"])
+        # Each file's report is the one it gets on its own.
+        self.assertEqual(out, "".join(self.ok("read", n) for n in (names[2], names[0], names[1])))
+
+        code, out, err = self.run_tool("read", "--summary", *order)
+        self.assertEqual(code, 1)
+        lines = out.splitlines()
+        self.assertEqual(lines[0].split(), ["first", "last", "rate", "events", "bwf-offset", "file"])
+        rows = [l.split() for l in lines[1:]]
+        self.assertEqual([r[-1] for r in rows], [names[2], names[0], names[1]])
+        self.assertEqual([r[0] for r in rows], ["03:00:00:00", "01:00:00:00", "02:00:00:00"])
+        self.assertEqual([r[2] for r in rows], ["30df", "25", "24"])
+        self.assertEqual([r[4] for r in rows], ["0", "0", "0"])
+
+        code, out, err = self.run_tool("read", "--summary", "--json", "--jobs", "2", *order)
+        self.assertEqual(code, 1)
+        objects = [json.loads(l) for l in out.splitlines()]
+        self.assertEqual([o["file"] for o in objects], [names[2], names[0], names[1]])
+        self.assertEqual([o["rate"] for o in objects], [{"fps": 30, "dropFrame": True}, {"fps": 25, "dropFrame": False},
+                                                        {"fps": 24, "dropFrame": False}])
+        self.assertTrue(all(o["events"] == 0 and abs(o["bwfOffset"]) <= 2 for o in objects), objects)
+
+    def test_stamp_in_place_takes_several_files(self):
+        names = self.make_files()
+        for n in names:
+            chunks = [c for c in wav_chunks(self.path(n)) if c[0] != b"bext"]
+            write_wav_chunks(self.path(n), chunks)
+        code, out, err = self.run_tool("stamp", "--in-place", *names, "bad.wav", "--jobs", "2")
+        self.assertEqual(code, 1)
+        self.assertEqual([l.split(":")[0] for l in out.splitlines()], names)
+        self.assertIn("bad.wav: not a WAV or AIFF audio file", err)
+        # 30df labels run slow: three hours of them are 3 * 107892 frames of 1001/30000 s.
+        for n, expected in zip(names, (3600 * 48000, 7200 * 48000, 3 * 107892 * 48000 * 1001 / 30000)):
+            self.assertAlmostEqual(bext_time_reference(self.path(n)), expected, delta=3, msg=n)
 
 
 class Errors(ToolTest):
@@ -398,6 +737,13 @@ class Errors(ToolTest):
             w.setframerate(48000)
         with open(self.path("broken.wav"), "wb") as f:
             f.write(b"RIFF\xff\xff\xff\x7fWAVEfmt \x02\x00\x00\x00\x01")
+        # Headers that declare what no audio has: no channels, or a rate outside the range.
+        fmt = dict(wav_chunks(self.path("good.wav")))[b"fmt "]
+        audio = bytes(4 * 4800)
+        for name, channels, rate in (("nochannels.wav", 0, 48000), ("rate0.wav", 2, 0), ("rate4k.wav", 2, 4000),
+                                     ("rate400k.wav", 2, 400000)):
+            header = struct.pack("<HHIIHH", 1, channels, rate, rate * channels * 2, channels * 2, 16) + fmt[16:]
+            write_wav_chunks(self.path(name), [(b"fmt ", header), (b"data", audio)])
         os.mkdir(self.path("folder"))
         with open(self.path("existing.mid"), "wb") as f:
             f.write(b"keep me")
@@ -418,7 +764,15 @@ class Errors(ToolTest):
          "the folder does not exist", False),
         ([], 2, "no command given", True),
         (["stripe"], 2, "unknown command 'stripe'", True),
-        (["read"], 2, "read needs one input file", True),
+        (["read"], 2, "read needs an input file", True),
+        (["read", "nochannels.wav"], 1, "nochannels.wav: holds no audio", False),
+        (["read", "rate0.wav"], 1, "rate0.wav: sample rate 0 Hz is outside 8000 to 384000 Hz", False),
+        (["read", "rate4k.wav"], 1, "rate4k.wav: sample rate 4000 Hz is outside 8000 to 384000 Hz", False),
+        (["read", "rate400k.wav"], 1, "rate400k.wav: sample rate 400000 Hz is outside 8000 to 384000 Hz", False),
+        (["read", "good.wav", "--jobs", "0"], 2, "--jobs takes a number of files to read at once", True),
+        (["stamp", "good.wav"], 2, "stamp needs an input and an output file, or --in-place", True),
+        (["stamp", "missing.wav", "new.wav"], 1, "missing.wav: no such file", False),
+        (["stamp", "good.wav", "nowhere/new.wav"], 1, "the folder does not exist", False),
         (["read", "good.wav", "--loud"], 2, "unknown option --loud for read", True),
         (["read", "good.wav", "--block"], 2, "--block needs a value", True),
         (["read", "good.wav", "--block", "0"], 2, "--block takes a number of samples", True),
@@ -437,6 +791,26 @@ class Errors(ToolTest):
          "--bits takes 16, 24 or 32f, not '8'", True),
         (["generate", "existing.wav", "--rate", "25", "--start", "0", "--duration", "1:00", "--sample-rate", "4000"], 2,
          "--sample-rate takes a rate from 8000 to 384000 Hz", True),
+        (["generate", "existing.wav", "--rate", "25", "--start", "00:00:10:27", "--duration", "1:00"], 2,
+         "--start 00:00:10:27 is no frame at 25 fps (frames run from 00 to 24)", True),
+        (["generate", "existing.wav", "--rate", "24", "--start", "10.24", "--duration", "1:00"], 2,
+         "--start 00:00:10:24 is no frame at 24 fps", True),
+        (["generate", "existing.wav", "--rate", "30df", "--start", "00:01:00:01", "--duration", "1:00"], 2,
+         "--start 00:01:00:01 is no frame at 30df fps (drop-frame numbering leaves out", True),
+        (["generate", "existing.wav", "--rate", "25", "--start", "0", "--duration", "1:00", "--userbits", "123456789"], 2,
+         "--userbits takes up to eight hexadecimal digits", True),
+        (["generate", "existing.wav", "--rate", "25", "--start", "0", "--duration", "1:00", "--userbits", "1", "--date",
+          "2026-01-01"], 2, "--userbits and --date both fill the user bits", True),
+        (["generate", "existing.wav", "--rate", "25", "--start", "0", "--duration", "1:00", "--date", "2026-02-29"], 2,
+         "--date takes a date from 1970-01-01 to 2069-12-31 as YYYY-MM-DD, not '2026-02-29'", True),
+        (["generate", "existing.wav", "--rate", "25", "--start", "0", "--duration", "1:00", "--date", "2026-02-28",
+          "--timezone", "0100"], 2, "--timezone takes +HHMM or -HHMM", True),
+        (["generate", "existing.wav", "--rate", "25", "--start", "0", "--duration", "1:00", "--date", "2026-02-28",
+          "--timezone", "+0517"], 2, "--timezone +0517 is not among the time zones SMPTE 309M can carry", True),
+        (["generate", "existing.wav", "--rate", "25", "--start", "0", "--duration", "1:00", "--timezone", "+0100"], 2,
+         "--timezone goes with --date", True),
+        (["generate", "existing.wav", "--rate", "25", "--start", "0", "--duration", "1:00", "--level", "3"], 2,
+         "--level takes a peak level from -60 to 0 dBFS", True),
     ]
 
     def test_each_error_gives_one_line_a_non_zero_exit_and_writes_nothing(self):
@@ -486,15 +860,18 @@ class HelpAndProgress(ToolTest):
     def test_help_explains_each_command_with_an_example(self):
         for args in (["--help"], ["read", "--help"]):
             text = self.ok(*args)
-            for command in ("generate", "read", "mtc"):
+            for command in ("generate", "read", "mtc", "stamp"):
                 self.assertIn(f"Example: ticklane-cli {command} ", text)
-            for word in ("dropout", "jump", "repeat", "reverse", "--hex", "--json", "ticks per quarter note"):
+            for word in ("dropout", "jump", "repeat", "reverse", "--hex", "--json", "ticks per quarter note",
+                         "--userbits", "--date", "--timezone", "--level", "--reverse", "--summary", "--jobs",
+                         "--in-place", "TimeReference", "F7 02 F1", "SMPTE offset"):
                 self.assertIn(word, text)
 
     def run_on_terminal(self, *args):
         """Runs the tool with standard error on a pseudo-terminal and returns what it showed there."""
         master, slave = pty.openpty()
-        process = subprocess.Popen([BINARY, *args], env=self.env, cwd=self.dir, stdout=subprocess.PIPE,
+        # Standard output is not read while the terminal is: a pipe would fill up and stall the tool.
+        process = subprocess.Popen([BINARY, *args], env=self.env, cwd=self.dir, stdout=subprocess.DEVNULL,
                                    stderr=slave)
         os.close(slave)
         shown = b""
@@ -527,4 +904,5 @@ class HelpAndProgress(ToolTest):
 
 if __name__ == "__main__":
     BINARY = os.path.abspath(sys.argv.pop(1))
+    REFERENCE_DECODER = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

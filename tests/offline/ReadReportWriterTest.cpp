@@ -1,6 +1,6 @@
 #include "OfflineFixtures.h"
 #include "offline/AudioFileInput.h"
-#include "offline/LtcFileReader.h"
+#include "offline/ReadReportWriter.h"
 #include "support/LtcTestSignals.h"
 
 #include <gtest/gtest.h>

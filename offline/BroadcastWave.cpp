@@ -1,0 +1,214 @@
+#include "BroadcastWave.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace BroadcastWave
+{
+namespace
+{
+struct Chunk
+{
+    char id[5] {};
+    juce::int64 headerOffset = 0;   // where its eight-byte header starts
+    juce::uint32 size = 0;          // of the body, without the pad byte
+};
+
+/** The chunks of a RIFF WAVE file in order, or an error line. */
+juce::String listChunks (juce::InputStream& in, std::vector<Chunk>& chunks)
+{
+    char header[12] {};
+
+    if (in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return std::memcmp (header, "RF64", 4) == 0 ? "is an RF64 file, which has no room for a bext chunk here"
+                                                    : "is not a RIFF WAVE file";
+
+    const auto length = in.getTotalLength();
+
+    for (juce::int64 pos = 12; pos + 8 <= length;)
+    {
+        in.setPosition (pos);
+        Chunk c;
+
+        if (in.read (c.id, 4) != 4)
+            return "is cut short";
+
+        c.headerOffset = pos;
+        c.size = (juce::uint32) in.readInt();
+
+        if (pos + 8 + (juce::int64) c.size > length)
+            return "is cut short in its '" + juce::String (c.id) + "' chunk";
+
+        chunks.push_back (c);
+        pos += 8 + (juce::int64) c.size + (c.size & 1);
+    }
+
+    return {};
+}
+
+const Chunk* findChunk (const std::vector<Chunk>& chunks, const char* id)
+{
+    for (auto& c : chunks)
+        if (std::memcmp (c.id, id, 4) == 0)
+            return &c;
+
+    return nullptr;
+}
+
+bool copyBytes (juce::InputStream& in, juce::OutputStream& out, juce::int64 from, juce::int64 count)
+{
+    in.setPosition (from);
+    return out.writeFromInputStream (in, count) == count;
+}
+}
+
+//==============================================================================
+std::optional<juce::uint64> readTimeReference (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+        return std::nullopt;
+
+    std::vector<Chunk> chunks;
+
+    if (listChunks (in, chunks).isNotEmpty())
+        return std::nullopt;
+
+    const auto* bext = findChunk (chunks, "bext");
+
+    if (bext == nullptr || bext->size < (juce::uint32) timeReferenceOffset + 8)
+        return std::nullopt;
+
+    in.setPosition (bext->headerOffset + 8 + timeReferenceOffset);
+    return (juce::uint64) in.readInt64();
+}
+
+std::optional<DeclaredFormat> readDeclaredFormat (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    std::vector<Chunk> chunks;
+
+    if (in.failedToOpen() || listChunks (in, chunks).isNotEmpty())
+        return std::nullopt;
+
+    const auto* fmt = findChunk (chunks, "fmt ");
+
+    if (fmt == nullptr || fmt->size < 16)
+        return std::nullopt;
+
+    in.setPosition (fmt->headerOffset + 8 + 2);
+    const auto numChannels = (int) (juce::uint16) in.readShort();
+    return DeclaredFormat { numChannels, (juce::uint32) in.readInt() };
+}
+
+std::optional<juce::Range<juce::int64>> findAudioData (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+        return std::nullopt;
+
+    std::vector<Chunk> chunks;
+
+    if (listChunks (in, chunks).isNotEmpty())
+        return std::nullopt;
+
+    const auto* data = findChunk (chunks, "data");
+
+    if (data == nullptr)
+        return std::nullopt;
+
+    const auto start = data->headerOffset + 8;
+    return juce::Range<juce::int64> (start, start + (juce::int64) data->size);
+}
+
+juce::MemoryBlock makeBextChunk (juce::uint64 timeReference)
+{
+    juce::MemoryBlock body (bextChunkSize, true);
+    auto* bytes = static_cast<juce::uint8*> (body.getData());
+
+    for (int i = 0; i < 8; ++i)
+        bytes[timeReferenceOffset + i] = (juce::uint8) (timeReference >> (8 * i));
+
+    bytes[timeReferenceOffset + 8] = 1;     // version
+    return body;
+}
+
+juce::String writeTimeReference (const juce::File& source, const juce::File& destination, juce::uint64 timeReference)
+{
+    const auto name = source.getFullPathName();
+    // Closed before the temporary file replaces the destination, which may be this file.
+    auto input = std::make_unique<juce::FileInputStream> (source);
+    auto& in = *input;
+
+    if (in.failedToOpen())
+        return name + ": cannot be opened for reading";
+
+    std::vector<Chunk> chunks;
+
+    if (auto error = listChunks (in, chunks); error.isNotEmpty())
+        return name + ": " + error;
+
+    const auto* bext = findChunk (chunks, "bext");
+    const auto* data = findChunk (chunks, "data");
+
+    if (data == nullptr)
+        return name + ": has no audio data chunk";
+
+    if (bext != nullptr && bext->size < (juce::uint32) timeReferenceOffset + 8)
+        return name + ": its bext chunk is too short to hold a time stamp";
+
+    const auto outName = destination.getFullPathName();
+
+    if (destination.isDirectory())
+        return outName + ": is a folder";
+
+    if (! destination.getParentDirectory().isDirectory())
+        return outName + ": the folder does not exist";
+
+    juce::TemporaryFile temp (destination);
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+
+        if (out.failedToOpen())
+            return outName + ": cannot write here (" + out.getStatus().getErrorMessage() + ")";
+
+        const auto length = in.getTotalLength();
+        bool ok = true;
+
+        if (bext != nullptr)
+        {
+            // Everything as it was, but the eight bytes of the time stamp.
+            const auto at = bext->headerOffset + 8 + timeReferenceOffset;
+            ok = copyBytes (in, out, 0, at) && out.writeInt64 ((juce::int64) timeReference)
+                 && copyBytes (in, out, at + 8, length - at - 8);
+        }
+        else
+        {
+            // A new chunk in front of the audio, where readers look for it; the RIFF size grows
+            // by it and every other chunk follows unchanged.
+            const auto body = makeBextChunk (timeReference);
+            const auto riffSize = (juce::uint32) (length - 8 + 8 + (juce::int64) body.getSize());
+            ok = out.write ("RIFF", 4) && out.writeInt ((int) riffSize)
+                 && copyBytes (in, out, 8, data->headerOffset - 8)
+                 && out.write ("bext", 4) && out.writeInt ((int) body.getSize()) && out.write (body.getData(), body.getSize())
+                 && copyBytes (in, out, data->headerOffset, length - data->headerOffset);
+        }
+
+        out.flush();
+
+        if (! ok || out.getStatus().failed())
+            return outName + ": writing failed (disk full?)";
+    }
+
+    input.reset();
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return outName + ": cannot be replaced";
+
+    return {};
+}
+}

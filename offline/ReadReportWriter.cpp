@@ -1,0 +1,323 @@
+#include "ReadReportWriter.h"
+
+#include <cmath>
+
+void forEachDecodedFrame (const OfflineProcessorRun::Block& block, const std::function<void (const DecodedFrame&)>& onFrame)
+{
+    for (const auto& f : block.frames)
+        onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame }, f.level,
+                   LtcUserBits::get (f.ltc), LtcUserBits::getDate (f.ltc, f.framesPerSecond), f.endSample, f.reverse });
+}
+
+//==============================================================================
+namespace
+{
+juce::String rateColumn (const TimecodeRate& rate)
+{
+    return (rate.isKnown() ? juce::String (rate.framesPerSecond) : juce::String ("-")) + (rate.dropFrame ? "df" : "");
+}
+
+juce::String rateSummary (const TimecodeRate& rate)
+{
+    if (! rate.isKnown())
+        return rate.dropFrame ? "not detected (drop-frame flag set)" : "not detected";
+
+    return juce::String (rate.framesPerSecond) + " fps" + (rate.dropFrame ? " drop-frame" : " non-drop");
+}
+
+juce::String jsonString (const juce::String& s)
+{
+    return juce::JSON::toString (juce::var (s));
+}
+
+juce::String jsonTimecodeAt (const Timecode& t, juce::int64 sample)
+{
+    return "{\"timecode\":\"" + t.toString() + "\",\"sample\":" + juce::String (sample) + "}";
+}
+
+juce::String timecodeWithHundredths (juce::int64 samples, const TimecodeRate& rate, double sampleRate)
+{
+    int hundredths = 0;
+    const auto t = LtcFileStart::timecodeAt (samples, rate, sampleRate, &hundredths);
+    return t.toString() + juce::String::formatted (".%02d", hundredths);
+}
+
+juce::String signedNumber (juce::int64 n)
+{
+    return (n > 0 ? "+" : "") + juce::String (n);
+}
+
+// A frame without any swing would give minus infinity, which JSON has no number for.
+juce::String formatLevel (double level, bool json)
+{
+    if (std::isfinite (level))
+        return juce::String (level, 1);
+
+    return json ? "null" : "-inf";
+}
+}
+
+ReadReportWriter::ReadReportWriter (std::ostream& o, bool asJson)
+    : out (o), json (asJson)
+{
+}
+
+void ReadReportWriter::begin (const FileInfo& info)
+{
+    sampleRate = info.sampleRate;
+
+    if (json)
+    {
+        juce::String channels;
+
+        for (auto c : info.channels)
+            if (c > 0)
+                channels << (channels.isEmpty() ? "" : ",") << c;
+
+        out << "{\"file\":" << jsonString (info.path)
+            << ",\"format\":" << jsonString (info.format)
+            << ",\"sampleRate\":" << juce::String (info.sampleRate, 0)
+            << ",\"blockSize\":" << info.blockSize
+            << ",\"channels\":[" << channels << "]"
+            << ",\"frames\":[";
+        return;
+    }
+
+    out << juce::String::formatted ("%12s  %-11s  %-4s  %6s  %-8s  %s", "sample", "timecode", "rate", "level", "userbits", "date")
+        << "\n";
+}
+
+void ReadReportWriter::frame (const DecodedFrame& f)
+{
+    if (json)
+    {
+        out << (firstFrameWritten ? ",\n" : "\n")
+            << "{\"sample\":" << f.sample
+            << ",\"timecode\":\"" << f.timecode.toString()
+            << "\",\"fps\":" << (f.rate.isKnown() ? juce::String (f.rate.framesPerSecond) : juce::String ("null"))
+            << ",\"dropFrame\":" << (f.rate.dropFrame ? "true" : "false")
+            << ",\"level\":" << formatLevel (f.level, true)
+            << ",\"userBits\":\"" << LtcUserBits::toHex (f.userBits) << "\"";
+
+        if (f.date.has_value())
+            out << ",\"date\":\"" << f.date->dateString() << "\",\"timezone\":\"" << f.date->timezone << "\"";
+        else
+            out << ",\"date\":null,\"timezone\":null";
+
+        out << "}";
+    }
+    else
+    {
+        out << juce::String::formatted ("%12lld  %-11s  %-4s  %6s  %s", (long long) f.sample,
+                                        f.timecode.toString().toRawUTF8(), rateColumn (f.rate).toRawUTF8(),
+                                        formatLevel (f.level, false).toRawUTF8(),
+                                        LtcUserBits::toHex (f.userBits).toRawUTF8());
+
+        if (f.date.has_value())
+            out << "  " << f.date->dateString() << " " << f.date->timezone;
+
+        out << "\n";
+    }
+
+    firstFrameWritten = true;
+}
+
+std::optional<juce::int64> ReadReportWriter::Placement::offset() const
+{
+    if (! timeReference.has_value() || ! start.found())
+        return std::nullopt;
+
+    return start.samplesSinceMidnight - (juce::int64) *timeReference;
+}
+
+void ReadReportWriter::end (const ReadAnalysis& analysis, const Placement& placement)
+{
+    if (json)
+        endJson (analysis, placement);
+    else
+        endText (analysis, placement);
+
+    out.flush();
+}
+
+void ReadReportWriter::endText (const ReadAnalysis& analysis, const Placement& placement)
+{
+    const auto line = [this] (const char* key, const juce::String& value)
+    {
+        out << juce::String::formatted ("%-8s  ", key) << value << "\n";
+    };
+
+    const auto at = [] (const Timecode& t, juce::int64 sample)
+    {
+        return t.toString() + "  sample " + juce::String (sample);
+    };
+
+    out << "\n";
+    const auto rate = analysis.getLastFrame().rate;
+
+    const auto placementLines = [&]
+    {
+        if (placement.timeReference.has_value())
+            line ("bext", juce::String ((juce::int64) *placement.timeReference) + " samples"
+                          + (rate.isKnown() ? "  " + timecodeWithHundredths ((juce::int64) *placement.timeReference, rate, sampleRate)
+                                            : juce::String()));
+        else
+            line ("bext", "none");
+
+        if (placement.start.found())
+            line ("start", juce::String (placement.start.samplesSinceMidnight) + " samples  "
+                           + timecodeWithHundredths (placement.start.samplesSinceMidnight, rate, sampleRate));
+        else
+            line ("start", "- (" + LtcFileStart::describe (placement.start.status) + ")");
+
+        if (const auto offset = placement.offset())
+            line ("offset", signedNumber (*offset) + " samples  " + juce::String ((double) *offset / sampleRate, 3) + " s");
+    };
+
+    if (analysis.getNumFrames() == 0)
+    {
+        line ("frames", "0");
+        line ("result", "no timecode found");
+        placementLines();
+        return;
+    }
+
+    const auto& firstFrame = analysis.getFirstFrame();
+    const auto& lastFrame = analysis.getLastFrame();
+    line ("first", at (firstFrame.timecode, firstFrame.sample));
+    line ("last", at (lastFrame.timecode, lastFrame.sample));
+    line ("frames", juce::String (analysis.getNumFrames()));
+    line ("rate", rateSummary (lastFrame.rate));
+
+    for (const auto& e : analysis.getEvents())
+    {
+        auto text = at (e.timecode, e.sample);
+
+        switch (e.kind)
+        {
+            case ReadEvent::Kind::dropout:
+                text << "  no frame for " << juce::String ((double) (e.resumeSample - e.sample) / sampleRate, 3)
+                     << " s, resumes at " << at (e.resumeTimecode, e.resumeSample);
+                break;
+            case ReadEvent::Kind::jump:
+                text << "  expected " << e.expected.toString();
+                break;
+            case ReadEvent::Kind::reverse:
+                text << (e.backwards ? "  now running backwards" : "  now running forwards");
+                break;
+            case ReadEvent::Kind::repeat:
+                break;
+        }
+
+        line (ReadEvent::kindName (e.kind), text);
+    }
+
+    line ("events", juce::String ((int) analysis.getEvents().size()));
+    placementLines();
+}
+
+namespace
+{
+juce::String jsonPlacement (const ReadReportWriter::Placement& placement, const TimecodeRate& rate, double sampleRate)
+{
+    const auto at = [&] (juce::int64 samples)
+    {
+        return "{\"samples\":" + juce::String (samples) + ",\"timecode\":"
+             + (rate.isKnown() ? "\"" + timecodeWithHundredths (samples, rate, sampleRate) + "\"" : juce::String ("null")) + "}";
+    };
+
+    const auto offset = placement.offset();
+    return ",\"bext\":" + (placement.timeReference.has_value() ? at ((juce::int64) *placement.timeReference) : juce::String ("null"))
+         + ",\"start\":" + (placement.start.found() ? at (placement.start.samplesSinceMidnight) : juce::String ("null"))
+         + (placement.start.found() ? juce::String() : ",\"startProblem\":" + jsonString (LtcFileStart::describe (placement.start.status)))
+         + ",\"bwfOffset\":" + (offset.has_value() ? juce::String (*offset) : juce::String ("null"));
+}
+
+juce::String jsonRate (const ReadAnalysis& analysis)
+{
+    const bool any = analysis.getNumFrames() > 0;
+    const auto& rate = analysis.getLastFrame().rate;
+    return "{\"fps\":" + (rate.isKnown() && any ? juce::String (rate.framesPerSecond) : juce::String ("null"))
+         + ",\"dropFrame\":" + (any && rate.dropFrame ? "true" : "false") + "}";
+}
+}
+
+juce::String ReadReportWriter::summaryHeading()
+{
+    return juce::String::formatted ("%-11s  %-11s  %-9s  %6s  %-16s  %s", "first", "last", "rate", "events", "bwf-offset", "file");
+}
+
+void ReadReportWriter::writeSummaryLine (std::ostream& out, bool json, const juce::String& path, double sampleRate,
+                                         const ReadAnalysis& analysis, const Placement& placement)
+{
+    const bool any = analysis.getNumFrames() > 0;
+    const auto& rate = analysis.getLastFrame().rate;
+    const auto numEvents = (int) analysis.getEvents().size();
+
+    if (json)
+    {
+        out << "{\"file\":" << jsonString (path)
+            << ",\"first\":" << (any ? jsonTimecodeAt (analysis.getFirstFrame().timecode, analysis.getFirstFrame().sample) : juce::String ("null"))
+            << ",\"last\":" << (any ? jsonTimecodeAt (analysis.getLastFrame().timecode, analysis.getLastFrame().sample) : juce::String ("null"))
+            << ",\"framesDecoded\":" << analysis.getNumFrames()
+            << ",\"rate\":" << jsonRate (analysis)
+            << ",\"events\":" << numEvents
+            << jsonPlacement (placement, rate, sampleRate) << "}\n";
+        return;
+    }
+
+    const auto offset = placement.offset();
+    const auto offsetText = offset.has_value() ? signedNumber (*offset) + " samples" : juce::String ("-");
+    const auto rateText = ! any ? juce::String ("-") : rate.isKnown() ? rate.toString() + " fps" : juce::String ("unknown");
+
+    out << juce::String::formatted ("%-11s  %-11s  %-9s  %6d  %-16s  ",
+                                    any ? analysis.getFirstFrame().timecode.toString().toRawUTF8() : "-",
+                                    any ? analysis.getLastFrame().timecode.toString().toRawUTF8() : "-",
+                                    rateText.toRawUTF8(), numEvents, offsetText.toRawUTF8())
+        << path << "\n";
+}
+
+void ReadReportWriter::endJson (const ReadAnalysis& analysis, const Placement& placement)
+{
+    const bool any = analysis.getNumFrames() > 0;
+    const auto& firstFrame = analysis.getFirstFrame();
+    const auto& lastFrame = analysis.getLastFrame();
+
+    out << (firstFrameWritten ? "\n]" : "]")
+        << ",\"summary\":{\"first\":" << (any ? jsonTimecodeAt (firstFrame.timecode, firstFrame.sample) : juce::String ("null"))
+        << ",\"last\":" << (any ? jsonTimecodeAt (lastFrame.timecode, lastFrame.sample) : juce::String ("null"))
+        << ",\"framesDecoded\":" << analysis.getNumFrames()
+        << ",\"rate\":{\"fps\":" << (lastFrame.rate.isKnown() && any ? juce::String (lastFrame.rate.framesPerSecond) : juce::String ("null"))
+        << ",\"dropFrame\":" << (any && lastFrame.rate.dropFrame ? "true" : "false") << "}"
+        << ",\"events\":[";
+
+    bool firstEvent = true;
+
+    for (const auto& e : analysis.getEvents())
+    {
+        out << (firstEvent ? "\n" : ",\n")
+            << "{\"type\":\"" << ReadEvent::kindName (e.kind) << "\",\"timecode\":\"" << e.timecode.toString()
+            << "\",\"sample\":" << e.sample;
+
+        switch (e.kind)
+        {
+            case ReadEvent::Kind::dropout:
+                out << ",\"seconds\":" << juce::String ((double) (e.resumeSample - e.sample) / sampleRate, 3)
+                    << ",\"resume\":" << jsonTimecodeAt (e.resumeTimecode, e.resumeSample);
+                break;
+            case ReadEvent::Kind::jump:
+                out << ",\"expected\":\"" << e.expected.toString() << "\"";
+                break;
+            case ReadEvent::Kind::reverse:
+                out << ",\"direction\":\"" << (e.backwards ? "backward" : "forward") << "\"";
+                break;
+            case ReadEvent::Kind::repeat:
+                break;
+        }
+
+        out << "}";
+        firstEvent = false;
+    }
+
+    out << (firstEvent ? "]" : "\n]") << jsonPlacement (placement, lastFrame.rate, sampleRate) << "}}\n";
+}
