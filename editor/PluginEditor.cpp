@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "EmbeddedAssets.h"
+#include "GeneratorRateCombo.h"
 #include "StartOffsetParser.h"
 
 #include <cmath>

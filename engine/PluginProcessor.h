@@ -5,6 +5,8 @@
 
 #include <functional>
 #include "MtcSender.h"
+#include "FrameContinuity.h"
+#include "RateDetector.h"
 #include "Timecode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -214,7 +214,7 @@ public:
         generator.output = juce::File::getCurrentWorkingDirectory().getChildFile (a.positional[0]);
 
         const auto rateText = a.value ("--rate");
-        const std::map<juce::String, TimecodeRate> rates { { "24", { 24, false } }, { "25", { 25, false } },
+        const std::map<juce::String, FrameRate> rates { { "24", { 24, false } }, { "25", { 25, false } },
                                                            { "30", { 30, false } }, { "30df", { 30, true } } };
 
         if (rates.count (rateText) == 0)

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-int LtcFileGenerator::generatorRateIndexFor (const TimecodeRate& rate) noexcept
+int LtcFileGenerator::generatorRateIndexFor (const FrameRate& rate) noexcept
 {
     for (int i = 0; i < numGeneratorRates; ++i)
     {

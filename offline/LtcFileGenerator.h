@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OfflineProcessorRun.h"
-#include "TimecodeArithmetic.h"
+#include "engine/TimecodeArithmetic.h"
 
 //==============================================================================
 /** Writes what the app's outputs 0 and 1 carry while it generates, as a stereo WAV file: the
@@ -11,7 +11,7 @@
 struct LtcFileGenerator
 {
     juce::File output;
-    TimecodeRate rate { 25, false };
+    FrameRate rate { 25, false };
     Timecode start;
     Timecode duration;          // a timecode at `rate`; drop-frame durations count labels
     double sampleRate = 48000.0;
@@ -19,7 +19,7 @@ struct LtcFileGenerator
     int blockSize = 512;
 
     /** The generator's rate index for a rate, or -1 when it cannot generate it. */
-    static int generatorRateIndexFor (const TimecodeRate&) noexcept;
+    static int generatorRateIndexFor (const FrameRate&) noexcept;
 
     /** Frames and samples that `duration` comes to. */
     juce::int64 getNumFrames() const noexcept;

@@ -11,12 +11,12 @@ void forEachDecodedFrame (const OfflineProcessorRun::Block& block, const std::fu
 //==============================================================================
 namespace
 {
-juce::String rateColumn (const TimecodeRate& rate)
+juce::String rateColumn (const FrameRate& rate)
 {
     return (rate.isKnown() ? juce::String (rate.framesPerSecond) : juce::String ("-")) + (rate.dropFrame ? "df" : "");
 }
 
-juce::String rateSummary (const TimecodeRate& rate)
+juce::String rateSummary (const FrameRate& rate)
 {
     if (! rate.isKnown())
         return rate.dropFrame ? "not detected (drop-frame flag set)" : "not detected";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TimecodeArithmetic.h"
+#include "engine/TimecodeArithmetic.h"
 
 #include <vector>
 
@@ -10,7 +10,7 @@ struct DecodedFrame
 {
     juce::int64 sample = 0;     // end of the block in which the processor took the frame
     Timecode timecode;
-    TimecodeRate rate;          // detected rate (0 until detected) and drop-frame flag
+    FrameRate rate;          // detected rate (0 until detected) and drop-frame flag
     double level = 0.0;         // dBFS
 };
 

@@ -77,7 +77,7 @@ TEST (OfflineRead, ABlockWithSeveralFramesReportsEachOldestFirst)
     for (const auto& f : frames)
     {
         EXPECT_EQ (f.sample, 1536);
-        EXPECT_EQ (f.rate, (TimecodeRate { 30, true }));
+        EXPECT_EQ (f.rate, (FrameRate { 30, true }));
     }
 
     readouts.clear();
