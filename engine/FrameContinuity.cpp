@@ -37,8 +37,22 @@ juce::int64 secondsSinceMidnight (const Timecode& t) noexcept
     is what a tape shows as it turns round. The frame rate need not be known: the step is
     counted at whichever of 24, 25 and 30 frames per second makes it shortest.
 */
-bool followsOn (const Timecode& from, const Timecode& to, juce::int64 longestStep = FrameContinuity::longestStep) noexcept
+bool followsOn (const Timecode& from, const Timecode& to, const FrameRate& rate,
+                juce::int64 longestStep = FrameContinuity::longestStep) noexcept
 {
+    if (rate.isKnown())
+    {
+        const auto day = TimecodeArithmetic::framesPerDay (rate);
+        auto step = (TimecodeArithmetic::toFrameCount (to, rate) - TimecodeArithmetic::toFrameCount (from, rate)) % day;
+
+        if (step > day / 2)
+            step -= day;
+        else if (step < -day / 2)
+            step += day;
+
+        return std::abs (step) <= longestStep;
+    }
+
     constexpr juce::int64 secondsPerDay = 24 * 3600;
     auto seconds = secondsSinceMidnight (to) - secondsSinceMidnight (from);
 
@@ -65,11 +79,11 @@ bool followsOn (const Timecode& from, const Timecode& to, juce::int64 longestSte
 }
 } // namespace
 
-bool FrameContinuity::take (const Timecode& t, int periodsElapsed) noexcept
+bool FrameContinuity::take (const Timecode& t, int periodsElapsed, const FrameRate& knownRate) noexcept
 {
-    if (anyTaken && ! followsOn (lastTaken, t, longestStep + juce::jmax (0, periodsElapsed - 1)))
+    if (anyTaken && ! followsOn (lastTaken, t, knownRate, longestStep + juce::jmax (0, periodsElapsed - 1)))
     {
-        heldRun = heldRun > 0 && followsOn (lastHeld, t) ? heldRun + 1 : 1;
+        heldRun = heldRun > 0 && followsOn (lastHeld, t, knownRate) ? heldRun + 1 : 1;
         lastHeld = t;
 
         if (heldRun < framesToConfirm)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Timecode.h"
+#include "TimecodeArithmetic.h"
 
 #include <ltc.h>
 
@@ -29,9 +29,11 @@ class FrameContinuity
 public:
     /** True when `t` should be taken as the position of the signal. `periodsElapsed` is how
         many frame periods of the fastest rate have passed since the last frame taken: frames
-        lost to a dropout widen the step that still follows on.
+        lost to a dropout widen the step that still follows on. Once the rate is known the
+        step is counted at that rate, drop-frame numbering included; until then at whichever
+        of 24, 25 and 30 frames per second makes it shortest.
     */
-    bool take (const Timecode& t, int periodsElapsed = 1) noexcept;
+    bool take (const Timecode& t, int periodsElapsed = 1, const FrameRate& knownRate = {}) noexcept;
 
     static constexpr int framesToConfirm = 3;
 

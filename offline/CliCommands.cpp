@@ -162,6 +162,38 @@ public:
 
     OfflineProcessorRun::StopCheck stopCheck() const { return context.shouldStop; }
 
+    /** Reads --freewheel and --offset; the processor keeps them for this run only. */
+    int readSyncOptions (const Arguments& a, SyncSettings& sync)
+    {
+        if (a.hasValue ("--freewheel"))
+        {
+            const auto seconds = SyncSettings::parseFreewheelSeconds (a.value ("--freewheel"));
+
+            if (! seconds.has_value())
+                return usageError ("--freewheel takes a number of seconds from 0 to 10, not '" + a.value ("--freewheel") + "'");
+
+            sync.freewheelSeconds = *seconds;
+        }
+
+        if (a.hasValue ("--offset"))
+        {
+            const auto offset = SyncOffset::parse (a.value ("--offset"));
+
+            if (! offset.has_value())
+                return usageError ("--offset takes a timecode such as 01:00:00:00 or -00:00:10:00, not '" + a.value ("--offset") + "'");
+
+            sync.offset = *offset;
+        }
+
+        return CliExitCode::success;
+    }
+
+    static void applySyncOptions (const SyncSettings& sync, PluginProjectAudioProcessor& processor)
+    {
+        processor.setFreewheelSeconds (sync.freewheelSeconds);
+        processor.setOffset (sync.offset);
+    }
+
     /** Opens the input and settles the channels it feeds to the processor. */
     int openInput (const Arguments& a, AudioFileInput& input, int (&channels)[2], int& blockSize)
     {
@@ -279,11 +311,16 @@ public:
     {
         Arguments a;
 
-        if (auto error = parseArguments (args, { "--block", "--channels" }, { "--json" }, a); error.isNotEmpty())
+        if (auto error = parseArguments (args, { "--block", "--channels", "--freewheel", "--offset" }, { "--json" }, a); error.isNotEmpty())
             return usageError (error);
 
         if (a.positional.size() != 1)
             return usageError ("read needs one input file");
+
+        SyncSettings sync;
+
+        if (const auto code = readSyncOptions (a, sync); code != CliExitCode::success)
+            return code;
 
         AudioFileInput input;
         int channels[2] {};
@@ -294,6 +331,7 @@ public:
 
         const auto sampleRate = input.getSampleRate();
         OfflineProcessorRun run (sampleRate, blockSize);
+        applySyncOptions (sync, run.getProcessor());
 
         ReadAnalysis analysis (sampleRate, blockSize);
         ReadReportWriter report (context.out, a.has ("--json"));
@@ -326,8 +364,14 @@ public:
     {
         Arguments a;
 
-        if (auto error = parseArguments (args, { "--block", "--channels" }, { "--full-frame", "--hex" }, a); error.isNotEmpty())
+        if (auto error = parseArguments (args, { "--block", "--channels", "--freewheel", "--offset" }, { "--full-frame", "--hex" }, a);
+             error.isNotEmpty())
             return usageError (error);
+
+        SyncSettings sync;
+
+        if (const auto code = readSyncOptions (a, sync); code != CliExitCode::success)
+            return code;
 
         const bool hex = a.has ("--hex");
 
@@ -352,6 +396,7 @@ public:
         const auto sampleRate = input.getSampleRate();
         OfflineProcessorRun run (sampleRate, blockSize);
         run.getProcessor().sendFullFrame = a.has ("--full-frame");
+        applySyncOptions (sync, run.getProcessor());
         MtcFileExport exporter (sampleRate);
 
         const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block)
@@ -422,9 +467,9 @@ private:
 juce::String getCliUsage()
 {
     return "usage: ticklane-cli generate OUT.wav --rate 24|25|30|30df --start TC --duration TC [--sample-rate HZ] [--bits 16|24|32f]\n"
-           "       ticklane-cli read IN.wav [--block N] [--channels A[,B]] [--json]\n"
-           "       ticklane-cli mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]]\n"
-           "       ticklane-cli mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]]\n"
+           "       ticklane-cli read IN.wav [--block N] [--channels A[,B]] [--freewheel S] [--offset TC] [--json]\n"
+           "       ticklane-cli mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "       ticklane-cli mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
            "       ticklane-cli --help\n";
 }
 
@@ -447,13 +492,14 @@ juce::String getCliHelp()
            "    --bits        16 or 24-bit integer, or 32f for 32-bit float (default 16)\n"
            "    Example: ticklane-cli generate stripe.wav --rate 25 --start 01:00:00:00 --duration 00:05:00:00\n"
            "\n"
-           "read IN.wav [--block N] [--channels A[,B]] [--json]\n"
+           "read IN.wav [--block N] [--channels A[,B]] [--freewheel S] [--offset TC] [--json]\n"
            "    Runs the app's reader over a WAV or AIFF file in blocks of N samples (default 512, as\n"
            "    the app). Channels A and B (default 1,2) are summed as the app sums its two inputs.\n"
            "    Prints one line per frame the app takes: the sample offset at the end of the block\n"
            "    in which the frame was decoded (so within one block of where the frame ends), the\n"
-           "    timecode, the detected rate (- until the frame count has wrapped once; df when the\n"
-           "    frame carries the drop-frame flag) and the frame's level in dBFS. Then a summary:\n"
+           "    timecode (with --offset added), the detected rate (- until known; 23.976 and 29.97\n"
+           "    once a second of steady signal tells them from 24 and 30; 30df when the frame\n"
+           "    carries the drop-frame flag) and the frame's level in dBFS. Then a summary:\n"
            "    first and last timecode, frames decoded, the detected rate, and every event:\n"
            "      dropout  more than 1.5 frame periods plus one block without a decoded frame; shown\n"
            "               at the last frame before it, with its length and where it resumes. If the\n"
@@ -470,17 +516,27 @@ juce::String getCliHelp()
            "    locate) is taken once three frames in a row agree on it, so it is listed from its\n"
            "    third frame.\n"
            "    --json prints the same as one JSON object.\n"
+           "    --freewheel S  how long the app counts on when frames stop, 0 to 10 seconds\n"
+           "                   (default 1; 0 stops at once)\n"
+           "    --offset TC    added to every timecode shown and sent, HH:MM:SS:FF or -HH:MM:SS:FF,\n"
+           "                   wrapping at midnight (default 00:00:00:00)\n"
            "    Example: ticklane-cli read take3.wav --channels 3\n"
+           "    Example: ticklane-cli read take3.wav --offset -01:00:00:00\n"
            "\n"
-           "mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]]\n"
-           "mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]]\n"
-           "    Writes the MIDI Time Code the app would send for the recording (quarter-frame\n"
-           "    messages, or full-frame messages with --full-frame) as a Standard MIDI File:\n"
-           "    format 0, each message at the sample time it fell due. Ticks are samples: 22050\n"
+           "mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "    Writes the MIDI Time Code the app would send for the recording as a Standard MIDI\n"
+           "    File: a full-frame message where the app locks or the timecode jumps, then a steady\n"
+           "    stream of quarter-frame messages, four a frame, piece 0 on the edge of the frame\n"
+           "    its cycle names (pieces 7 to 0 while the tape runs backwards); through a dropout\n"
+           "    the stream counts on for the freewheel time. With --full-frame, one full-frame\n"
+           "    message on every frame edge instead. --freewheel and --offset as for read.\n"
+           "    The file is format 0, each message at the sample time it fell due. Ticks are samples: 22050\n"
            "    ticks per quarter note at 120 bpm for 44100 Hz, 24000 for 48000 Hz; rates that no\n"
            "    whole tempo fits get 48000 ticks per second. --hex prints the messages instead,\n"
            "    one a line: sample time and bytes.\n"
            "    Example: ticklane-cli mtc take3.wav take3.mid\n"
+           "    Example: ticklane-cli mtc take3.wav --hex --freewheel 2.5\n"
            "\n"
            "Input files are WAV or AIFF, 16, 24 or 32-bit integer or 32-bit float, any number of\n"
            "channels, 8000 to 384000 Hz, read a block at a time. Output files are written to a\n"

@@ -5,7 +5,7 @@
 void forEachDecodedFrame (const OfflineProcessorRun::Block& block, const std::function<void (const DecodedFrame&)>& onFrame)
 {
     for (const auto& f : block.frames)
-        onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame }, f.level });
+        onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame, f.pulledDown }, f.level });
 }
 
 //==============================================================================
@@ -13,7 +13,10 @@ namespace
 {
 juce::String rateColumn (const FrameRate& rate)
 {
-    return (rate.isKnown() ? juce::String (rate.framesPerSecond) : juce::String ("-")) + (rate.dropFrame ? "df" : "");
+    if (rate.usesDropFrame())
+        return "30df";
+
+    return (rate.isKnown() ? rate.toLabel() : juce::String ("-")) + (rate.dropFrame ? "df" : "");
 }
 
 juce::String rateSummary (const FrameRate& rate)
@@ -21,7 +24,17 @@ juce::String rateSummary (const FrameRate& rate)
     if (! rate.isKnown())
         return rate.dropFrame ? "not detected (drop-frame flag set)" : "not detected";
 
-    return juce::String (rate.framesPerSecond) + " fps" + (rate.dropFrame ? " drop-frame" : " non-drop");
+    return (rate.usesDropFrame() ? juce::String (rate.framesPerSecond) : rate.toLabel()) + " fps"
+           + (rate.dropFrame ? " drop-frame" : " non-drop");
+}
+
+// The slow rates as their real count (23.976, 29.97), the others as whole numbers.
+juce::String jsonFps (const FrameRate& rate)
+{
+    if (! rate.isKnown())
+        return "null";
+
+    return rate.pulledDown && ! rate.usesDropFrame() ? rate.toLabel() : juce::String (rate.framesPerSecond);
 }
 
 juce::String jsonString (const juce::String& s)
@@ -70,7 +83,7 @@ void ReadReportWriter::begin (const FileInfo& info)
         return;
     }
 
-    out << juce::String::formatted ("%12s  %-11s  %-4s  %6s", "sample", "timecode", "rate", "level") << "\n";
+    out << juce::String::formatted ("%12s  %-11s  %-6s  %6s", "sample", "timecode", "rate", "level") << "\n";
 }
 
 void ReadReportWriter::frame (const DecodedFrame& f)
@@ -80,13 +93,13 @@ void ReadReportWriter::frame (const DecodedFrame& f)
         out << (firstFrameWritten ? ",\n" : "\n")
             << "{\"sample\":" << f.sample
             << ",\"timecode\":\"" << f.timecode.toString()
-            << "\",\"fps\":" << (f.rate.isKnown() ? juce::String (f.rate.framesPerSecond) : juce::String ("null"))
+            << "\",\"fps\":" << jsonFps (f.rate)
             << ",\"dropFrame\":" << (f.rate.dropFrame ? "true" : "false")
             << ",\"level\":" << formatLevel (f.level, true) << "}";
     }
     else
     {
-        out << juce::String::formatted ("%12lld  %-11s  %-4s  %6s", (long long) f.sample,
+        out << juce::String::formatted ("%12lld  %-11s  %-6s  %6s", (long long) f.sample,
                                         f.timecode.toString().toRawUTF8(), rateColumn (f.rate).toRawUTF8(),
                                         formatLevel (f.level, false).toRawUTF8())
             << "\n";
@@ -169,7 +182,7 @@ void ReadReportWriter::endJson (const ReadAnalysis& analysis)
         << ",\"summary\":{\"first\":" << (any ? jsonTimecodeAt (firstFrame.timecode, firstFrame.sample) : juce::String ("null"))
         << ",\"last\":" << (any ? jsonTimecodeAt (lastFrame.timecode, lastFrame.sample) : juce::String ("null"))
         << ",\"framesDecoded\":" << analysis.getNumFrames()
-        << ",\"rate\":{\"fps\":" << (lastFrame.rate.isKnown() && any ? juce::String (lastFrame.rate.framesPerSecond) : juce::String ("null"))
+        << ",\"rate\":{\"fps\":" << (any ? jsonFps (lastFrame.rate) : juce::String ("null"))
         << ",\"dropFrame\":" << (any && lastFrame.rate.dropFrame ? "true" : "false") << "}"
         << ",\"events\":[";
 

@@ -11,9 +11,10 @@ OfflineProcessorRun::OfflineProcessorRun (double sampleRate, int blockSizeToUse)
 
     processor.onFrameDecoded = [this]
     {
-        frames.push_back ({ processor.currentTimecode.load(),
+        frames.push_back ({ processor.getLastTakenTimecode(),
                             processor.detectedFps.load(),
                             processor.mtcRateCode.load() == MtcRateCode::fps30Drop,
+                            processor.ratePulledDown.load(),
                             processor.lastFrame.volume.load() });
     };
 }

@@ -25,6 +25,7 @@ public:
         Timecode timecode;
         int framesPerSecond = 0;
         bool dropFrame = false;
+        bool pulledDown = false;
         double level = 0.0;
     };
 
