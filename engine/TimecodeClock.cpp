@@ -53,9 +53,13 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
     const bool followsLastSeen = anySeen && frameDirection == lastSeenDirection && frame == lastSeenFrame + frameDirection
                                   && plausiblePeriod ((double) (startSample - lastSeenSample));
 
+    seenRun = followsLastSeen ? seenRun + 1 : 1;
+
     if (state == State::unlocked)
     {
-        if (followsLastSeen)
+        // The first frame a decoder finds after silence or noise is placed several samples off,
+        // while its bit clock settles; the period is taken from the two after it.
+        if (seenRun >= framesToLock)
         {
             startPhase (label, frame, startSample, frameDirection, (double) (startSample - lastSeenSample), true);
             return FrameResult::locked;
@@ -81,15 +85,14 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
     {
         // Counted on a frame too far or too short: carry on from the tape's own frame, and let
         // the pieces still to come name frames one later or earlier rather than bunch up.
+        // The phase stays as counted: this frame's own start is the least certain of all.
         const auto shift = frame - expected;
-        anchorFrame = frame;
-        anchorSample = (double) startSample;
+        anchorFrame += shift;
         cursorFrame += shift;
         state = State::locked;
         lastFollowedFrame = frame;
         lastFollowedLabel = label;
         displayFrame = frame;
-        runFirstSample = runLastSample = startSample;
         runSteps = 0;
         remember (label, frame, startSample, frameDirection, false);
         return FrameResult::resumed;
@@ -97,8 +100,10 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
 
     if (followsLastSeen && lastSeenHeld)
     {
+        // The tape keeps its speed across a cut; the frame before this one may be the first
+        // after a dropout, and placed off.
         const bool turned = frameDirection != direction && std::abs (frame - displayFrame) <= 3;
-        startPhase (label, frame, startSample, frameDirection, (double) (startSample - lastSeenSample), ! turned);
+        startPhase (label, frame, startSample, frameDirection, period, ! turned);
         return turned ? FrameResult::turned : FrameResult::jumped;
     }
 
@@ -184,16 +189,32 @@ void TimecodeClock::follow (const Timecode& label, juce::int64 frame, juce::int6
     const auto steps = (frame - anchorFrame) * direction;
     const auto predicted = anchorSample + (double) steps * period;
     const auto error = (double) startSample - predicted;
+    const bool afterAGap = state == State::freewheeling || (frame - lastFollowedFrame) * direction != 1
+                            || lastSeenFrame != lastFollowedFrame;
 
     state = State::locked;
     anchorFrame = frame;
-    anchorSample = predicted + phaseGain * error;
+    anchorSample = predicted;
 
-    if (steps > 0)
-        period = juce::jlimit (shortestPeriod, longestPeriod, period + periodGain * error / (double) steps);
+    // Only a frame that directly follows another one read is placed well enough to steer by.
+    if (! afterAGap)
+    {
+        anchorSample += phaseGain * error;
 
-    runLastSample = startSample;
-    runSteps += juce::jmax ((juce::int64) 0, (frame - lastFollowedFrame) * direction);
+        if (steps > 0)
+            period = juce::jlimit (shortestPeriod, longestPeriod, period + periodGain * error / (double) steps);
+
+        if (runSteps == 0)
+            runFirstSample = lastSeenSample;
+
+        runLastSample = startSample;
+        runSteps += juce::jmax ((juce::int64) 0, (frame - lastFollowedFrame) * direction);
+    }
+    else
+    {
+        runSteps = 0;
+    }
+
     lastFollowedFrame = frame;
     lastFollowedLabel = label;
     displayFrame = frame;

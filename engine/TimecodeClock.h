@@ -12,7 +12,7 @@
     period, so that it can say where any frame edge falls, including edges that lie ahead of
     the last frame decoded. Positions are linear frame counts at the clock's rate.
 
-    - Unlocked: two frames in a row that follow on lock it, and give the period.
+    - Unlocked: three frames in a row that follow on lock it; the last two give the period.
     - Locked: a frame where the clock expects it corrects phase and period a little. A frame
       anywhere else is held; a second one that follows on from it confirms a jump (or a turn
       of direction), and the clock starts a new phase there.
@@ -133,6 +133,9 @@ public:
     static constexpr double phaseGain = 0.25;
     static constexpr double periodGain = 0.03;
 
+    /** Frames in a row that lock an unlocked clock. */
+    static constexpr int framesToLock = 3;
+
 private:
     //==============================================================================
     double edgeSampleOf (juce::int64 frame, int quarter) const noexcept
@@ -164,6 +167,7 @@ private:
     juce::int64 lastSeenFrame = 0, lastSeenSample = 0;
     int lastSeenDirection = 1;
     bool anySeen = false, lastSeenHeld = false;
+    int seenRun = 0;    // frames in a row, each following on from the one before
 
     juce::int64 displayFrame = 0;
     bool displayValid = false;

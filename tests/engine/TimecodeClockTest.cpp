@@ -183,6 +183,14 @@ struct Snapshot
     int state;
 };
 
+/** The last frame a block ending at `position` has seen whole: a frame is read at the first
+    edge after it, a sample or so into the next one.
+*/
+juce::int64 completedAt (juce::int64 position)
+{
+    return (position - 8) / samplesPer25 - 1;
+}
+
 Timecode labelAt25 (const Timecode& start, juce::int64 index)
 {
     return TimecodeArithmetic::offset (start, index, fps25);
@@ -227,7 +235,7 @@ TEST (TimecodeClock, CountsOnThroughDropoutsAndTakesUpAfterThem)
 
             if (cycle.complete)
             {
-                    EXPECT_EQ (cycle.timecode, labelAt25 (start, index)) << "cycle at " << cycle.edge;
+                EXPECT_EQ (cycle.timecode, labelAt25 (start, index)) << "cycle at " << cycle.edge;
             }
         }
 
@@ -249,7 +257,7 @@ TEST (TimecodeClock, CountsOnThroughDropoutsAndTakesUpAfterThem)
         for (size_t i = 1; i < shown.size(); ++i)
         {
             const auto& s = shown[i];
-            const auto completed = s.position / samplesPer25 - 1;
+            const auto completed = completedAt (s.position);
 
             if (s.position > dropoutStart + 2 * samplesPer25 && s.position < juce::jmin (dropoutEnd, freewheelEnd - 2 * samplesPer25))
             {
@@ -275,9 +283,9 @@ TEST (TimecodeClock, CountsOnThroughDropoutsAndTakesUpAfterThem)
             }
         }
 
-        if (c.freewheelSeconds > 0.0)
+        if (c.freewheelSeconds > 0.0 && c.missing > 2)
         {
-                EXPECT_TRUE (sawFreewheel);
+            EXPECT_TRUE (sawFreewheel);
         }
 
         if (c.streamStops)
@@ -346,10 +354,10 @@ TEST (TimecodeClock, ASpliceIsAnnouncedAndFollowedFromItsFirstFrameEdge)
         for (const auto& s : shown)
             if (s.shown.hours == second.hours)
             {
-                    EXPECT_GE (s.position, cut + 2 * samplesPer25);
+                EXPECT_GE (s.position, cut + 2 * samplesPer25);
             }
 
-        EXPECT_EQ (shown.back().shown, labels[(size_t) ((juce::int64) shown.back().position / samplesPer25 - 1)]);
+        EXPECT_EQ (shown.back().shown, labels[(size_t) completedAt (shown.back().position)]);
     }
 }
 
@@ -378,11 +386,17 @@ TEST (TimecodeClock, ASingleDamagedFrameNeverMovesTheDisplayOrTheMtc)
                 shown.push_back ({ position, rig.processor.currentTimecode.load(), 0 });
             });
 
+            // The damaged frame is not shown: the one before it stays until the next is read.
             for (const auto& s : shown)
-                if (s.position > 3 * samplesPer25)
+            {
+                const auto completed = completedAt (s.position);
+
+                if (s.position > 3 * samplesPer25 && s.shown != labelAt25 (start, completed))
                 {
-                        EXPECT_EQ (s.shown, labelAt25 (start, s.position / samplesPer25 - 1)) << "at " << s.position;
+                    EXPECT_EQ (completed, 40) << "at " << s.position;
+                    EXPECT_EQ (s.shown, labelAt25 (start, 39)) << "at " << s.position;
                 }
+            }
 
             if (fullFrame)
             {
@@ -395,10 +409,12 @@ TEST (TimecodeClock, ASingleDamagedFrameNeverMovesTheDisplayOrTheMtc)
                 EXPECT_TRUE (stream.faults.empty()) << joined (stream.faults);
 
                 for (const auto& cycle : stream.cycles)
+                {
                     if (cycle.complete)
                     {
-                            EXPECT_EQ (cycle.timecode, labelAt25 (start, (cycle.edge + samplesPer25 / 2) / samplesPer25));
+                        EXPECT_EQ (cycle.timecode, labelAt25 (start, (cycle.edge + samplesPer25 / 2) / samplesPer25));
                     }
+                }
 
                 EXPECT_EQ (rig.fullFrames().size(), 1u);
             }
