@@ -101,12 +101,17 @@ const juce::String PluginProjectAudioProcessor::getName() const { return "Tickla
 
 void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // The decoder is renewed, and the clock, whose samples count in the old stream: timecode,
-    // detected rate and a running generator carry on across a device restart.
+    // Only the decoder is renewed: timecode, detected rate, the clock and a running generator
+    // carry on across a device restart. At another sample rate the clock's samples mean
+    // something else, so it starts afresh.
     reader.prepare (sampleRate, maximumExpectedSamplesPerBlock);
-    clock.reset (sampleRate);
-    samplesRead = 0;
-    lastTakenStart = -1;
+
+    if (sampleRate != clockSampleRate)
+    {
+        clock.reset (sampleRate);
+        clockSampleRate = sampleRate;
+        lastTakenStart = -1;
+    }
 
     // An encoder made for another rate (the shell's stand-in before any device ran, or the
     // device's rate before a restart) would play its timecode at the wrong speed.

@@ -173,6 +173,7 @@ private:
     FrameContinuity continuity;
     RateDetector rateDetector;
     TimecodeClock clock;
+    double clockSampleRate = 0.0;
     SyncOffset blockOffset;
     Timecode lastTakenTimecode;
     std::atomic<double> freewheelSeconds { SyncSettings::defaultFreewheelSeconds };

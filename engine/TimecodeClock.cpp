@@ -49,7 +49,19 @@ void TimecodeClock::setRate (const FrameRate& newRate) noexcept
 TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce::int64 startSample, bool backwards) noexcept
 {
     const int frameDirection = backwards ? -1 : 1;
-    const auto frame = countOf (label);
+    auto frame = countOf (label);
+
+    // Timecode runs on past midnight: counts are taken nearest the last frame seen, not within
+    // the day.
+    const auto day = TimecodeArithmetic::framesPerDay (getCountingRate());
+    const auto nearest = [day] (juce::int64 f, juce::int64 reference)
+    {
+        return f + day * (juce::int64) std::llround ((double) (reference - f) / (double) day);
+    };
+
+    if (anySeen)
+        frame = nearest (frame, lastSeenFrame);
+
     const bool followsLastSeen = anySeen && frameDirection == lastSeenDirection && frame == lastSeenFrame + frameDirection
                                   && plausiblePeriod ((double) (startSample - lastSeenSample));
 
@@ -73,6 +85,7 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
 
     const auto steps = std::llround (((double) startSample - anchorSample) / period);
     const auto expected = anchorFrame + direction * steps;
+    frame = nearest (frame, expected);
 
     if (frameDirection == direction && frame == expected)
     {
@@ -117,7 +130,17 @@ void TimecodeClock::advanceTo (juce::int64 sample) noexcept
         return;
 
     if (state == State::locked && (double) sample > expectedBy())
+    {
+        // Without a freewheel time nothing is counted on: the last frame read stays.
+        if (freewheelSamples == 0)
+        {
+            state = State::unlocked;
+            cursorValid = false;
+            return;
+        }
+
         state = State::freewheeling;
+    }
 
     if (state != State::freewheeling)
         return;
