@@ -129,7 +129,7 @@ TEST (LtcReader, ThirtyFramesAfterDropFrameReturnsToNonDrop)
                                             [] (const MidiEvent& e) { return e.bytes[7] == 20; });
     ASSERT_NE (firstNonDrop, frames.end());
     EXPECT_EQ (firstNonDrop->bytes[5] >> 5, 3);
-    EXPECT_EQ (std::prev (firstNonDrop)->bytes[5] >> 5, 2);
+    EXPECT_EQ (frames.front().bytes[5] >> 5, 2);
 }
 
 TEST (LtcReader, ReadOutsStayWhenTheSignalStopsWithoutAFreewheel)

@@ -188,7 +188,11 @@ Rig::Rig (int size, double rate)
     processor.setRateAndBufferSizeDetails (rate, size);
     processor.prepareToPlay (rate, size);
     processor.sendFullFrame = true;
-    processor.onFrameDecoded = [this] { taken.push_back (processor.getLastTakenTimecode()); };
+    processor.onFrameDecoded = [this]
+    {
+        taken.push_back (processor.getLastTakenTimecode());
+        takenInBlock.push_back (position);
+    };
 }
 
 void Rig::run (const std::vector<float>& left, const std::vector<float>& right,

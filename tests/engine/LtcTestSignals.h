@@ -76,8 +76,11 @@ namespace LtcTestSignals
         std::vector<MidiEvent> midi;
         std::vector<float> out0, out1;
 
-        /** The timecode of every frame the processor took, as onFrameDecoded saw it. */
+        /** The timecode of every frame the processor took, as onFrameDecoded saw it, and the
+            start of the block in which it was taken.
+        */
         std::vector<Timecode> taken;
+        std::vector<juce::int64> takenInBlock;
     };
 
     /** The timecode in a full-frame message. */
