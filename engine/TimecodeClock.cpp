@@ -65,13 +65,17 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
     const bool followsLastSeen = anySeen && frameDirection == lastSeenDirection && frame == lastSeenFrame + frameDirection
                                   && plausiblePeriod ((double) (startSample - lastSeenSample));
 
+    const auto spacing = followsLastSeen ? (double) (startSample - lastSeenSample) : 0.0;
+    const bool steady = followsLastSeen && std::abs (spacing - lastSeenSpacing) <= juce::jmax (2.0, 0.01 * spacing);
     seenRun = followsLastSeen ? seenRun + 1 : 1;
+    lastSeenSpacing = spacing;
 
     if (state == State::unlocked)
     {
-        // The first frame a decoder finds after silence or noise is placed several samples off,
-        // while its bit clock settles; the period is taken from the two after it.
-        if (seenRun >= framesToLock)
+        // The first frames a decoder finds after silence or noise can be placed well off while
+        // its bit clock settles (backwards, by whole bits): the clock locks once two spacings in
+        // a row agree, and takes the period from the last.
+        if (seenRun >= framesToLock && steady)
         {
             startPhase (label, frame, startSample, frameDirection, (double) (startSample - lastSeenSample), true);
             return FrameResult::locked;

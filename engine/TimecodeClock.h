@@ -12,7 +12,8 @@
     period, so that it can say where any frame edge falls, including edges that lie ahead of
     the last frame decoded. Positions are linear frame counts at the clock's rate.
 
-    - Unlocked: three frames in a row that follow on lock it; the last two give the period.
+    - Unlocked: three frames in a row that follow on, evenly spaced, lock it; the last two
+      give the period.
     - Locked: a frame where the clock expects it corrects phase and period a little. A frame
       anywhere else is held; a second one that follows on from it confirms a jump (or a turn
       of direction), and the clock starts a new phase there.
@@ -168,6 +169,7 @@ private:
     int lastSeenDirection = 1;
     bool anySeen = false, lastSeenHeld = false;
     int seenRun = 0;    // frames in a row, each following on from the one before
+    double lastSeenSpacing = 0.0;
 
     juce::int64 displayFrame = 0;
     bool displayValid = false;
