@@ -14,8 +14,8 @@ OfflineProcessorRun::OfflineProcessorRun (double sampleRate, int blockSizeToUse)
         frames.push_back ({ processor.getLastTakenTimecode(),
                             processor.detectedFps.load(),
                             processor.mtcRateCode.load() == MtcRateCode::fps30Drop,
-                            processor.ratePulledDown.load(),
-                            processor.lastFrame.volume.load() });
+                            processor.lastFrame.volume.load(),
+                            processor.ratePulledDown.load() });
     };
 }
 

@@ -25,8 +25,8 @@ public:
         Timecode timecode;
         int framesPerSecond = 0;
         bool dropFrame = false;
-        bool pulledDown = false;
         double level = 0.0;
+        bool pulledDown = false;
     };
 
     /** What the processor made of one block, handed over straight after processBlock(). */
