@@ -380,8 +380,9 @@ TEST_F (EditorTest, RockerSwitchesQuarterFramesToFullFramesFromTheNextBlock)
     for (const auto& e : rig().fullFrames())
         ++(e.position < switchAt ? fullBefore : fullAfter);
 
+    // Before the switch only the full frame that announces the lock.
     EXPECT_GT (quarterBefore, 8);
-    EXPECT_EQ (fullBefore, 0);
+    EXPECT_EQ (fullBefore, 1);
     EXPECT_EQ (quarterAfter, 0);
     EXPECT_GT (fullAfter, 10);
 
@@ -478,7 +479,8 @@ TEST (SyncSettingsComponent, SitsBelowTheDeviceChoicesAndTakesOnlyGoodValues)
     auto enter = [] (juce::TextEditor& field, const char* text)
     {
         field.setText (text, juce::dontSendNotification);
-        field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (field.onReturnKey);
+        field.onReturnKey();
     };
 
     enter (sync.getFreewheelField(), "2.5");

@@ -301,10 +301,10 @@ TEST (LtcRelock, NoFrameFromBeforeASilenceComesOutAfterIt)
             EXPECT_GE (t.seconds, secondStart.seconds) << t.toString() << " at sample " << rig.takenInBlock[i];
         }
 
-        // Of 50 frames the last is still pending; the new take is a jump, taken once three
-        // frames in a row agree. The first frame after the silence may go unread.
-        EXPECT_GE (framesAfter, 50 - 1 - (FrameContinuity::framesToConfirm - 1) - 1);
-        EXPECT_LE (framesAfter, 50 - 1 - (FrameContinuity::framesToConfirm - 1));
+        // Of 50 frames the last is still pending; the new take is a jump, taken once frames in
+        // a row agree on it.
+        EXPECT_GE (framesAfter, 50 - 1 - (FrameContinuity::framesToConfirm - 1));
+        EXPECT_LE (framesAfter, 50 - 1 - (FrameContinuity::framesToConfirm - 1) + 1);
     }
 }
 

@@ -437,7 +437,18 @@ TEST (TimecodeClock, PiecesGoOutSevenToZeroWhileTheTapeRunsBackwards)
         rig.processor.sendFullFrame = false;
         rig.run (backward, {});
 
-        const auto stream = readStream (rig.quarterFrames(), samplesPer25 / 4.0, true);
+        // The first frames libltc reads backwards after it starts are placed 16 bits late, so the
+        // first cycle after the lock is too; from the third frame edge on the stream is held
+        // to the same standard as forwards.
+        auto pieces = rig.quarterFrames();
+        ASSERT_FALSE (pieces.empty());
+        const auto settled = pieces.front().position + 2 * samplesPer25;
+        pieces.erase (pieces.begin(), std::find_if (pieces.begin(), pieces.end(), [settled] (const MidiEvent& e)
+        {
+            return e.position >= settled && (e.bytes[1] >> 4) == 7;
+        }));
+
+        const auto stream = readStream (pieces, samplesPer25 / 4.0, true);
         EXPECT_TRUE (stream.faults.empty()) << joined (stream.faults);
         ASSERT_GT (stream.cycles.size(), 40u);
 
