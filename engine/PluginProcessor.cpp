@@ -82,6 +82,9 @@ void PluginProjectAudioProcessor::saveSyncSettings()
     sync.freewheelSeconds = getFreewheelSeconds();
     sync.offset = getOffset();
     sync.toProperties (*globals);
+
+    // Written at once: the next start of the app or the file tool reads it from the file.
+    globals->saveIfNeeded();
 }
 
 FrameRate PluginProjectAudioProcessor::getDetectedRate() const noexcept
