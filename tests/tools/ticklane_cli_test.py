@@ -258,9 +258,10 @@ class Discontinuities(ToolTest):
         self.assertIn(dropout["timecode"], ("01:00:03:23", "01:00:03:24"))
         last_end = dropout_at - (1920 if dropout["timecode"] == "01:00:03:23" else 0)
         self.assertAlmostEqual(dropout["sample"], last_end, delta=2 * 512)
-        # The decoder may need the first frame after silence to find the signal again, and the
-        # app takes a new position once three frames in a row agree on it.
-        self.assertIn(dropout["resume"]["timecode"], ("01:00:05:02", "01:00:05:03"))
+        # The decoder may need the first frame after silence to find the signal again; the tape
+        # ran on through the silence, so the frame after it is where the elapsed time puts it
+        # and is taken at once.
+        self.assertIn(dropout["resume"]["timecode"], ("01:00:05:00", "01:00:05:01"))
         resume_end = dropout_at + 48000 + (1 + parse_tc(dropout["resume"]["timecode"])[3]) * 1920
         self.assertAlmostEqual(dropout["resume"]["sample"], resume_end, delta=2 * 512)
         self.assertAlmostEqual(dropout["seconds"], (resume_end - last_end) / 48000, delta=0.03)
