@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "GeneratorRateCombo.h"
 #include "engine/StartOffsetParser.h"
 #include "resources/EmbeddedAssets.h"
 
@@ -60,6 +61,7 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
 {
     processor.removeActionListener (this);
     stopTimer();
+    syncSettings.reset();
     dialog.reset();
     pluginUI.reset();
 }
@@ -72,6 +74,7 @@ juce::URL PluginProjectAudioProcessorEditor::getMakerWebSite()
 //==============================================================================
 void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& layoutText)
 {
+    syncSettings.reset();
     dialog.reset();
     pluginUI = std::make_unique<PluginUI>();
     addAndMakeVisible (*pluginUI);
@@ -85,7 +88,18 @@ void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& 
     pluginUI->addChildComponent (*dialog);
 
     if (auto* display = pluginUI->findLabel ("lbl_TC"))
+    {
         fitTimecodeDisplay (*display);
+        timecodeColour = display->findColour (juce::Label::textColourId);
+    }
+
+    timecodeDimmed = false;
+
+    if (auto* deviceSettings = pluginUI->getDeviceSettingsComponent())
+    {
+        syncSettings = std::make_unique<SyncSettingsComponent> (processor);
+        syncSettings->attachBelow (*deviceSettings);
+    }
 
     if (auto* field = pluginUI->findTextEditor ("fld_StartOffset"))
     {
@@ -180,11 +194,11 @@ void PluginProjectAudioProcessorEditor::timerCallback()
         lastShownFrames = frames;
         setLabelText ("lbl_TC", processor.currentTimecode.load().toString());
 
-        const auto fps = processor.detectedFps.load();
+        const auto rate = processor.getDetectedRate();
 
-        if (fps >= 24)
-            setLabelText ("lbl_FPS", juce::String (fps)
-                                         + (processor.mtcRateCode.load() == mtcRateCodeDropFrame ? " Drop" : " FPS"));
+        if (rate.framesPerSecond >= 24)
+            setLabelText ("lbl_FPS", processor.mtcRateCode.load() == mtcRateCodeDropFrame ? juce::String (rate.framesPerSecond) + " Drop"
+                                                                                           : rate.toLabel() + " FPS");
 
         auto volume = (float) processor.lastFrame.volume.load();
 
@@ -195,6 +209,7 @@ void PluginProjectAudioProcessorEditor::timerCallback()
         target = volume > meterFloorDb ? std::pow (10.0f, volume * 0.05f) : 0.0f;
     }
 
+    showFreewheeling (processor.syncState.load() == (int) TimecodeClock::State::freewheeling);
     target = std::abs (target);
 
     if (target > meterLevel)
@@ -212,6 +227,18 @@ void PluginProjectAudioProcessorEditor::timerCallback()
         lastPushedMeterLevel = meterLevel;
         pluginUI->setValueById ("vuMeter", meterLevel);
     }
+}
+
+void PluginProjectAudioProcessorEditor::showFreewheeling (bool freewheeling)
+{
+    if (freewheeling == timecodeDimmed)
+        return;
+
+    timecodeDimmed = freewheeling;
+
+    // Counted on, not read: the same digits, dimmed, so the layout stays as it is.
+    if (auto* display = pluginUI->findLabel ("lbl_TC"))
+        display->setColour (juce::Label::textColourId, freewheeling ? timecodeColour.withMultipliedAlpha (0.4f) : timecodeColour);
 }
 
 void PluginProjectAudioProcessorEditor::setLabelText (const char* identifier, const juce::String& text)

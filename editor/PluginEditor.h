@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SyncSettingsComponent.h"
 #include "engine/PluginProcessor.h"
 #include "layout/PluginUI.h"
 #include "textviews/ZelDialogWindow.h"
@@ -43,6 +44,7 @@ public:
     void buildUserInterface (const juce::String& layoutText);
 
     PluginUI* getPluginUI() const noexcept             { return pluginUI.get(); }
+    SyncSettingsComponent* getSyncSettings() const noexcept { return syncSettings.get(); }
     ZelDialogWindow* getDialog() const noexcept        { return dialog.get(); }
     float getMeterLevel() const noexcept               { return meterLevel; }
 
@@ -67,11 +69,13 @@ private:
     void normaliseStartOffset();
     void startOrStopGenerator (bool shouldGenerate);
     void setLabelText (const char* identifier, const juce::String& text);
+    void showFreewheeling (bool freewheeling);
 
     //==============================================================================
     PluginProjectAudioProcessor& processor;
     std::unique_ptr<PluginUI> pluginUI;
     std::unique_ptr<ZelDialogWindow> dialog;
+    std::unique_ptr<SyncSettingsComponent> syncSettings;
 
     float meterLevel = 0.0f;
 
@@ -79,6 +83,8 @@ private:
     const float meterRelease = std::exp (std::log (0.01f) / 30.0f);
 
     int lastShownFrames = -1;
+    bool timecodeDimmed = false;
+    juce::Colour timecodeColour;
     float lastPushedMeterLevel = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessorEditor)

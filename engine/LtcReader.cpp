@@ -1,6 +1,7 @@
 #include "LtcReader.h"
 
 #include <algorithm>
+#include <cmath>
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <emmintrin.h>
@@ -49,9 +50,11 @@ void LtcReader::prepare (double sampleRate, int maximumExpectedSamplesPerBlock)
 
     candidate = nullptr;
     samplesPerFrame = (int) (sampleRate / 25.0);
-    // libltc's queue keeps one slot free to tell full from empty: a queue of one never
-    // hands out a frame.
-    queueLength = juce::jmax (2, maximumExpectedSamplesPerBlock);
+    // A queue as long as the block in samples would cost megabytes per decoder at large
+    // blocks. libltc keeps one slot free to tell full from empty, so the margin covers that.
+    const auto framesPerBlock = std::ceil (juce::jmax (0, maximumExpectedSamplesPerBlock) * 30.0 * fastestSpeedRead
+                                           / juce::jmax (1.0, sampleRate));
+    queueLength = juce::jmax (2, (int) framesPerBlock + queueMargin);
     decoder = ltc_decoder_create (samplesPerFrame, queueLength);
     canMakeDecoders = decoder != nullptr;
 

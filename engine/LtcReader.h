@@ -4,6 +4,7 @@
 #include <ltc.h>
 
 #include <array>
+#include <type_traits>
 #include <atomic>
 
 //==============================================================================
@@ -30,8 +31,8 @@ public:
 
     //==============================================================================
     /** Called while no block is being processed: makes a decoder for `sampleRate` (samples per
-        frame counted at 25 fps) with a queue of `maximumExpectedSamplesPerBlock` frames (at
-        least 2), stocks the spares and sizes the mix buffer.
+        frame counted at 25 fps) with a queue that holds a block's worth of frames at the
+        fastest speed read, plus a margin; stocks the spares and sizes the mix buffer.
     */
     void prepare (double sampleRate, int maximumExpectedSamplesPerBlock);
 
@@ -44,11 +45,13 @@ public:
     //==============================================================================
     /** Audio thread. Sums channels 0 and 1 (a missing channel counts as silence), subtracts
         `mixCentre`, limits the result to [-1, 1], feeds it to the decoder and calls
-        `onFrame (const LTCFrameExt&)` for every frame decoded in this block, oldest first.
+        `onFrame (const LTCFrameExt&)` for every frame decoded in this block, oldest first; a
+        handler that returns false rejects the frame, and a rejected frame does not count as
+        one for the relock.
         With `silenceAfterReading` every channel of the buffer is left silent, channels 0 and 1
         cleared as they are read. `position` is the stream position of the block's first
         sample; each frame's `off_start` and `off_end` count from it. Returns how many frames
-        were handed on.
+        were handed on and not rejected.
     */
     template <typename FrameHandler>
     int process (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position,
@@ -94,6 +97,12 @@ public:
 
     static constexpr int numSpareDecoders = 8;
 
+    /** The queue holds a block's frames at this many times 30 frames per second... */
+    static constexpr double fastestSpeedRead = 12.0;
+
+    /** ...and this many more. */
+    static constexpr int queueMargin = 4;
+
     /** A fresh decoder is tried once no frame has come for this long... */
     static constexpr double relockSeconds = 0.2;
 
@@ -117,8 +126,19 @@ private:
 
         while (ltc_decoder_read (d, &frame) > 0)
         {
-            onFrame (static_cast<const LTCFrameExt&> (frame));
-            ++count;
+            const auto& decoded = static_cast<const LTCFrameExt&> (frame);
+
+            if constexpr (std::is_same_v<decltype (onFrame (decoded)), bool>)
+            {
+                // Noise that a decoder turns into frames nobody takes is no sign of a lock.
+                if (onFrame (decoded))
+                    ++count;
+            }
+            else
+            {
+                onFrame (decoded);
+                ++count;
+            }
         }
 
         return count;

@@ -30,44 +30,50 @@ juce::uint8 MtcSender::makeQuarterFrameData (int piece, const Timecode& t, int m
 }
 
 //==============================================================================
-void MtcSender::process (const BlockInput& in, juce::MidiBuffer& midi) noexcept
+void MtcSender::process (TimecodeClock& clock, const BlockInput& in, juce::MidiBuffer& midi) noexcept
 {
-    if (in.frameTaken)
+    clock.forEachEdge (in.blockStart, in.blockStart + in.numSamples, [&] (const TimecodeClock::Edge& edge)
     {
-        if (in.sendFullFrame)
+        const auto position = (int) juce::jlimit ((juce::int64) 0, (juce::int64) in.numSamples - 1, edge.sample - in.blockStart);
+
+        if (edge.firstOfPhase)
         {
-            const auto message = makeFullFrame (in.timecode, in.mtcRateCode);
-            midi.addEvent (message.data(), (int) message.size(), 0);
+            cycleRunning = false;
+            announcePending = edge.announce;
         }
 
-        // In full-frame mode no piece goes out, so each frame restarts the waiting cycle at
-        // piece 0: after a switch back the pieces carry a recent frame, never one from before
-        // the full-frame spell or the rest of a cycle it interrupted.
-        if (in.detectedFps >= 1 && (qfIndex >= piecesPerCycle || in.sendFullFrame))
+        if (edge.quarter == 0 && (in.sendFullFrame || ! cycleRunning))
         {
-            qfIndex = 0;
-            qfInterval = in.sampleRate / in.detectedFps * 0.25;
-            cycleTimecode = in.timecode;
+            const auto timecode = clock.labelOf (edge.frame, in.offsetFrames);
+
+            if (in.sendFullFrame || announcePending)
+            {
+                const auto message = makeFullFrame (timecode, in.mtcRateCode);
+                midi.addEvent (message.data(), (int) message.size(), position);
+                announcePending = false;
+            }
+
+            // Full-frame mode sends no pieces; a switch back starts a whole cycle at the next edge.
+            if (in.sendFullFrame)
+            {
+                cycleRunning = false;
+                return;
+            }
+
+            cycleRunning = true;
+            piecesSent = 0;
+            cycleTimecode = timecode;
             cycleRateCode = in.mtcRateCode;
         }
-    }
 
-    if (in.sendFullFrame || qfIndex >= piecesPerCycle || ! (qfInterval > 0.0))
-        return;
+        if (in.sendFullFrame || ! cycleRunning)
+            return;
 
-    qfAccumulator += in.numSamples;
+        const auto piece = edge.backwards ? piecesPerCycle - 1 - piecesSent : piecesSent;
+        const juce::uint8 message[] = { 0xf1, makeQuarterFrameData (piece, cycleTimecode, cycleRateCode) };
+        midi.addEvent (message, 2, position);
 
-    while (qfAccumulator > qfInterval)
-    {
-        const auto d = qfAccumulator - qfInterval;
-        qfAccumulator = d;
-        const auto piece = qfIndex++;
-
-        if (piece < piecesPerCycle)
-        {
-            // d samples before the end of the block is where the piece fell due.
-            const juce::uint8 message[] = { 0xf1, makeQuarterFrameData (piece, cycleTimecode, cycleRateCode) };
-            midi.addEvent (message, 2, juce::jmax (0, (int) (in.numSamples - d)));
-        }
-    }
+        if (++piecesSent == piecesPerCycle)
+            cycleRunning = false;
+    });
 }

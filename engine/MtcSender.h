@@ -1,18 +1,21 @@
 #pragma once
 
-#include "Timecode.h"
+#include "TimecodeClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 
 //==============================================================================
-/** Turns decoded timecode into MIDI Time Code: a ten-byte full-frame System Exclusive message
-    per decoded frame, or cycles of eight quarter-frame pieces spaced a quarter frame apart.
+/** Turns the timecode clock's frame edges into MIDI Time Code: a continuous stream of
+    quarter-frame pieces, four a frame, each stamped at the sample where it falls due, or a
+    ten-byte full-frame System Exclusive message on every frame edge.
 
-    A quarter-frame cycle carries one timecode: it is taken when the cycle starts, so a frame
-    decoded half-way through a cycle cannot mix two frames (at a minute boundary a receiver
-    would otherwise assemble a time almost a minute wrong). Audio thread only.
+    A cycle of eight pieces names the frame that starts at its first piece, so piece 0 (piece
+    7 while the tape runs backwards, when the pieces go out 7 to 0) falls on that frame's
+    edge, and the timecode is taken once for the whole cycle: a receiver never assembles two
+    frames into one time. Whenever the clock locks or jumps, a full-frame message goes out
+    first, at the edge where the new cycles begin. Audio thread only.
 */
 class MtcSender
 {
@@ -21,20 +24,15 @@ public:
 
     struct BlockInput
     {
-        bool frameTaken;        // the reader took a frame in this block
-        bool sendFullFrame;
-        Timecode timecode;      // the last decoded timecode
-        int mtcRateCode;
-        int detectedFps;
-        double sampleRate;
+        juce::int64 blockStart;     // the block's first sample in the clock's stream
         int numSamples;
+        bool sendFullFrame;
+        int mtcRateCode;
+        juce::int64 offsetFrames;   // added to every timecode sent
     };
 
     /** Adds this block's messages to `midi`, at sample positions within the block. */
-    void process (const BlockInput& in, juce::MidiBuffer& midi) noexcept;
-
-    /** Samples counted toward the next quarter-frame piece (carried across blocks). */
-    double getAccumulator() const noexcept { return qfAccumulator; }
+    void process (TimecodeClock& clock, const BlockInput& in, juce::MidiBuffer& midi) noexcept;
 
     //==============================================================================
     static std::array<juce::uint8, 10> makeFullFrame (const Timecode&, int mtcRateCode) noexcept;
@@ -44,9 +42,9 @@ public:
 
 private:
     //==============================================================================
-    double qfInterval = 0.0;
-    double qfAccumulator = 0.0;
-    int qfIndex = piecesPerCycle;
+    bool cycleRunning = false;
+    bool announcePending = false;
+    int piecesSent = 0;
     Timecode cycleTimecode;
     int cycleRateCode = 0;
 

@@ -27,6 +27,10 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     globals->save();
     globals->reload();
 
+    const auto sync = SyncSettings::fromProperties (*globals);
+    setFreewheelSeconds (sync.freewheelSeconds);
+    setOffset (sync.offset);
+
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         housekeeper = std::make_unique<Housekeeper> (*this);
 }
@@ -58,6 +62,36 @@ void PluginProjectAudioProcessor::setGenerating (bool shouldGenerate, int hours,
     }
 }
 
+void PluginProjectAudioProcessor::setFreewheelSeconds (double seconds) noexcept
+{
+    if (! (seconds >= 0.0))
+        seconds = SyncSettings::defaultFreewheelSeconds;
+
+    freewheelSeconds.store (juce::jmin (seconds, SyncSettings::longestFreewheelSeconds), std::memory_order_relaxed);
+}
+
+void PluginProjectAudioProcessor::setOffset (const SyncOffset& newOffset) noexcept
+{
+    offset.store (newOffset.pack(), std::memory_order_relaxed);
+}
+
+void PluginProjectAudioProcessor::saveSyncSettings()
+{
+    SyncSettings sync;
+    sync.freewheelSeconds = getFreewheelSeconds();
+    sync.offset = getOffset();
+    sync.toProperties (*globals);
+
+    // Written at once: the next start of the app or the file tool reads it from the file.
+    globals->saveIfNeeded();
+}
+
+FrameRate PluginProjectAudioProcessor::getDetectedRate() const noexcept
+{
+    return { detectedFps.load (std::memory_order_relaxed), mtcRateCode.load (std::memory_order_relaxed) == MtcRateCode::fps30Drop,
+             ratePulledDown.load (std::memory_order_relaxed) };
+}
+
 void PluginProjectAudioProcessor::releaseRetiredResources()
 {
     generator.releaseRetiredEncoders();
@@ -69,9 +103,17 @@ const juce::String PluginProjectAudioProcessor::getName() const { return "Tickla
 
 void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // Only the decoder is renewed: timecode, detected rate, quarter-frame state and a running
-    // generator all carry on across a device restart.
+    // Only the decoder is renewed: timecode, detected rate, the clock and a running generator
+    // carry on across a device restart. At another sample rate the clock's samples mean
+    // something else, so it starts afresh.
     reader.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+
+    if (sampleRate != clockSampleRate)
+    {
+        clock.reset (sampleRate);
+        clockSampleRate = sampleRate;
+        lastTakenStart = -1;
+    }
 
     // An encoder made for another rate (the shell's stand-in before any device ran, or the
     // device's rate before a restart) would play its timecode at the wrong speed.
@@ -79,8 +121,13 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumE
 
     // The host hands its own MIDI buffer to processBlock, which may have no room yet; this one
     // is swapped in there so that no message grows it on the audio thread.
+    // Every quarter frame of the block at the fastest speed the clock follows, a full frame
+    // beside each frame edge, and room to spare.
+    const auto quartersPerBlock = (size_t) std::ceil (juce::jmax (1, maximumExpectedSamplesPerBlock) * 4.0 * 360.0 / juce::jmax (1.0, sampleRate));
+    midiBytesPerBlock = 256 + quartersPerBlock * 16;
     midiReserve.ensureSize (midiBytesPerBlock);
     midiReserveReady = true;
+    midiBufferGivenRoom = nullptr;
 }
 
 void PluginProjectAudioProcessor::releaseResources() {}
@@ -107,88 +154,91 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const auto mixCentre = generatedThisBlock ? LtcGenerator::centreLevel * (float) juce::jmin (2, buffer.getNumChannels())
                                               : 0.0f;
 
-    // Every frame counts for rate detection, in order; the newest one is left in lastFrame
-    // and drives the display and the MIDI Time Code. A frame with impossible digits, or one
-    // that nothing around it confirms, was mangled on the way and says nothing about where
-    // the tape is. Input audio never reaches the outputs.
-    int framesTaken = 0;
-    const auto position = (juce::int64) mtcSender.getAccumulator();
+    // Only a frame with possible digits that the frames around it confirm says where the tape
+    // is; it goes on to the rate detection and the clock. Input audio never reaches the
+    // outputs. Positions count the samples read, so libltc places each frame in that stream.
+    const auto blockStart = samplesRead;
     const auto shortestPeriod = juce::jmax (1.0, getSampleRate() / 30.0);
+    blockOffset = getOffset();
+    clock.setFreewheelSamples ((juce::int64) (getFreewheelSeconds() * getSampleRate()));
 
-    reader.process (buffer, mixCentre, position, ! generatedThisBlock,
-                    [this, &framesTaken, position, shortestPeriod] (const LTCFrameExt& frame)
+    reader.process (buffer, mixCentre, blockStart, ! generatedThisBlock,
+                    [this, shortestPeriod] (const LTCFrameExt& frame)
                     {
-                        // libltc places the frame relative to the position it was given. A frame
-                        // whose last edge a silence hides is placed where the decoder finally saw
-                        // it; the frames after such a silence then wait to be confirmed.
-                        const auto start = samplesRead + (frame.off_start - position);
+                        // A frame whose last edge a silence hides is placed where the decoder
+                        // finally saw it; the frames after such a silence then wait to be confirmed.
+                        const auto start = (juce::int64) frame.off_start;
                         const auto periods = lastTakenStart < 0 ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (start - lastTakenStart) / shortestPeriod);
 
                         if (! hasPossibleDigits (frame.ltc))
-                            return;
+                            return false;
 
                         const auto timecode = timecodeFromLtcFrame (frame.ltc);
 
-                        if (! continuity.take (timecode, periods))
-                            return;
+                        if (! continuity.take (timecode, periods, rateDetector.getRate()))
+                            return false;
 
                         lastTakenStart = start;
-
                         lastFrame.frame = frame;
-                        applyDecodedFrame (timecode);
-                        ++framesTaken;
+                        takeFrame (timecode, start);
 
                         if (onFrameDecoded != nullptr)
                             onFrameDecoded();
+
+                        return true;
                     });
 
-    const bool frameTaken = framesTaken > 0;
     samplesRead += numSamples;
 
     if (! reader.isReady())
         return;
 
-    mtcSender.process ({ frameTaken,
-                         sendFullFrame.load (std::memory_order_relaxed),
-                         currentTimecode.load(),
+    clock.advanceTo (samplesRead);
+    publishReadOuts();
+
+    mtcSender.process (clock,
+                       { blockStart, numSamples, sendFullFrame.load (std::memory_order_relaxed),
                          mtcRateCode.load (std::memory_order_relaxed),
-                         detectedFps.load (std::memory_order_relaxed),
-                         getSampleRate(),
-                         numSamples },
+                         blockOffset.toFrames (clock.getCountingRate()) },
                        midiMessages);
 }
 
-void PluginProjectAudioProcessor::applyDecodedFrame (const Timecode& timecode) noexcept
+void PluginProjectAudioProcessor::takeFrame (const Timecode& timecode, juce::int64 startSample) noexcept
 {
-    currentTimecode.store (timecode);
+    const bool backwards = lastFrame.frame.reverse != 0;
+    rateDetector.frameTaken (timecode.frames, lastFrame.frame.ltc.dfbit != 0, backwards);
+    clock.setRate (rateDetector.getRate());
 
-    // A frame lost just before the count wraps looks like a slower rate for one second, so
-    // once a rate is known, a slower one is believed only when two wraps in a row agree on it.
-    // Only the rates LTC has count.
-    const auto known = detectedFps.load (std::memory_order_relaxed);
-    const auto seen = detectFramesPerSecond (previousFrames, timecode.frames, 0, lastFrame.frame.reverse != 0);
-    auto fps = known;
+    const auto result = clock.takeFrame (timecode, startSample, backwards);
+    lastTakenTimecode = blockOffset.isZero() ? timecode
+                                             : clock.labelOf (clock.countOf (timecode), blockOffset.toFrames (clock.getCountingRate()));
 
-    if (seen == 24 || seen == 25 || seen == 30)
+    if (result == TimecodeClock::FrameResult::locked)
+        rateDetector.newLock();
+
+    if (clock.getState() == TimecodeClock::State::locked)
     {
-        if (known == 0 || seen >= known || seen == unconfirmedFps)
-        {
-            fps = seen;
-            unconfirmedFps = 0;
-        }
-        else
-        {
-            unconfirmedFps = seen;
-        }
+        const auto sampleRate = juce::jmax (1.0, getSampleRate());
+        rateDetector.periodMeasured (clock.getPeriod(), clock.getRunPeriod(), (double) clock.getRunLength() / sampleRate, sampleRate);
+        clock.setRate (rateDetector.getRate());
     }
 
-    previousFrames = timecode.frames;
-    detectedFps.store (fps, std::memory_order_relaxed);
-
-    const auto rateCode = mtcRateCodeFor (fps, lastFrame.frame.ltc.dfbit != 0, mtcRateCode.load (std::memory_order_relaxed));
-    mtcRateCode.store (rateCode, std::memory_order_relaxed);
-
     lastFrame.volume.store (lastFrame.frame.volume, std::memory_order_relaxed);
+    publishReadOuts();
+}
+
+void PluginProjectAudioProcessor::publishReadOuts() noexcept
+{
+    const auto rate = rateDetector.getRate();
+    detectedFps.store (rate.framesPerSecond, std::memory_order_relaxed);
+    ratePulledDown.store (rate.pulledDown, std::memory_order_relaxed);
+    mtcRateCode.store (rateDetector.getMtcRateCode(), std::memory_order_relaxed);
+    syncState.store ((int) clock.getState(), std::memory_order_relaxed);
+
+    if (clock.hasDisplayFrame())
+    {
+        currentTimecode.store (clock.labelOf (clock.getDisplayFrame(), blockOffset.toFrames (clock.getCountingRate())));
+    }
 }
 
 //==============================================================================

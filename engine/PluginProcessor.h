@@ -1,11 +1,14 @@
 #pragma once
 
+#include "FrameContinuity.h"
 #include "LtcGenerator.h"
 #include "LtcReader.h"
+#include "MtcSender.h"
+#include "RateDetector.h"
+#include "SyncSettings.h"
+#include "TimecodeClock.h"
 
 #include <functional>
-#include "MtcSender.h"
-#include "Timecode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -17,9 +20,14 @@
 /** The audio processor: generates LTC on outputs 0 and 1, reads LTC from inputs 0 and 1 and
     sends what it reads as MIDI Time Code.
 
-    The editor writes `sendFullFrame` and `generatorRateIndex`, calls setGenerating() and reads
-    `currentTimecode`, `detectedFps`, `mtcRateCode` and `lastFrame.volume`. All of these are
-    atomic; the audio thread takes no lock, allocates nothing and never waits.
+    What is read drives a timecode clock, and the display and the MIDI Time Code follow the
+    clock: they count on through short dropouts and never move for a frame that nothing
+    confirms.
+
+    The editor writes `sendFullFrame` and `generatorRateIndex`, calls setGenerating() and the
+    sync setters, and reads `currentTimecode`, `detectedFps`, `mtcRateCode`, `ratePulledDown`,
+    `syncState` and `lastFrame.volume`. All of these are atomic; the audio thread takes no
+    lock, allocates nothing and never waits.
 */
 class PluginProjectAudioProcessor : public juce::AudioProcessor,
                                     public juce::ActionBroadcaster,
@@ -56,18 +64,29 @@ public:
     /** 0 = 24, 1 = 25, 2 = 30 drop-frame, 3 = 30 frames per second. */
     std::atomic<int> mtcRateCode { 0 };
 
-    /** Frames per second of the incoming signal, 0 until its frame count has wrapped. */
+    /** Frames per second of the incoming signal as a count (24, 25 or 30), 0 until known. */
     std::atomic<int> detectedFps { 0 };
+
+    /** The incoming frames run 1000/1001 slower than `detectedFps`: 23.976 or 29.97. */
+    std::atomic<bool> ratePulledDown { false };
+
+    /** The timecode clock's state, a TimecodeClock::State. */
+    std::atomic<int> syncState { (int) TimecodeClock::State::unlocked };
 
     /** Index into the generator's rate table (combo item identifier - 1); used at the next start. */
     std::atomic<int> generatorRateIndex { 0 };
 
-    /** Timecode of the last decoded frame. */
+    /** The timecode to show, offset included: the last frame read while locked, the clock's
+        count while it freewheels.
+    */
     AtomicTimecode currentTimecode;
 
+    /** The detected rate as one value, from the read-outs above. */
+    FrameRate getDetectedRate() const noexcept;
+
     /** Called on the audio thread for every decoded frame the processor takes (not one it
-        drops as damaged or holds back), oldest first, once the read-outs above hold that
-        frame. Set it only while no audio runs; the app leaves it empty. A tool that runs the
+        drops as damaged or holds back), oldest first, once the read-outs above have taken
+        that frame in. Set it only while no audio runs; the app leaves it empty. A tool that runs the
         processor over a file sees every frame of a long block through it.
     */
     std::function<void()> onFrameDecoded;
@@ -76,6 +95,11 @@ public:
         before any. Audio thread (or inside onFrameDecoded) only.
     */
     juce::int64 getLastFrameStart() const noexcept { return lastTakenStart; }
+
+    /** The timecode of the frame taken last, offset included; for onFrameDecoded, on the audio
+        thread. Unlike currentTimecode it shows a frame that the clock does not follow yet.
+    */
+    const Timecode& getLastTakenTimecode() const noexcept { return lastTakenTimecode; }
 
     //==============================================================================
     /** How often the reader has swapped a locked-out decoder for a fresh one. */
@@ -91,6 +115,18 @@ public:
         runs out of fresh decoders after a few relocks.
     */
     void releaseRetiredResources();
+
+    //==============================================================================
+    /** How long the clock counts on when frames stop, 0 to 10 s; from the next block. */
+    void setFreewheelSeconds (double seconds) noexcept;
+    double getFreewheelSeconds() const noexcept { return freewheelSeconds.load (std::memory_order_relaxed); }
+
+    /** Added to what is shown and sent; from the next block. */
+    void setOffset (const SyncOffset&) noexcept;
+    SyncOffset getOffset() const noexcept { return SyncOffset::unpack (offset.load (std::memory_order_relaxed)); }
+
+    /** Writes the freewheel time and offset to the global settings file (message thread). */
+    void saveSyncSettings();
 
     /** The folder of the global settings file, ending with a separator. */
     const juce::String& getGlobalsFolder() const noexcept { return globalsFolder; }
@@ -125,8 +161,9 @@ public:
 
 private:
     //==============================================================================
-    /** Takes `timecode`, the digits of `lastFrame`, into the read-outs and the rate. */
-    void applyDecodedFrame (const Timecode& timecode) noexcept;
+    /** Takes a frame that passed the digit and continuity checks into the rate and the clock. */
+    void takeFrame (const Timecode&, juce::int64 startSample) noexcept;
+    void publishReadOuts() noexcept;
 
     /** Frees what the audio thread has let go of and makes fresh decoders, on the message thread. */
     struct Housekeeper : private juce::Timer
@@ -138,9 +175,14 @@ private:
     };
 
     //==============================================================================
-    int previousFrames = 0;
-    int unconfirmedFps = 0;
     FrameContinuity continuity;
+    RateDetector rateDetector;
+    TimecodeClock clock;
+    double clockSampleRate = 0.0;
+    SyncOffset blockOffset;
+    Timecode lastTakenTimecode;
+    std::atomic<double> freewheelSeconds { SyncSettings::defaultFreewheelSeconds };
+    std::atomic<juce::int64> offset { 0 };
     juce::int64 samplesRead = 0;        // input samples fed to the reader so far
     juce::int64 lastTakenStart = -1;    // where the last frame taken began, in those samples
     LtcGenerator generator;
@@ -151,8 +193,7 @@ private:
     std::unique_ptr<juce::PropertiesFile> globals;
     std::unique_ptr<Housekeeper> housekeeper;
 
-    // A block carries at most one full-frame message and one cycle of quarter-frame pieces.
-    static constexpr size_t midiBytesPerBlock = 256;
+    size_t midiBytesPerBlock = 256;
     juce::MidiBuffer midiReserve;
     bool midiReserveReady = false;
     const juce::MidiBuffer* midiBufferGivenRoom = nullptr;

@@ -86,6 +86,11 @@ public:
     /** The first layout text editor with this identifier, or nullptr. */
     juce::TextEditor* findTextEditor (const juce::String& id) const;
 
+    /** The device settings panel shown on the settings page, or nullptr when there is none;
+        the editor adds its own settings below the device choices.
+    */
+    juce::Component* getDeviceSettingsComponent() const noexcept { return settingsComponent.get(); }
+
     /** Pushes a value into every control with this identifier without a value report. */
     void setValueById (const juce::String& id, double value);
 

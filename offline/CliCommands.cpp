@@ -171,6 +171,38 @@ public:
 
     OfflineProcessorRun::StopCheck stopCheck() const { return context.shouldStop; }
 
+    /** Reads --freewheel and --offset; the processor keeps them for this run only. */
+    int readSyncOptions (const Arguments& a, SyncSettings& sync)
+    {
+        if (a.hasValue ("--freewheel"))
+        {
+            const auto seconds = SyncSettings::parseFreewheelSeconds (a.value ("--freewheel"));
+
+            if (! seconds.has_value())
+                return usageError ("--freewheel takes a number of seconds from 0 to 10, not '" + a.value ("--freewheel") + "'");
+
+            sync.freewheelSeconds = *seconds;
+        }
+
+        if (a.hasValue ("--offset"))
+        {
+            const auto offset = SyncOffset::parse (a.value ("--offset"));
+
+            if (! offset.has_value())
+                return usageError ("--offset takes a timecode such as 01:00:00:00 or -00:00:10:00, not '" + a.value ("--offset") + "'");
+
+            sync.offset = *offset;
+        }
+
+        return CliExitCode::success;
+    }
+
+    static void applySyncOptions (const SyncSettings& sync, PluginProjectAudioProcessor& processor)
+    {
+        processor.setFreewheelSeconds (sync.freewheelSeconds);
+        processor.setOffset (sync.offset);
+    }
+
     /** Reads --block and --channels. */
     int parseInputOptions (const Arguments& a, int (&channels)[2], int& blockSize)
     {
@@ -250,7 +282,7 @@ public:
     };
 
     /** Runs the processor over one file, handing every frame to `onFrame` as well. */
-    int runRead (const Arguments& a, const juce::String& path, int (&channels)[2], int blockSize, bool showProgress,
+    int runRead (const Arguments& a, const juce::String& path, int (&channels)[2], int blockSize, const SyncSettings& sync, bool showProgress,
                  std::ostream& err, FileRead& read, const std::function<void (const AudioFileInput&)>& onOpen,
                  const std::function<void (const DecodedFrame&)>& onFrame)
     {
@@ -267,6 +299,7 @@ public:
             onOpen (input);
 
         OfflineProcessorRun run (read.sampleRate, blockSize);
+        applySyncOptions (sync, run.getProcessor());
         LtcFileStart start;
 
         const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block)
@@ -317,7 +350,7 @@ public:
         generator.output = juce::File::getCurrentWorkingDirectory().getChildFile (a.positional[0]);
 
         const auto rateText = a.value ("--rate");
-        const std::map<juce::String, TimecodeRate> rates { { "24", { 24, false } }, { "25", { 25, false } },
+        const std::map<juce::String, FrameRate> rates { { "24", { 24, false } }, { "25", { 25, false } },
                                                            { "30", { 30, false } }, { "30df", { 30, true } } };
 
         if (rates.count (rateText) == 0)
@@ -436,11 +469,17 @@ public:
     {
         Arguments a;
 
-        if (auto error = parseArguments (args, { "--block", "--channels", "--jobs" }, { "--json", "--summary" }, a); error.isNotEmpty())
+        if (auto error = parseArguments (args, { "--block", "--channels", "--jobs", "--freewheel", "--offset" }, { "--json", "--summary" }, a);
+             error.isNotEmpty())
             return usageError (error);
 
         if (a.positional.isEmpty())
             return usageError ("read needs an input file");
+
+        SyncSettings sync;
+
+        if (const auto code = readSyncOptions (a, sync); code != CliExitCode::success)
+            return code;
 
         int channels[2] {};
         int blockSize = 0, jobs = 1;
@@ -468,7 +507,7 @@ public:
             FileRead read;
             std::unique_ptr<ReadReportWriter> report;
 
-            const auto code = runRead (a, path, fileChannels, blockSize, single, err, read, [&] (const AudioFileInput& input)
+            const auto code = runRead (a, path, fileChannels, blockSize, sync, single, err, read, [&] (const AudioFileInput& input)
             {
                 if (summary)
                     return;
@@ -552,7 +591,7 @@ public:
             int fileChannels[2] = { channels[0], channels[1] };
             FileRead read;
 
-            if (const auto code = runRead (a, path, fileChannels, blockSize, single, err, read, {}, {}); code != CliExitCode::success)
+            if (const auto code = runRead (a, path, fileChannels, blockSize, {}, single, err, read, {}, {}); code != CliExitCode::success)
                 return code;
 
             if (! read.placement.start.found())
@@ -590,8 +629,14 @@ public:
     {
         Arguments a;
 
-        if (auto error = parseArguments (args, { "--block", "--channels" }, { "--full-frame", "--hex" }, a); error.isNotEmpty())
+        if (auto error = parseArguments (args, { "--block", "--channels", "--freewheel", "--offset" }, { "--full-frame", "--hex" }, a);
+             error.isNotEmpty())
             return usageError (error);
+
+        SyncSettings sync;
+
+        if (const auto code = readSyncOptions (a, sync); code != CliExitCode::success)
+            return code;
 
         const bool hex = a.has ("--hex");
 
@@ -619,6 +664,7 @@ public:
         const auto sampleRate = input.getSampleRate();
         OfflineProcessorRun run (sampleRate, blockSize);
         run.getProcessor().sendFullFrame = a.has ("--full-frame");
+        applySyncOptions (sync, run.getProcessor());
         MtcFileExport exporter (sampleRate);
         LtcFileStart start;
 
@@ -652,7 +698,8 @@ public:
         // A sequencer places the file by the timecode of its first tick, the recording's first
         // sample.
         const auto& processor = run.getProcessor();
-        const TimecodeRate rate { processor.detectedFps.load(), processor.mtcRateCode.load() == MtcRateCode::fps30Drop };
+        const FrameRate rate { processor.detectedFps.load(), processor.mtcRateCode.load() == MtcRateCode::fps30Drop,
+                               processor.ratePulledDown.load() };
 
         if (const auto placement = start.getResult (rate, sampleRate); placement.found())
         {
@@ -704,9 +751,10 @@ juce::String getCliUsage()
 {
     return "usage: ticklane-cli generate OUT.wav --rate 24|25|30|30df --start TC --duration TC [--sample-rate HZ] [--bits 16|24|32f]\n"
            "                    [--userbits HEX | --date YYYY-MM-DD [--timezone +HHMM]] [--level DBFS] [--reverse]\n"
-           "       ticklane-cli read IN.wav... [--block N] [--channels A[,B]] [--json] [--summary] [--jobs N]\n"
-           "       ticklane-cli mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]]\n"
-           "       ticklane-cli mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]]\n"
+           "       ticklane-cli read IN.wav... [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "                    [--json] [--summary] [--jobs N]\n"
+           "       ticklane-cli mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "       ticklane-cli mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
            "       ticklane-cli stamp IN.wav OUT.wav [--block N] [--channels A[,B]]\n"
            "       ticklane-cli stamp --in-place IN.wav... [--block N] [--channels A[,B]] [--jobs N]\n"
            "       ticklane-cli --help\n";
@@ -743,13 +791,15 @@ juce::String getCliHelp()
            "    Example: ticklane-cli generate reel.wav --rate 24 --start 10:00:00:00 --duration 1:00:00 --userbits 0000A7C3 --level -18\n"
            "    Example: ticklane-cli generate back.wav --rate 25 --start 01:00:10:00 --duration 10:00 --reverse\n"
            "\n"
-           "read IN.wav... [--block N] [--channels A[,B]] [--json] [--summary] [--jobs N]\n"
+           "read IN.wav... [--block N] [--channels A[,B]] [--freewheel S] [--offset TC] [--json] [--summary]\n"
+           "               [--jobs N]\n"
            "    Runs the app's reader over WAV or AIFF files in blocks of N samples (default 512, as\n"
            "    the app). Channels A and B (default 1,2) are summed as the app sums its two inputs.\n"
            "    Prints one line per frame the app takes: the sample offset at the end of the block\n"
            "    in which the frame was decoded (so within one block of where the frame ends), the\n"
-           "    timecode, the detected rate (- until the frame count has wrapped once; df when the\n"
-           "    frame carries the drop-frame flag), the frame's level in dBFS, its user bits (eight\n"
+           "    timecode (with --offset added), the detected rate (- until known; 23.976 and 29.97\n"
+           "    once a second of steady signal tells them from 24 and 30; 30df when the frame\n"
+           "    carries the drop-frame flag), the frame's level in dBFS, its user bits (eight\n"
            "    hexadecimal digits) and, where its binary group flags say the user bits hold a SMPTE\n"
            "    309M date, the date and time zone. Then a summary: first and last timecode, frames\n"
            "    decoded, the detected rate, and every event:\n"
@@ -772,6 +822,10 @@ juce::String getCliHelp()
            "    locate) is taken once three frames in a row agree on it, so it is listed from its\n"
            "    third frame.\n"
            "    --json prints the same as one JSON object per file.\n"
+           "    --freewheel S  how long the app counts on when frames stop, 0 to 10 seconds\n"
+           "                   (default 1; 0 stops at once)\n"
+           "    --offset TC    added to every timecode shown and sent, HH:MM:SS:FF or -HH:MM:SS:FF,\n"
+           "                   wrapping at midnight (default 00:00:00:00)\n"
            "    --summary prints one line per file instead: first and last timecode, rate, events,\n"
            "    the LTC's offset from the TimeReference in samples, and the name; with --json one\n"
            "    JSON object a line.\n"
@@ -780,11 +834,16 @@ juce::String getCliHelp()
            "    and the others go on; the exit status then says that one failed.\n"
            "    Example: ticklane-cli read take3.wav --channels 3\n"
            "    Example: ticklane-cli read --summary *.wav --jobs 2\n"
+           "    Example: ticklane-cli read take3.wav --offset -01:00:00:00\n"
            "\n"
-           "mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]]\n"
-           "mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]]\n"
-           "    Writes the MIDI Time Code the app would send for the recording (quarter-frame\n"
-           "    messages, or full-frame messages with --full-frame) as a Standard MIDI File:\n"
+           "mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "    Writes the MIDI Time Code the app would send for the recording: a full-frame message\n"
+           "    where the app locks or the timecode jumps, then a steady stream of quarter-frame\n"
+           "    messages, four a frame, piece 0 on the edge of the frame its cycle names (pieces 7\n"
+           "    to 0 while the tape runs backwards); through a dropout the stream counts on for the\n"
+           "    freewheel time. With --full-frame, one full-frame message on every frame edge\n"
+           "    instead. --freewheel and --offset as for read. The output is a Standard MIDI File:\n"
            "    format 0, each message at the sample time it fell due; a quarter-frame message\n"
            "    as an escape event (F7 02 F1 xx), a full-frame message as a System Exclusive event.\n"
            "    The track opens with the tempo and an SMPTE offset event naming the timecode at the\n"
@@ -794,6 +853,7 @@ juce::String getCliHelp()
            "    ticks per second. --hex prints the messages instead, one a line: sample time and\n"
            "    bytes.\n"
            "    Example: ticklane-cli mtc take3.wav take3.mid\n"
+           "    Example: ticklane-cli mtc take3.wav --hex --freewheel 2.5\n"
            "\n"
            "stamp IN.wav OUT.wav [--block N] [--channels A[,B]]\n"
            "stamp --in-place IN.wav... [--block N] [--channels A[,B]] [--jobs N]\n"

@@ -10,7 +10,7 @@ double LtcFileGenerator::appLevelDbfs() noexcept
     return juce::Decibels::gainToDecibels ((double) (218 - 128) / 255.0);
 }
 
-int LtcFileGenerator::generatorRateIndexFor (const TimecodeRate& rate) noexcept
+int LtcFileGenerator::generatorRateIndexFor (const FrameRate& rate) noexcept
 {
     for (int i = 0; i < numGeneratorRates; ++i)
     {

@@ -2,7 +2,7 @@
 
 #include "LtcUserBits.h"
 #include "OfflineProcessorRun.h"
-#include "TimecodeArithmetic.h"
+#include "engine/TimecodeArithmetic.h"
 
 #include <optional>
 
@@ -19,7 +19,7 @@
 struct LtcFileGenerator
 {
     juce::File output;
-    TimecodeRate rate { 25, false };
+    FrameRate rate { 25, false };
     Timecode start;
     Timecode duration;          // a timecode at `rate`; drop-frame durations count labels
     double sampleRate = 48000.0;
@@ -35,7 +35,7 @@ struct LtcFileGenerator
     static double appLevelDbfs() noexcept;
 
     /** The generator's rate index for a rate, or -1 when it cannot generate it. */
-    static int generatorRateIndexFor (const TimecodeRate&) noexcept;
+    static int generatorRateIndexFor (const FrameRate&) noexcept;
 
     /** Frames and samples that `duration` comes to. */
     juce::int64 getNumFrames() const noexcept;

@@ -23,7 +23,7 @@ void LtcFileStart::addFrame (const DecodedFrame& f)
     reachedWholeSecond = f.timecode.frames == 0;
 }
 
-LtcFileStart::Result LtcFileStart::getResult (const TimecodeRate& rate, double sampleRate) const
+LtcFileStart::Result LtcFileStart::getResult (const FrameRate& rate, double sampleRate) const
 {
     if (frames.empty())
         return { Status::noTimecode, 0 };
@@ -83,12 +83,12 @@ juce::String LtcFileStart::describe (Status status)
     return {};
 }
 
-double LtcFileStart::samplesPerDay (const TimecodeRate& rate, double sampleRate) noexcept
+double LtcFileStart::samplesPerDay (const FrameRate& rate, double sampleRate) noexcept
 {
     return (double) TimecodeArithmetic::framesPerDay (rate) * sampleRate / rate.realFramesPerSecond();
 }
 
-Timecode LtcFileStart::timecodeAt (juce::int64 samplesSinceMidnight, const TimecodeRate& rate, double sampleRate,
+Timecode LtcFileStart::timecodeAt (juce::int64 samplesSinceMidnight, const FrameRate& rate, double sampleRate,
                                    int* hundredths) noexcept
 {
     // Counted from the middle of the sample: a time stamp rounded to the sample before a frame's

@@ -29,19 +29,19 @@ public:
     };
 
     /** The result at the rate the run detected, `rate`. */
-    Result getResult (const TimecodeRate& rate, double sampleRate) const;
+    Result getResult (const FrameRate& rate, double sampleRate) const;
 
     /** Why there is no result, as the end of a line: "holds no LTC" and so on. */
     static juce::String describe (Status);
 
     //==============================================================================
     /** Samples in one day of timecode at `rate` (real time: 29.97 fps labels run slow). */
-    static double samplesPerDay (const TimecodeRate&, double sampleRate) noexcept;
+    static double samplesPerDay (const FrameRate&, double sampleRate) noexcept;
 
     /** The label of the frame that is running at `samplesSinceMidnight`, and how far into it,
         in hundredths of a frame.
     */
-    static Timecode timecodeAt (juce::int64 samplesSinceMidnight, const TimecodeRate&, double sampleRate,
+    static Timecode timecodeAt (juce::int64 samplesSinceMidnight, const FrameRate&, double sampleRate,
                                 int* hundredths = nullptr) noexcept;
 
 private:

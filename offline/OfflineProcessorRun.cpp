@@ -32,20 +32,19 @@ OfflineProcessorRun::OfflineProcessorRun (double sampleRate, int blockSizeToUse)
     {
         const auto& p = *processor;
 
-        // libltc counts a frame's end from the position it was given for the block that ends
-        // it, this one, but its start from the position of the block where it began; the
-        // processor places the start as if both were this block's, so the frame's length
-        // added to it gives the end exactly.
+        // The processor hands libltc the samples read so far as each block's position, so the
+        // decoder places the frame in the run's own sample count.
         const auto& f = p.lastFrame.frame;
-        const auto end = p.getLastFrameStart() < 0 ? (juce::int64) -1 : p.getLastFrameStart() + (f.off_end - f.off_start);
+        const auto end = p.getLastFrameStart() < 0 ? (juce::int64) -1 : (juce::int64) f.off_end;
 
-        frames.push_back ({ p.currentTimecode.load(),
+        frames.push_back ({ p.getLastTakenTimecode(),
                             p.detectedFps.load(),
                             p.mtcRateCode.load() == MtcRateCode::fps30Drop,
                             p.lastFrame.volume.load(),
                             p.lastFrame.frame.ltc,
                             end,
-                            f.reverse != 0 });
+                            f.reverse != 0,
+                            p.ratePulledDown.load() });
     };
 }
 

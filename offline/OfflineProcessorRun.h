@@ -31,6 +31,7 @@ public:
         LTCFrame ltc {};                // the whole frame: user bits and flags
         juce::int64 endSample = -1;     // the frame's last sample in the run
         bool reverse = false;           // the frame was played backwards
+        bool pulledDown = false;
     };
 
     /** What the processor made of one block, handed over straight after processBlock(). */

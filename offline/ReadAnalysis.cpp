@@ -1,4 +1,5 @@
 #include "ReadAnalysis.h"
+#include "engine/FrameContinuity.h"
 
 #include <cmath>
 
@@ -18,13 +19,13 @@ const char* ReadEvent::kindName (Kind kind) noexcept
 //==============================================================================
 namespace
 {
-Timecode step (const Timecode& t, const TimecodeRate& rate, bool backwards) noexcept
+Timecode step (const Timecode& t, const FrameRate& rate, bool backwards) noexcept
 {
     return backwards ? TimecodeArithmetic::previous (t, rate) : TimecodeArithmetic::next (t, rate);
 }
 
 // Before the rate is known any of the rates the reader can meet is given the benefit of the doubt.
-bool isStep (const Timecode& from, const Timecode& to, const TimecodeRate& rate, bool backwards) noexcept
+bool isStep (const Timecode& from, const Timecode& to, const FrameRate& rate, bool backwards) noexcept
 {
     if (rate.isKnown())
         return step (from, rate, backwards) == to;
@@ -36,10 +37,10 @@ bool isStep (const Timecode& from, const Timecode& to, const TimecodeRate& rate,
     return false;
 }
 
-Timecode expectedStep (const Timecode& from, const TimecodeRate& rate, bool backwards) noexcept
+Timecode expectedStep (const Timecode& from, const FrameRate& rate, bool backwards) noexcept
 {
     // Without a rate the frame count within the second is the best guess.
-    return step (from, rate.isKnown() ? rate : TimecodeRate { 30, rate.dropFrame }, backwards);
+    return step (from, rate.isKnown() ? rate : FrameRate { 30, rate.dropFrame }, backwards);
 }
 }
 

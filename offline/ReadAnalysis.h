@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LtcUserBits.h"
-#include "TimecodeArithmetic.h"
+#include "engine/TimecodeArithmetic.h"
 
 #include <vector>
 
@@ -11,7 +11,7 @@ struct DecodedFrame
 {
     juce::int64 sample = 0;     // end of the block in which the processor took the frame
     Timecode timecode;
-    TimecodeRate rate;          // detected rate (0 until detected) and drop-frame flag
+    FrameRate rate;             // detected rate (0 until detected) and drop-frame flag
     double level = 0.0;         // dBFS
     juce::uint32 userBits = 0;
     std::optional<SmpteDate> date;  // where the frame's flags say its user bits hold one

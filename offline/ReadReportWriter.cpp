@@ -5,24 +5,37 @@
 void forEachDecodedFrame (const OfflineProcessorRun::Block& block, const std::function<void (const DecodedFrame&)>& onFrame)
 {
     for (const auto& f : block.frames)
-        onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame }, f.level,
+        onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame, f.pulledDown }, f.level,
                    LtcUserBits::get (f.ltc), LtcUserBits::getDate (f.ltc, f.framesPerSecond), f.endSample, f.reverse });
 }
 
 //==============================================================================
 namespace
 {
-juce::String rateColumn (const TimecodeRate& rate)
+juce::String rateColumn (const FrameRate& rate)
 {
-    return (rate.isKnown() ? juce::String (rate.framesPerSecond) : juce::String ("-")) + (rate.dropFrame ? "df" : "");
+    if (rate.usesDropFrame())
+        return "30df";
+
+    return (rate.isKnown() ? rate.toLabel() : juce::String ("-")) + (rate.dropFrame ? "df" : "");
 }
 
-juce::String rateSummary (const TimecodeRate& rate)
+juce::String rateSummary (const FrameRate& rate)
 {
     if (! rate.isKnown())
         return rate.dropFrame ? "not detected (drop-frame flag set)" : "not detected";
 
-    return juce::String (rate.framesPerSecond) + " fps" + (rate.dropFrame ? " drop-frame" : " non-drop");
+    return (rate.usesDropFrame() ? juce::String (rate.framesPerSecond) : rate.toLabel()) + " fps"
+           + (rate.dropFrame ? " drop-frame" : " non-drop");
+}
+
+// The slow rates as their real count (23.976, 29.97), the others as whole numbers.
+juce::String jsonFps (const FrameRate& rate)
+{
+    if (! rate.isKnown())
+        return "null";
+
+    return rate.pulledDown && ! rate.usesDropFrame() ? rate.toLabel() : juce::String (rate.framesPerSecond);
 }
 
 juce::String jsonString (const juce::String& s)
@@ -35,7 +48,7 @@ juce::String jsonTimecodeAt (const Timecode& t, juce::int64 sample)
     return "{\"timecode\":\"" + t.toString() + "\",\"sample\":" + juce::String (sample) + "}";
 }
 
-juce::String timecodeWithHundredths (juce::int64 samples, const TimecodeRate& rate, double sampleRate)
+juce::String timecodeWithHundredths (juce::int64 samples, const FrameRate& rate, double sampleRate)
 {
     int hundredths = 0;
     const auto t = LtcFileStart::timecodeAt (samples, rate, sampleRate, &hundredths);
@@ -83,7 +96,7 @@ void ReadReportWriter::begin (const FileInfo& info)
         return;
     }
 
-    out << juce::String::formatted ("%12s  %-11s  %-4s  %6s  %-8s  %s", "sample", "timecode", "rate", "level", "userbits", "date")
+    out << juce::String::formatted ("%12s  %-11s  %-6s  %6s  %-8s  %s", "sample", "timecode", "rate", "level", "userbits", "date")
         << "\n";
 }
 
@@ -94,7 +107,7 @@ void ReadReportWriter::frame (const DecodedFrame& f)
         out << (firstFrameWritten ? ",\n" : "\n")
             << "{\"sample\":" << f.sample
             << ",\"timecode\":\"" << f.timecode.toString()
-            << "\",\"fps\":" << (f.rate.isKnown() ? juce::String (f.rate.framesPerSecond) : juce::String ("null"))
+            << "\",\"fps\":" << jsonFps (f.rate)
             << ",\"dropFrame\":" << (f.rate.dropFrame ? "true" : "false")
             << ",\"level\":" << formatLevel (f.level, true)
             << ",\"userBits\":\"" << LtcUserBits::toHex (f.userBits) << "\"";
@@ -108,7 +121,7 @@ void ReadReportWriter::frame (const DecodedFrame& f)
     }
     else
     {
-        out << juce::String::formatted ("%12lld  %-11s  %-4s  %6s  %s", (long long) f.sample,
+        out << juce::String::formatted ("%12lld  %-11s  %-6s  %6s  %s", (long long) f.sample,
                                         f.timecode.toString().toRawUTF8(), rateColumn (f.rate).toRawUTF8(),
                                         formatLevel (f.level, false).toRawUTF8(),
                                         LtcUserBits::toHex (f.userBits).toRawUTF8());
@@ -218,7 +231,7 @@ void ReadReportWriter::endText (const ReadAnalysis& analysis, const Placement& p
 
 namespace
 {
-juce::String jsonPlacement (const ReadReportWriter::Placement& placement, const TimecodeRate& rate, double sampleRate)
+juce::String jsonPlacement (const ReadReportWriter::Placement& placement, const FrameRate& rate, double sampleRate)
 {
     const auto at = [&] (juce::int64 samples)
     {
@@ -287,7 +300,7 @@ void ReadReportWriter::endJson (const ReadAnalysis& analysis, const Placement& p
         << ",\"summary\":{\"first\":" << (any ? jsonTimecodeAt (firstFrame.timecode, firstFrame.sample) : juce::String ("null"))
         << ",\"last\":" << (any ? jsonTimecodeAt (lastFrame.timecode, lastFrame.sample) : juce::String ("null"))
         << ",\"framesDecoded\":" << analysis.getNumFrames()
-        << ",\"rate\":{\"fps\":" << (lastFrame.rate.isKnown() && any ? juce::String (lastFrame.rate.framesPerSecond) : juce::String ("null"))
+        << ",\"rate\":{\"fps\":" << (any ? jsonFps (lastFrame.rate) : juce::String ("null"))
         << ",\"dropFrame\":" << (any && lastFrame.rate.dropFrame ? "true" : "false") << "}"
         << ",\"events\":[";
 

@@ -158,9 +158,10 @@ struct IncomingSignalCase
     const char* rateText;
 };
 
-TEST_F (EditorTest, ShowsTimecodeAndRateOfTheIncomingSignalAndKeepsThemWhenItStops)
+TEST_F (EditorTest, ShowsTimecodeAndRateCountsOnDimmedWhenTheSignalStopsThenHolds)
 {
-    const IncomingSignalCase cases[] = { { 25.0, "25 FPS" }, { 29.97, "30 Drop" }, { 24.0, "24 FPS" }, { 30.0, "30 FPS" } };
+    const IncomingSignalCase cases[] = { { 25.0, "25 FPS" }, { 29.97, "30 Drop" }, { 24.0, "24 FPS" }, { 30.0, "30 FPS" },
+                                         { 23.976, "23.976 FPS" } };
 
     for (const auto& c : cases)
     {
@@ -169,6 +170,10 @@ TEST_F (EditorTest, ShowsTimecodeAndRateOfTheIncomingSignalAndKeepsThemWhenItSto
         rig().run (signal, {}, [this] (juce::int64) { editor->timerCallback(); });
         editor->timerCallback();
 
+        auto* display = ui().findLabel ("lbl_TC");
+        ASSERT_NE (display, nullptr);
+        const auto readColour = display->findColour (juce::Label::textColourId);
+
         const auto shown = rig().processor.currentTimecode.load();
         EXPECT_EQ (shown.hours, 1) << c.rateText;
         EXPECT_EQ (shown.minutes, 2) << c.rateText;
@@ -176,12 +181,23 @@ TEST_F (EditorTest, ShowsTimecodeAndRateOfTheIncomingSignalAndKeepsThemWhenItSto
         EXPECT_EQ (labelText ("lbl_FPS"), c.rateText);
         EXPECT_NEAR (labelText ("lbl_dBFS").getDoubleValue(), -6.0, 0.5) << c.rateText;
 
+        // A fifth of a second without frames: the display counts on, dimmed.
+        rig().runSilence (9600);
+        editor->timerCallback();
+        EXPECT_NE (labelText ("lbl_TC"), shown.toString()) << c.rateText;
+        EXPECT_LT (display->findColour (juce::Label::textColourId).getFloatAlpha(), readColour.getFloatAlpha()) << c.rateText;
+
+        // Past the freewheel second it holds, at full strength again.
         rig().runSilence (48000);
 
         for (int tick = 0; tick < 40; ++tick)
             editor->timerCallback();
 
-        EXPECT_EQ (labelText ("lbl_TC"), shown.toString()) << c.rateText;
+        const auto held = labelText ("lbl_TC");
+        rig().runSilence (48000);
+        editor->timerCallback();
+        EXPECT_EQ (labelText ("lbl_TC"), held) << c.rateText;
+        EXPECT_EQ (display->findColour (juce::Label::textColourId), readColour) << c.rateText;
         EXPECT_EQ (labelText ("lbl_FPS"), c.rateText);
         EXPECT_LT (editor->getMeterLevel(), 0.01f) << c.rateText;
     }
@@ -364,8 +380,9 @@ TEST_F (EditorTest, RockerSwitchesQuarterFramesToFullFramesFromTheNextBlock)
     for (const auto& e : rig().fullFrames())
         ++(e.position < switchAt ? fullBefore : fullAfter);
 
+    // Before the switch only the full frame that announces the lock.
     EXPECT_GT (quarterBefore, 8);
-    EXPECT_EQ (fullBefore, 0);
+    EXPECT_EQ (fullBefore, 1);
     EXPECT_EQ (quarterAfter, 0);
     EXPECT_GT (fullAfter, 10);
 
@@ -440,6 +457,52 @@ TEST_F (EditorTest, ScalesTheLayoutToFitAndLetterBoxesIt)
 }
 
 //==============================================================================
+TEST (SyncSettingsComponent, SitsBelowTheDeviceChoicesAndTakesOnlyGoodValues)
+{
+    Rig rig;
+    juce::Component deviceSettings, choices;
+    deviceSettings.setSize (600, 300);
+    choices.setBounds (0, 0, 600, 250);
+    deviceSettings.addAndMakeVisible (choices);
+
+    SyncSettingsComponent sync (rig.processor);
+    sync.attachBelow (deviceSettings);
+    EXPECT_EQ (sync.getParentComponent(), &deviceSettings);
+    EXPECT_EQ (sync.getY(), 260);
+    EXPECT_GE (deviceSettings.getHeight(), sync.getBottom());
+
+    // A device with more channels shows more choices; the group moves down and the page grows.
+    choices.setSize (600, 420);
+    EXPECT_EQ (sync.getY(), 430);
+    EXPECT_GE (deviceSettings.getHeight(), sync.getBottom());
+
+    auto enter = [] (juce::TextEditor& field, const char* text)
+    {
+        field.setText (text, juce::dontSendNotification);
+        ASSERT_TRUE (field.onReturnKey);
+        field.onReturnKey();
+    };
+
+    enter (sync.getFreewheelField(), "2.5");
+    EXPECT_EQ (rig.processor.getFreewheelSeconds(), 2.5);
+    enter (sync.getFreewheelField(), "eleven");
+    EXPECT_EQ (rig.processor.getFreewheelSeconds(), 2.5);
+    EXPECT_EQ (sync.getFreewheelField().getText(), "2.5");
+    enter (sync.getFreewheelField(), "12");
+    EXPECT_EQ (rig.processor.getFreewheelSeconds(), 2.5);
+
+    enter (sync.getOffsetField(), "-1.0.0.0");
+    EXPECT_EQ (rig.processor.getOffset().toString(), "-01:00:00:00");
+    EXPECT_EQ (sync.getOffsetField().getText(), "-01:00:00:00");
+    enter (sync.getOffsetField(), "25:00:00:00");
+    EXPECT_EQ (sync.getOffsetField().getText(), "-01:00:00:00");
+
+    // Kept in the engine's settings file for the next start.
+    PluginProjectAudioProcessor next;
+    EXPECT_EQ (next.getFreewheelSeconds(), 2.5);
+    EXPECT_EQ (next.getOffset().toString(), "-01:00:00:00");
+}
+
 TEST (EditorWithoutLayout, SkipsEveryMissingWidget)
 {
     Rig rig;

@@ -79,7 +79,7 @@ TEST (LtcReader, HotSignalOnBothChannelsStillDecodes)
     }
 }
 
-TEST (LtcReader, DetectsTheRateAtTheFirstWrap)
+TEST (LtcReader, DetectsTheRateFromTheLockOnAndKeepsItAtTheWrap)
 {
     struct Case { double fps; Timecode start; int frames; int detectedFps; int rateCode; bool dropFrame; };
     const Case cases[] = {
@@ -103,19 +103,16 @@ TEST (LtcReader, DetectsTheRateAtTheFirstWrap)
                 fpsBeforeWrap = p.detectedFps.load();
         });
 
-        ASSERT_EQ (fpsBeforeWrap, 0);
+        // The period tells the rate as the clock locks, long before the frame count wraps.
+        ASSERT_EQ (fpsBeforeWrap, c.detectedFps);
         EXPECT_EQ (rig.processor.detectedFps.load(), c.detectedFps);
         EXPECT_EQ (rig.processor.mtcRateCode.load(), c.rateCode);
 
-        // The rate code of every full-frame message: unchanged (0) until the wrap frame, except
-        // that a drop-frame flag sets it from the first frame on.
+        // Every full-frame message carries the right rate code, from the first one on.
+        ASSERT_FALSE (rig.fullFrames().empty());
+
         for (const auto& e : rig.fullFrames())
-        {
-            const auto t = timecodeOfFullFrame (e);
-            const bool beforeWrap = t.seconds == c.start.seconds;
-            const int expected = c.dropFrame ? 2 : (beforeWrap ? 0 : c.rateCode);
-            EXPECT_EQ (e.bytes[5] >> 5, expected) << t.toString();
-        }
+            EXPECT_EQ (e.bytes[5] >> 5, c.rateCode) << timecodeOfFullFrame (e).toString();
     }
 }
 
@@ -132,12 +129,13 @@ TEST (LtcReader, ThirtyFramesAfterDropFrameReturnsToNonDrop)
                                             [] (const MidiEvent& e) { return e.bytes[7] == 20; });
     ASSERT_NE (firstNonDrop, frames.end());
     EXPECT_EQ (firstNonDrop->bytes[5] >> 5, 3);
-    EXPECT_EQ (std::prev (firstNonDrop)->bytes[5] >> 5, 2);
+    EXPECT_EQ (frames.front().bytes[5] >> 5, 2);
 }
 
-TEST (LtcReader, ReadOutsStayWhenTheSignalStops)
+TEST (LtcReader, ReadOutsStayWhenTheSignalStopsWithoutAFreewheel)
 {
     Rig rig;
+    rig.processor.setFreewheelSeconds (0.0);
     rig.run (encodeLtc (25.0, { 4, 5, 6, 0 }, 30), {});
     const auto last = rig.processor.currentTimecode.load();
     const auto volume = rig.processor.lastFrame.volume.load();
@@ -148,7 +146,9 @@ TEST (LtcReader, ReadOutsStayWhenTheSignalStops)
     EXPECT_EQ (rig.processor.currentTimecode.load(), last);
     EXPECT_EQ (rig.processor.lastFrame.volume.load(), volume);
     EXPECT_EQ (rig.processor.detectedFps.load(), 25);
-    EXPECT_EQ (rig.fullFrames().size(), framesSoFar);
+
+    // The edge of the frame that never came went out before it was missed; nothing after it.
+    EXPECT_LE (rig.fullFrames().size(), framesSoFar + 1);
 }
 
 TEST (LtcReader, BlocksLongerThanAnnouncedAreReadWhole)
@@ -158,16 +158,10 @@ TEST (LtcReader, BlocksLongerThanAnnouncedAreReadWhole)
     rig.blockSize = 4096;
     rig.run (ltc, {});
 
-    // Two frames complete in most blocks; each block reports the newest, in pieces of the
-    // announced size or not, so nothing is garbled and nothing falls behind.
-    // A frame is reported at the first sample after it, the last one therefore never.
-    std::set<int> blocksEndingAFrame;
-
-    for (int k = 0; k < 49; ++k)
-        blocksEndingAFrame.insert ((k + 1) * 1920 / 4096);
-
+    // Two frames complete in most blocks, read in pieces of the announced size or not: every
+    // frame is taken, in order; the last one never, as no edge follows it.
     const auto decoded = rig.decodedTimecodes();
-    ASSERT_EQ (decoded.size(), blocksEndingAFrame.size());
+    ASSERT_EQ (decoded.size(), 49u);
 
     for (size_t i = 1; i < decoded.size(); ++i)
         EXPECT_GT (decoded[i].frames + 25 * decoded[i].seconds, decoded[i - 1].frames + 25 * decoded[i - 1].seconds);
@@ -218,20 +212,19 @@ TEST (LtcReader, KeepsUpWithTheSignalAtAnyBlockSize)
                 EXPECT_EQ (rig.processor.detectedFps.load(), fps) << shown.toString();
             }
 
-            // The full-frame message of a block, if any, names the newest frame.
-            int fullFrames = 0;
-
+            // Each full-frame message of the block goes out on the edge of the frame it names.
             for (; messagesSeen < rig.midi.size(); ++messagesSeen)
             {
-                if (rig.midi[messagesSeen].bytes.size() == 10)
+                const auto& e = rig.midi[messagesSeen];
+
+                if (e.bytes.size() == 10)
                 {
-                    ++fullFrames;
-                    EXPECT_EQ (rig.midi[messagesSeen].position, previousBlock);
-                    EXPECT_EQ (timecodeOfFullFrame (rig.midi[messagesSeen]), shown);
+                    EXPECT_GE (e.position, previousBlock);
+                    EXPECT_LE (std::abs (lagAt (e.position, timecodeOfFullFrame (e)) + samplesPerFrame), 48)
+                        << timecodeOfFullFrame (e).toString() << " at " << e.position;
                 }
             }
 
-            EXPECT_LE (fullFrames, 1);
             previousBlock = blockStart;
         });
 
@@ -239,7 +232,7 @@ TEST (LtcReader, KeepsUpWithTheSignalAtAnyBlockSize)
 
         if (c.fullFrame)
         {
-            EXPECT_GE (rig.fullFrames().size(), ltc.size() / (size_t) juce::jmax (c.blockSize, samplesPerFrame) - 1);
+            EXPECT_GE (rig.fullFrames().size(), ltc.size() / (size_t) samplesPerFrame - 4);
             continue;
         }
 

@@ -2,6 +2,7 @@
 
 #include "support/LtcTestSignals.h"
 
+#include <map>
 #include <set>
 
 using namespace LtcTestSignals;
@@ -59,7 +60,7 @@ std::set<juce::String> timecodesIn (const std::vector<float>& ltc, double fps)
 }
 } // namespace
 
-TEST (MtcSender, FullFrameMessagesCarryTheDecodedTimecode)
+TEST (MtcSender, FullFrameMessagesGoOutOnEveryFrameEdge)
 {
     struct Case { double fps; Timecode start; Timecode target; std::vector<juce::uint8> bytes; };
     const Case cases[] = {
@@ -72,15 +73,36 @@ TEST (MtcSender, FullFrameMessagesCarryTheDecodedTimecode)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.target.toString());
-        Rig rig;
-        rig.run (encodeLtc (c.fps, c.start, 20), {});
+        const auto ltc = encodeLtc (c.fps, c.start, 20);
+        std::map<juce::String, int> starts;
 
+        for (const auto& f : parseFrames (ltc, sampleRate / c.fps))
+            starts[f.timecode.toString()] = f.startSample;
+
+        Rig rig;
+        rig.run (ltc, {});
+
+        // From the lock (three frames in) to the end of the signal, one message on each edge,
+        // naming the frame that starts there; nothing else.
         const auto frames = rig.fullFrames();
-        EXPECT_EQ (frames.size(), 19u);
+        EXPECT_GE (frames.size(), 17u);
+        EXPECT_LE (frames.size(), 18u);
         EXPECT_EQ (frames.size(), rig.midi.size());
 
         for (const auto& e : frames)
-            EXPECT_EQ (e.position % rig.blockSize, 0);
+        {
+            // The signal's last frame has no edge after it to read it by.
+            const auto start = starts.find (timecodeOfFullFrame (e).toString());
+
+            if (start == starts.end())
+            {
+                EXPECT_GT (e.position, (juce::int64) ltc.size() - sampleRate / c.fps - 48) << timecodeOfFullFrame (e).toString();
+            }
+            else
+            {
+                EXPECT_LE (std::abs (e.position - start->second), 48) << timecodeOfFullFrame (e).toString();
+            }
+        }
 
         const auto target = std::find_if (frames.begin(), frames.end(),
                                           [&] (const MidiEvent& e) { return timecodeOfFullFrame (e) == c.target; });
@@ -105,85 +127,64 @@ TEST (MtcSender, QuarterFrameDataBytes)
             << "piece " << c.piece << " of " << c.t.toString();
 }
 
-TEST (MtcSender, QuarterFramesFollowTheDetectedRate)
-{
-    struct Case { double fps; int detectedFps; double interval; int rateCode; };
-    const Case cases[] = {
-        { 24.0, 24, 500.0, 0 }, { 25.0, 25, 480.0, 1 }, { 30.0, 30, 400.0, 3 }, { 29.97, 30, 400.0, 2 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.fps);
-        const auto ltc = encodeLtc (c.fps, { 0, 0, 0, c.detectedFps - 5 }, 3 * c.detectedFps);
-        const auto carried = timecodesIn (ltc, c.fps);
-
-        Rig rig;
-        rig.processor.sendFullFrame = false;
-        rig.run (ltc, {});
-
-        const auto cycles = assembleCycles (rig.quarterFrames());
-        ASSERT_GE (cycles.size(), (size_t) c.detectedFps - 2);
-
-        // Nothing goes out before the wrap has told the rate; the wrap frame starts the first cycle.
-        EXPECT_EQ (cycles.front().timecode, (Timecode { 0, 0, 1, 0 }));
-
-        for (size_t i = 0; i < cycles.size(); ++i)
-        {
-            const auto& cycle = cycles[i];
-
-            if (cycle.positions.size() < 8)
-                continue;
-
-            EXPECT_EQ (carried.count (cycle.timecode.toString()), 1u) << cycle.timecode.toString();
-            EXPECT_EQ (cycle.rateCode, c.rateCode);
-
-            for (size_t p = 1; p < 8; ++p)
-                EXPECT_NEAR ((double) (cycle.positions[p] - cycle.positions[p - 1]), c.interval, 1.0);
-
-            // A cycle lasts two frames; the next starts with the next frame taken after it ends.
-            if (i > 0)
-            {
-                const auto step = (cycle.timecode.frames - cycles[i - 1].timecode.frames + c.detectedFps) % c.detectedFps;
-                EXPECT_TRUE (step == 2 || step == 3) << cycle.timecode.toString();
-            }
-        }
-    }
-}
-
 TEST (MtcSender, ACycleCarriesOneTimecodeAcrossAMinute)
 {
-    // A frame decoded half-way through a cycle must not leak its minutes into the cycle.
+    // The clock fed by hand: a frame every 1600 samples, as a 30 fps tape gives them. A cycle
+    // that spans the minute names one frame, and a receiver never mixes two into one time.
+    TimecodeClock clock;
+    clock.reset (sampleRate);
+    clock.setRate ({ 30, false });
+    clock.setFreewheelSamples (0);
     MtcSender sender;
     juce::MidiBuffer midi;
     std::vector<MidiEvent> events;
 
-    const Timecode frames[] = { { 0, 0, 59, 29 }, { 0, 1, 0, 0 }, { 0, 1, 0, 1 }, { 0, 1, 0, 2 }, { 0, 1, 0, 3 } };
+    auto labels = std::vector<Timecode> { { 0, 0, 59, 26 } };
+
+    for (int i = 1; i < 12; ++i)
+        labels.push_back (TimecodeArithmetic::next (labels.back(), { 30, false }));
+
     const int blockSize = 512;
-    juce::int64 position = 0;
     size_t next = 0;
-    Timecode current;
 
-    for (int block = 0; block < 20; ++block, position += blockSize)
+    for (juce::int64 position = 0; position < 12 * 1600; position += blockSize)
     {
-        // A frame every 1600 samples, taken in the block in which it completes.
-        const bool taken = next < std::size (frames) && position + blockSize > (juce::int64) next * 1600;
+        // Each frame becomes known in the block in which it ends.
+        while (next < labels.size() && (juce::int64) (next + 1) * 1600 <= position + blockSize)
+        {
+            clock.takeFrame (labels[next], (juce::int64) next * 1600, false);
+            ++next;
+        }
 
-        if (taken)
-            current = frames[next++];
-
+        clock.advanceTo (position + blockSize);
         midi.clear();
-        sender.process ({ taken, false, current, 3, 30, sampleRate, blockSize }, midi);
+        sender.process (clock, { position, blockSize, false, MtcRateCode::fps30, 0 }, midi);
 
         for (const auto m : midi)
             events.push_back ({ position + m.samplePosition, std::vector<juce::uint8> (m.data, m.data + m.numBytes) });
     }
 
-    const auto cycles = assembleCycles (events);
-    ASSERT_GE (cycles.size(), 2u);
-    EXPECT_EQ (cycles[0].timecode, (Timecode { 0, 0, 59, 29 }));
-    ASSERT_EQ (cycles[1].positions.size(), 8u);
-    EXPECT_EQ (cycles[1].timecode, (Timecode { 0, 1, 0, 2 }));
+    std::vector<MidiEvent> pieces;
+
+    for (const auto& e : events)
+        if (e.bytes.size() == 2)
+            pieces.push_back (e);
+
+    ASSERT_FALSE (events.empty());
+    EXPECT_EQ (events.front().bytes.size(), 10u);
+
+    const auto cycles = assembleCycles (pieces);
+    ASSERT_GE (cycles.size(), 4u);
+
+    for (const auto& cycle : cycles)
+    {
+        if (cycle.positions.size() < 8)
+            continue;
+
+        const auto index = (size_t) ((cycle.positions.front() + 800) / 1600);
+        EXPECT_EQ (cycle.positions.front(), (juce::int64) index * 1600);
+        EXPECT_EQ (cycle.timecode, labels[index]);
+    }
 }
 
 TEST (MtcSender, CyclesAcrossMinutesCarryOnlyRealTimecodes)
@@ -235,8 +236,13 @@ TEST (MtcSender, ModeSwitchesTakeEffectFromTheNextBlock)
     for (const auto& e : rig.quarterFrames())
         EXPECT_TRUE (e.position < toFullFrame || e.position >= backToQuarter) << e.position;
 
-    for (const auto& e : rig.fullFrames())
-        EXPECT_TRUE (e.position >= toFullFrame && e.position < backToQuarter) << e.position;
+    // Apart from the one that tells the receiver where the clock locked.
+    const auto fullFrames = rig.fullFrames();
+    ASSERT_FALSE (fullFrames.empty());
+    EXPECT_LT (fullFrames.front().position, 3 * 1600 + 512);
+
+    for (size_t i = 1; i < fullFrames.size(); ++i)
+        EXPECT_TRUE (fullFrames[i].position >= toFullFrame && fullFrames[i].position < backToQuarter) << fullFrames[i].position;
 
     EXPECT_GE (rig.fullFrames().size(), 14u);
 
@@ -257,35 +263,28 @@ TEST (MtcSender, ModeSwitchesTakeEffectFromTheNextBlock)
     EXPECT_LE (std::abs (cycles.front().timecode.frames - lastFullFrame.frames), 2);
 }
 
-TEST (MtcSender, ACycleInProgressEndsWhenTheSignalStops)
+TEST (MtcSender, TheStreamStopsOnceTheFreewheelTimeIsOver)
 {
-    bool stoppedMidCycle = false;
-
-    for (int numFrames : { 40, 41 })
+    for (const double freewheel : { 0.0, 0.5, 1.0 })
     {
-        SCOPED_TRACE (numFrames);
-        const auto ltc = encodeLtc (30.0, { 0, 0, 0, 25 }, numFrames);
+        SCOPED_TRACE (freewheel);
+        const auto ltc = encodeLtc (30.0, { 0, 0, 0, 25 }, 40);
 
         Rig rig;
         rig.processor.sendFullFrame = false;
+        rig.processor.setFreewheelSeconds (freewheel);
         rig.run (ltc, {});
         const auto signalEnd = rig.position;
-        rig.runSilence (48000);
+        rig.runSilence (48000 * 2);
 
+        // The signal's last frame is never decoded: no edge closes it. So it is the one missed,
+        // half a period after it should have ended; the stream counts on for the freewheel
+        // time from there and then stops.
         const auto pieces = rig.quarterFrames();
         ASSERT_FALSE (pieces.empty());
-        EXPECT_EQ (pieces.size() % 8, 0u);
-        EXPECT_EQ (pieces.back().bytes[1] >> 4, 7);
-        EXPECT_LT (pieces.back().position, signalEnd + 3200);
-
-        stoppedMidCycle = stoppedMidCycle || pieces.back().position >= signalEnd;
-        // The last cycle carries one of the last frames decoded.
-        const auto now = rig.processor.currentTimecode.load();
-        const auto last = assembleCycles (pieces).back().timecode;
-        const auto framesBehind = (now.seconds * 30 + now.frames) - (last.seconds * 30 + last.frames);
-        EXPECT_GE (framesBehind, 0);
-        EXPECT_LE (framesBehind, 2);
+        const auto stop = signalEnd + 800 + (juce::int64) (freewheel * sampleRate);
+        EXPECT_LT (pieces.back().position, stop);
+        EXPECT_GE (pieces.back().position, stop - 400 - 512);
+        EXPECT_EQ (rig.processor.syncState.load(), (int) TimecodeClock::State::unlocked);
     }
-
-    EXPECT_TRUE (stoppedMidCycle);
 }

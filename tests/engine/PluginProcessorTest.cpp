@@ -64,11 +64,12 @@ TEST (PluginProcessor, CreatesAnEmptyGlobalSettingsFile)
 
 TEST (PluginProcessor, PrepareSizesTheDecoder)
 {
-    // libltc keeps one slot of its queue free, so the queue is never shorter than two.
+    // The queue holds a block's frames at twelve times 30 fps, and four more: libltc keeps one
+    // slot free, and a block may end just after a frame.
     struct Case { double rate; int blockSize; int samplesPerFrame; int queueLength; };
     const Case cases[] = {
-        { 48000.0, 512, 1920, 512 }, { 44100.0, 0, 1764, 2 }, { 96000.0, 64, 3840, 64 }, { 22050.0, -5, 882, 2 },
-        { 48000.0, 1, 1920, 2 },
+        { 48000.0, 512, 1920, 8 }, { 44100.0, 0, 1764, 4 }, { 96000.0, 64, 3840, 5 }, { 22050.0, -5, 882, 4 },
+        { 48000.0, 1, 1920, 5 }, { 48000.0, 8192, 1920, 66 },
     };
 
     PluginProjectAudioProcessor p;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/Timecode.h"
+#include "engine/FrameContinuity.h"
+#include "engine/RateDetector.h"
 
 TEST (Timecode, TextFormHasTwoDigitsPerFieldAtLeast)
 {
@@ -29,17 +30,13 @@ TEST (Timecode, GeneratorTableKeepsItsOwnNumbering)
 
     for (const auto& c : cases)
     {
-        const auto index = generatorRateIndexFromComboValue (c.comboValue);
-        EXPECT_EQ (index, (int) c.comboValue - 1);
-
-        const auto& rate = getGeneratorRate (index);
+        const auto& rate = getGeneratorRate ((int) c.comboValue - 1);
         EXPECT_EQ (rate.framesPerSecond, c.fps) << c.text;
         EXPECT_EQ (rate.tvStandard, c.standard) << c.text;
         EXPECT_EQ (rate.dropFrame, c.dropFrame) << c.text;
         EXPECT_STREQ (rate.itemText, c.text);
     }
 
-    EXPECT_EQ (generatorRateIndexFromComboValue (2.9), 1);
     EXPECT_EQ (getGeneratorRate (-1).framesPerSecond, 24.0);
     EXPECT_EQ (getGeneratorRate (7).framesPerSecond, 29.97);
 }

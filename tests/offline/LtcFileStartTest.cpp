@@ -5,7 +5,7 @@
 namespace
 {
 /** Frames from `first` on at `rate`, the first starting at `firstStart`, `period` samples apart. */
-std::vector<DecodedFrame> run (Timecode first, const TimecodeRate& rate, double firstStart, double period, int count)
+std::vector<DecodedFrame> run (Timecode first, const FrameRate& rate, double firstStart, double period, int count)
 {
     std::vector<DecodedFrame> frames;
     auto t = first;
@@ -22,7 +22,7 @@ std::vector<DecodedFrame> run (Timecode first, const TimecodeRate& rate, double 
     return frames;
 }
 
-LtcFileStart::Result startOf (const std::vector<DecodedFrame>& frames, const TimecodeRate& rate)
+LtcFileStart::Result startOf (const std::vector<DecodedFrame>& frames, const FrameRate& rate)
 {
     LtcFileStart start;
 
@@ -35,7 +35,7 @@ LtcFileStart::Result startOf (const std::vector<DecodedFrame>& frames, const Tim
 
 TEST (LtcFileStart, PutsSampleZeroWhereTheFramesBeforeTheFirstWholeSecondSay)
 {
-    const TimecodeRate fps25 { 25, false }, df { 30, true };
+    const FrameRate fps25 { 25, false }, df { 30, true };
 
     // 01:00:00:20 starts 480 samples in: sample 0 lies 480 samples before it.
     auto r = startOf (run ({ 1, 0, 0, 20 }, fps25, 480.0, 1920.0, 40), fps25);
@@ -62,12 +62,12 @@ TEST (LtcFileStart, PutsSampleZeroWhereTheFramesBeforeTheFirstWholeSecondSay)
 
 TEST (LtcFileStart, RefusesWhatCannotPlaceTheFile)
 {
-    const TimecodeRate fps25 { 25, false };
+    const FrameRate fps25 { 25, false };
     using S = LtcFileStart::Status;
 
     EXPECT_EQ (startOf ({}, fps25).status, S::noTimecode);
     EXPECT_EQ (startOf (run ({ 1, 0, 0, 5 }, fps25, 0.0, 1920.0, 10), fps25).status, S::tooShort);
-    EXPECT_EQ (startOf (run ({ 1, 0, 0, 5 }, fps25, 0.0, 1920.0, 30), TimecodeRate {}).status, S::tooShort);
+    EXPECT_EQ (startOf (run ({ 1, 0, 0, 5 }, fps25, 0.0, 1920.0, 30), FrameRate {}).status, S::tooShort);
 
     auto jump = run ({ 1, 0, 0, 5 }, fps25, 0.0, 1920.0, 30);
     jump[6].timecode = { 5, 0, 0, 11 };
@@ -90,7 +90,7 @@ TEST (LtcFileStart, RefusesWhatCannotPlaceTheFile)
 
 TEST (LtcFileStart, NamesTheFrameRunningAtASample)
 {
-    const TimecodeRate fps25 { 25, false };
+    const FrameRate fps25 { 25, false };
     int hundredths = -1;
     EXPECT_EQ (LtcFileStart::timecodeAt (3600 * 48000, fps25, 48000.0, &hundredths), (Timecode { 1, 0, 0, 0 }));
     EXPECT_EQ (hundredths, 0);

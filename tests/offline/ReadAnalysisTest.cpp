@@ -13,7 +13,7 @@ constexpr int blockSize = 512;
 /** Frames as the reader reports them: one per frame period, on the end of a block. */
 struct FrameRun
 {
-    TimecodeRate rate;
+    FrameRate rate;
     std::vector<DecodedFrame> frames;
     double position = 0.0;
 
@@ -72,7 +72,7 @@ std::vector<ReadEvent> analyse (const FrameRun& run, ReadAnalysis* keep = nullpt
 }
 
 using K = ReadEvent::Kind;
-const TimecodeRate fps25 { 25, false }, fps24 { 24, false }, fps30df { 30, true };
+const FrameRate fps25 { 25, false }, fps24 { 24, false }, fps30df { 30, true };
 } // namespace
 
 TEST (ReadAnalysis, FindsEachKindOfEventWhereItHappens)

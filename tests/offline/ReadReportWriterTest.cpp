@@ -53,7 +53,15 @@ TEST (OfflineRead, ReportsEveryFrameTheProcessorTakesOnce)
             EXPECT_GE (frames[i].sample, frameEnd) << i;
             EXPECT_LE (frames[i].sample, frameEnd + 2 * blockSize) << i;
             EXPECT_NEAR (frames[i].level, -6.0, 1.5) << i;
-            EXPECT_EQ (frames[i].rate.framesPerSecond, i >= 25 ? 25 : 0) << i;
+            // Known from the period once the clock locks, on the third or fourth frame.
+            if (i >= 4)
+            {
+                EXPECT_EQ (frames[i].rate.framesPerSecond, 25) << i;
+            }
+            else
+            {
+                EXPECT_TRUE (frames[i].rate.framesPerSecond == 0 || frames[i].rate.framesPerSecond == 25) << i;
+            }
         }
     }
 }
@@ -77,7 +85,7 @@ TEST (OfflineRead, ABlockWithSeveralFramesReportsEachOldestFirst)
     for (const auto& f : frames)
     {
         EXPECT_EQ (f.sample, 1536);
-        EXPECT_EQ (f.rate, (TimecodeRate { 30, true }));
+        EXPECT_EQ (f.rate, (FrameRate { 30, true }));
     }
 
     readouts.clear();

@@ -78,12 +78,14 @@ struct Phase
     bool sendFullFrame;
     bool generate;
     int seconds;
+    bool dropout = false;       // a third of a second of silence first: the clock freewheels
 };
 
-// Quarter frames start only once the rate has been seen, about a second in.
+// The input loops every six seconds: the dropout phase runs across that jump too.
 const Phase phases[] = {
     { "reading, quarter frames out", false, false, 2 },
     { "reading, full frames out", true, false, 1 },
+    { "reading through a dropout and a jump", false, false, 3, true },
     { "generating, quarter frames out", false, true, 2 },
 };
 } // namespace
@@ -137,12 +139,13 @@ TEST (AudioThreadAllocation, NoneWhileReadingSendingAndGenerating)
         juce::MidiBuffer midi;
         size_t inputPosition = 0;
         int midiEvents = 0;
+        bool silent = false;
 
         auto playBlock = [&]
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int j = 0; j < blockSize; ++j)
-                    inputs.setSample (ch, j, ltc[(inputPosition + (size_t) j) % ltc.size()]);
+                    inputs.setSample (ch, j, silent ? 0.0f : ltc[(inputPosition + (size_t) j) % ltc.size()]);
 
             inputPosition += blockSize;
 
@@ -169,6 +172,7 @@ TEST (AudioThreadAllocation, NoneWhileReadingSendingAndGenerating)
 
             // Switching happens on the message thread, where allocating is fine.
             processor->sendFullFrame = phase.sendFullFrame;
+            processor->setOffset (*SyncOffset::parse (phase.dropout ? "00:00:01:00" : "00:00:00:00"));
 
             if (phase.generate)
             {
@@ -183,7 +187,10 @@ TEST (AudioThreadAllocation, NoneWhileReadingSendingAndGenerating)
                 AllocationCounter counter;
 
                 for (int b = 0; b < phase.seconds * blocksPerSecond; ++b)
+                {
+                    silent = phase.dropout && b < blocksPerSecond / 3;
                     playBlock();
+                }
 
                 EXPECT_EQ (counter.count(), 0);
             }

@@ -37,6 +37,54 @@ std::vector<float> encodeLtc (double framesPerSecond, const Timecode& start, int
     return samples;
 }
 
+std::vector<float> encodeLabels (const FrameRate& rate, const std::vector<Timecode>& labels, double volumeDb, double rateHz)
+{
+    auto* encoder = ltc_encoder_create (rateHz, rate.realFramesPerSecond(),
+                                        rate.framesPerSecond == 25 ? LTC_TV_625_50 : LTC_TV_525_60, 0);
+    ltc_encoder_set_filter (encoder, 0.0);
+    ltc_encoder_set_volume (encoder, volumeDb);
+    std::vector<float> samples;
+
+    for (const auto& label : labels)
+    {
+        SMPTETimecode t {};
+        t.hours = (unsigned char) label.hours;
+        t.mins = (unsigned char) label.minutes;
+        t.secs = (unsigned char) label.seconds;
+        t.frame = (unsigned char) label.frames;
+        ltc_encoder_set_timecode (encoder, &t);
+
+        LTCFrame frame {};
+        ltc_encoder_get_frame (encoder, &frame);
+        frame.dfbit = rate.usesDropFrame() ? 1 : 0;
+        ltc_encoder_set_frame (encoder, &frame);
+
+        ltc_encoder_encode_frame (encoder);
+        ltcsnd_sample_t* buffer = nullptr;
+        const int count = ltc_encoder_get_bufferptr (encoder, &buffer, 1);
+
+        for (int i = 0; i < count; ++i)
+            samples.push_back (((float) buffer[i] - 128.0f) / 127.0f);
+    }
+
+    ltc_encoder_free (encoder);
+    return samples;
+}
+
+std::vector<Timecode> labelsFrom (const Timecode& start, int count, const FrameRate& rate)
+{
+    std::vector<Timecode> labels;
+    auto t = start;
+
+    for (int i = 0; i < std::abs (count); ++i)
+    {
+        labels.push_back (t);
+        t = count > 0 ? TimecodeArithmetic::next (t, rate) : TimecodeArithmetic::previous (t, rate);
+    }
+
+    return labels;
+}
+
 std::vector<float> whiteNoise (juce::Random& random, int numSamples, double levelDb)
 {
     const auto peak = juce::Decibels::decibelsToGain ((float) levelDb);
@@ -140,6 +188,11 @@ Rig::Rig (int size, double rate)
     processor.setRateAndBufferSizeDetails (rate, size);
     processor.prepareToPlay (rate, size);
     processor.sendFullFrame = true;
+    processor.onFrameDecoded = [this]
+    {
+        taken.push_back (processor.getLastTakenTimecode());
+        takenInBlock.push_back (position);
+    };
 }
 
 void Rig::run (const std::vector<float>& left, const std::vector<float>& right,
@@ -208,12 +261,7 @@ std::vector<MidiEvent> Rig::quarterFrames() const
 
 std::vector<Timecode> Rig::decodedTimecodes() const
 {
-    std::vector<Timecode> result;
-
-    for (auto& e : fullFrames())
-        result.push_back (timecodeOfFullFrame (e));
-
-    return result;
+    return taken;
 }
 
 Timecode timecodeOfFullFrame (const MidiEvent& e)

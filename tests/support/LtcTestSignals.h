@@ -14,6 +14,16 @@ namespace LtcTestSignals
     std::vector<float> encodeLtc (double framesPerSecond, const Timecode& start, int numFrames,
                                   double volumeDb = -6.0, double rate = sampleRate);
 
+    /** LTC with one frame per label, in order, as one continuous signal from libltc's encoder:
+        labels that do not follow on make a splice, or a frame damaged in its digits. The
+        drop-frame flag is set as `rate` says; `rate.runsSlow()` plays it 1000/1001 slower.
+    */
+    std::vector<float> encodeLabels (const FrameRate& rate, const std::vector<Timecode>& labels,
+                                     double volumeDb = -6.0, double sampleRateToUse = sampleRate);
+
+    /** `count` labels from `start` on, each the next at `rate` (backwards when `count` < 0). */
+    std::vector<Timecode> labelsFrom (const Timecode& start, int count, const FrameRate& rate);
+
     /** Uniform white noise with its peak at `levelDb` dBFS. */
     std::vector<float> whiteNoise (juce::Random& random, int numSamples, double levelDb);
 
@@ -57,7 +67,7 @@ namespace LtcTestSignals
         std::vector<MidiEvent> fullFrames() const;
         std::vector<MidiEvent> quarterFrames() const;
 
-        /** Timecodes in the full-frame messages: one per decoded frame. */
+        /** The timecodes of the frames the processor took, in order. */
         std::vector<Timecode> decodedTimecodes() const;
 
         PluginProjectAudioProcessor processor;
@@ -65,6 +75,12 @@ namespace LtcTestSignals
         juce::int64 position = 0;
         std::vector<MidiEvent> midi;
         std::vector<float> out0, out1;
+
+        /** The timecode of every frame the processor took, as onFrameDecoded saw it, and the
+            start of the block in which it was taken.
+        */
+        std::vector<Timecode> taken;
+        std::vector<juce::int64> takenInBlock;
     };
 
     /** The timecode in a full-frame message. */

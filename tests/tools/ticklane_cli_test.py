@@ -338,9 +338,10 @@ class Discontinuities(ToolTest):
         self.assertIn(dropout["timecode"], ("01:00:03:23", "01:00:03:24"))
         last_end = dropout_at - (1920 if dropout["timecode"] == "01:00:03:23" else 0)
         self.assertAlmostEqual(dropout["sample"], last_end, delta=2 * 512)
-        # The decoder may need the first frame after silence to find the signal again, and the
-        # app takes a new position once three frames in a row agree on it.
-        self.assertIn(dropout["resume"]["timecode"], ("01:00:05:02", "01:00:05:03"))
+        # The decoder may need the first frame after silence to find the signal again; the tape
+        # ran on through the silence, so the frame after it is where the elapsed time puts it
+        # and is taken at once.
+        self.assertIn(dropout["resume"]["timecode"], ("01:00:05:00", "01:00:05:01"))
         resume_end = dropout_at + 48000 + (1 + parse_tc(dropout["resume"]["timecode"])[3]) * 1920
         self.assertAlmostEqual(dropout["resume"]["sample"], resume_end, delta=2 * 512)
         self.assertAlmostEqual(dropout["seconds"], (resume_end - last_end) / 48000, delta=0.03)
@@ -428,13 +429,14 @@ class MidiTimeCode(ToolTest):
                 self.fail(f"unexpected event {kind} at {tick}")
         self.assertEqual(theirs, ours)
 
-    def test_quarter_frame_cycles_each_carry_one_valid_timecode(self):
+    def test_quarter_frames_run_on_every_frame_edge_from_the_lock(self):
         for rate, start, rate_code in (("25", "00:59:58:00", 1), ("30df", "00:00:58:00", 2), ("24", "23:59:58:00", 0)):
             with self.subTest(rate=rate):
                 take = self.file_with_tail(rate, start)
                 out = self.ok("mtc", take, "take.mid")
                 self.assertIn("take.mid", out)
                 fps, drop = RATES[rate]
+                period = 48000 / (fps * 1000 / 1001 if drop else fps)
 
                 file_format, division, tracks = parse_smf(self.read_bytes("take.mid"))
                 self.assertEqual((file_format, division), (0, 24000))
@@ -445,38 +447,57 @@ class MidiTimeCode(ToolTest):
 
                 escapes = [e for e in tracks[0] if e[1] == "escape"]
                 self.assertTrue(all(len(p) == 2 and p[0] == 0xF1 for _, _, p in escapes), escapes[:3])
-                self.assertEqual([e for e in tracks[0] if e[1] not in ("escape", "meta")], [])
+                self.assertEqual([e for e in tracks[0] if e[1] not in ("escape", "sysex", "meta")], [])
                 pieces = [(t, p[1]) for t, _, p in escapes]
-                # No cycle before the rate is known (a second in), then one every two or three
-                # frames for the three seconds left.
-                self.assertGreaterEqual(len(pieces), 8 * fps)
-                self.assertEqual(len(pieces) % 8, 0, "a cycle is cut short")
+                full = [(t, p) for t, kind, p in tracks[0] if kind == "sysex"]
 
-                interval = 48000 / fps / 4
+                # A full frame where the clock locks, two frames in, with the rate code from the
+                # start; then the pieces on the same tick, one every quarter frame without a gap,
+                # through the four seconds and on for the freewheel second after them.
+                self.assertEqual(len(full), 1)
+                self.assertLess(full[0][0], 3 * period + 512)
+                self.assertEqual(full[0][1][5] >> 5, rate_code)
+                self.assertEqual(pieces[0][0], full[0][0])
+                self.assertGreater(pieces[-1][0], 48000 * 5 - 2 * period)
+                self.assertLess(pieces[-1][0], 48000 * 5 + period)
+                for (t0, d0), (t1, d1) in zip(pieces, pieces[1:]):
+                    self.assertLessEqual(abs(t1 - t0 - period / 4), 2, f"tick {t1}")
+                    self.assertEqual(d1 >> 4, (d0 >> 4) + 1 & 7, f"tick {t1}")
+
+                # Whole cycles each carry one valid timecode, two frames after the one before,
+                # and the first is the one the full frame announced.
                 timecodes = []
-                for c in range(0, len(pieces), 8):
-                    cycle = pieces[c:c + 8]
-                    self.assertEqual([d >> 4 for _, d in cycle], list(range(8)), f"cycle at tick {cycle[0][0]}")
-                    for (t0, _), (t1, _) in zip(cycle, cycle[1:]):
-                        self.assertAlmostEqual(t1 - t0, interval, delta=1.0)
-                    n = [d & 0x0F for _, d in cycle]
+                for c in range(0, len(pieces) - 7, 8):
+                    n = [d & 0x0F for _, d in pieces[c:c + 8]]
                     tc = (n[6] | (n[7] & 1) << 4, n[4] | n[5] << 4, n[2] | n[3] << 4, n[0] | n[1] << 4)
                     self.assertEqual(n[7] >> 1, rate_code)
                     self.assertTrue(valid_tc(tc, fps, drop), fmt_tc(tc))
                     timecodes.append(tc)
-
-                # Cycles follow the tape: each a frame or three after the one before.
+                self.assertEqual(timecodes[0], (full[0][1][5] & 0x1F, *full[0][1][6:9]))
                 for before, after in zip(timecodes, timecodes[1:]):
-                    step, t = 0, before
-                    while t != after and step < 4:
-                        t, step = next_tc(t, fps, drop), step + 1
-                    self.assertIn(step, (2, 3), f"{fmt_tc(before)} -> {fmt_tc(after)}")
+                    self.assertEqual(after, next_tc(next_tc(before, fps, drop), fps, drop))
 
                 # The hex listing holds the same messages at the same sample times.
                 hex_lines = self.ok("mtc", take, "--hex").splitlines()
-                self.assertEqual([(int(l.split()[0]), int(l.split()[2], 16)) for l in hex_lines], pieces)
+                self.assertEqual(hex_lines[0].split()[1], "F0")
+                self.assertEqual([(int(l.split()[0]), int(l.split()[2], 16)) for l in hex_lines[1:]], pieces)
 
                 self.check_with_midicsv("take.mid", tracks[0])
+
+                # Without a freewheel the stream stops as soon as the signal does.
+                self.ok("mtc", take, "stop.mid", "--freewheel", "0")
+                _, _, tracks = parse_smf(self.read_bytes("stop.mid"))
+                self.assertLess(max(e[0] for e in tracks[0] if e[1] == "escape"), 48000 * 4 + period)
+
+    def test_offset_is_added_to_every_message(self):
+        take = self.file_with_tail("25", "23:59:59:00")
+        plain = self.ok("mtc", take, "--hex", "--full-frame").splitlines()
+        moved = self.ok("mtc", take, "--hex", "--full-frame", "--offset", "-23:59:59:00").splitlines()
+        self.assertEqual(len(plain), len(moved))
+        first = [int(b, 16) for b in moved[0].split()[1:]]
+        self.assertEqual(first[5:9], [1 << 5, 0, 0, first[8]])
+        self.assertLess(first[8], 4)
+        self.assertIn("00:00:00:", self.ok("read", take, "--offset", "-23:59:59:00"))
 
     def test_smpte_offset_names_the_first_sample_part_way_into_a_frame(self):
         # 1000 samples cut off: the recording starts 1000/1920 of the way into 10:00:00:00.
@@ -495,12 +516,13 @@ class MidiTimeCode(ToolTest):
         _, _, tracks = parse_smf(self.read_bytes("full.mid"))
         full = [e for e in tracks[0] if e[1] == "sysex"]
         self.assertEqual([e for e in tracks[0] if e[1] not in ("sysex", "meta")], [])
-        self.assertIn(len(full), (99, 100))
-        t = (10, 0, 0, 0)
-        for tick, _, data in full:
-            # The rate code is 25's from the first wrap of the frame count on, 0 before.
-            rate_code = 1 if t >= (10, 0, 1, 0) else 0
-            self.assertEqual(data, bytes([0xF0, 0x7F, 0x7F, 0x01, 0x01, (rate_code << 5) | t[0], t[1], t[2], t[3], 0xF7]))
+        # One on each frame edge from the lock to the end of the freewheel second.
+        self.assertIn(len(full), range(120, 125))
+        t = (full[0][2][5] & 0x1F, *full[0][2][6:9])
+        for (tick, _, data), (next_tick, _, _) in zip(full, full[1:] + [(full[-1][0] + 1920, 0, 0)]):
+            # The rate code is 25's from the first message on.
+            self.assertEqual(data, bytes([0xF0, 0x7F, 0x7F, 0x01, 0x01, (1 << 5) | t[0], t[1], t[2], t[3], 0xF7]))
+            self.assertLessEqual(abs(next_tick - tick - 1920), 2)
             t = next_tc(t, 25, False)
 
         hex_lines = self.ok("mtc", take, "--hex", "--full-frame").splitlines()

@@ -1,15 +1,5 @@
 #include "TimecodeArithmetic.h"
 
-double TimecodeRate::realFramesPerSecond() const noexcept
-{
-    return usesDropFrame() ? 30000.0 / 1001.0 : (double) framesPerSecond;
-}
-
-juce::String TimecodeRate::toString() const
-{
-    return juce::String (framesPerSecond) + (usesDropFrame() ? "df" : "");
-}
-
 //==============================================================================
 namespace TimecodeArithmetic
 {
@@ -20,13 +10,13 @@ namespace
 
     bool minuteDropsFrames (int minutes) noexcept { return minutes % 10 != 0; }
 
-    int lowestFrameOf (const Timecode& t, const TimecodeRate& rate) noexcept
+    int lowestFrameOf (const Timecode& t, const FrameRate& rate) noexcept
     {
         return rate.usesDropFrame() && t.seconds == 0 && minuteDropsFrames (t.minutes) ? 2 : 0;
     }
 }
 
-bool isValid (const Timecode& t, const TimecodeRate& rate) noexcept
+bool isValid (const Timecode& t, const FrameRate& rate) noexcept
 {
     return rate.isKnown()
         && t.hours >= 0 && t.hours < 24
@@ -35,7 +25,7 @@ bool isValid (const Timecode& t, const TimecodeRate& rate) noexcept
         && t.frames >= lowestFrameOf (t, rate) && t.frames < rate.framesPerSecond;
 }
 
-Timecode next (const Timecode& t, const TimecodeRate& rate) noexcept
+Timecode next (const Timecode& t, const FrameRate& rate) noexcept
 {
     if (! rate.isKnown())
         return t;
@@ -64,7 +54,7 @@ Timecode next (const Timecode& t, const TimecodeRate& rate) noexcept
     return n;
 }
 
-Timecode previous (const Timecode& t, const TimecodeRate& rate) noexcept
+Timecode previous (const Timecode& t, const FrameRate& rate) noexcept
 {
     if (! rate.isKnown())
         return t;
@@ -95,7 +85,7 @@ Timecode previous (const Timecode& t, const TimecodeRate& rate) noexcept
     return p;
 }
 
-juce::int64 framesPerDay (const TimecodeRate& rate) noexcept
+juce::int64 framesPerDay (const FrameRate& rate) noexcept
 {
     if (rate.usesDropFrame())
         return 24 * 6 * dropFramesPerTenMinutes;
@@ -103,7 +93,7 @@ juce::int64 framesPerDay (const TimecodeRate& rate) noexcept
     return (juce::int64) 24 * 3600 * rate.framesPerSecond;
 }
 
-juce::int64 toFrameCount (const Timecode& t, const TimecodeRate& rate) noexcept
+juce::int64 toFrameCount (const Timecode& t, const FrameRate& rate) noexcept
 {
     const auto totalMinutes = (juce::int64) t.hours * 60 + t.minutes;
     auto count = (totalMinutes * 60 + t.seconds) * rate.framesPerSecond + t.frames;
@@ -114,7 +104,7 @@ juce::int64 toFrameCount (const Timecode& t, const TimecodeRate& rate) noexcept
     return count;
 }
 
-Timecode fromFrameCount (juce::int64 frames, const TimecodeRate& rate) noexcept
+Timecode fromFrameCount (juce::int64 frames, const FrameRate& rate) noexcept
 {
     if (! rate.isKnown())
         return {};
@@ -135,12 +125,12 @@ Timecode fromFrameCount (juce::int64 frames, const TimecodeRate& rate) noexcept
              (int32_t) (n / fps % 60), (int32_t) (n % fps) };
 }
 
-Timecode offset (const Timecode& t, juce::int64 frames, const TimecodeRate& rate) noexcept
+Timecode offset (const Timecode& t, juce::int64 frames, const FrameRate& rate) noexcept
 {
     return fromFrameCount (toFrameCount (t, rate) + frames, rate);
 }
 
-std::optional<Timecode> parseStrict (const juce::String& text, const TimecodeRate& rate)
+std::optional<Timecode> parseStrict (const juce::String& text, const FrameRate& rate)
 {
     juce::StringArray fields;
     fields.addTokens (text, ":.", {});

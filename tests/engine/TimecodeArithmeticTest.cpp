@@ -1,14 +1,14 @@
-#include "offline/TimecodeArithmetic.h"
+#include "engine/TimecodeArithmetic.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const TimecodeRate fps24 { 24, false }, fps25 { 25, false }, fps30 { 30, false }, fps30df { 30, true };
+const FrameRate fps24 { 24, false }, fps25 { 25, false }, fps30 { 30, false }, fps30df { 30, true };
 
 struct StepCase
 {
-    TimecodeRate rate;
+    FrameRate rate;
     Timecode from;
     Timecode to;
 };
@@ -74,7 +74,7 @@ TEST (TimecodeArithmetic, DropFrameDurationsCountLabels)
 
 TEST (TimecodeArithmetic, StrictParsingTakesTrailingFieldsAndRefusesOutOfRange)
 {
-    struct Case { const char* text; TimecodeRate rate; bool valid; Timecode expected; };
+    struct Case { const char* text; FrameRate rate; bool valid; Timecode expected; };
     const Case cases[] = {
         { "00:10:00:00", fps25,   true,  { 0, 10, 0, 0 } },
         { "1.2.3.4",     fps25,   true,  { 1, 2, 3, 4 } },

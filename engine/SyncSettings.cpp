@@ -1,0 +1,100 @@
+#include "SyncSettings.h"
+
+std::optional<SyncOffset> SyncOffset::parse (const juce::String& text)
+{
+    auto rest = text.trim();
+    SyncOffset result;
+
+    if (rest.startsWithChar ('-') || rest.startsWithChar ('+'))
+    {
+        result.negative = rest.startsWithChar ('-');
+        rest = rest.substring (1);
+    }
+
+    juce::StringArray fields;
+    fields.addTokens (rest, ":.", {});
+
+    if (fields.size() != 4)
+        return {};
+
+    int values[4] = {};
+    const int limits[4] = { 24, 60, 60, 30 };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        if (fields[i].isEmpty() || fields[i].length() > 2 || ! fields[i].containsOnly ("0123456789"))
+            return {};
+
+        values[i] = fields[i].getIntValue();
+
+        if (values[i] >= limits[i])
+            return {};
+    }
+
+    result.timecode = { values[0], values[1], values[2], values[3] };
+    result.negative = result.negative && ! result.isZero();
+    return result;
+}
+
+juce::String SyncOffset::toString() const
+{
+    return (negative ? "-" : "") + timecode.toString();
+}
+
+juce::int64 SyncOffset::toFrames (const FrameRate& rate) const noexcept
+{
+    const auto frames = TimecodeArithmetic::toFrameCount (timecode, rate);
+    return negative ? -frames : frames;
+}
+
+juce::int64 SyncOffset::pack() const noexcept
+{
+    const auto magnitude = (((juce::int64) timecode.hours * 60 + timecode.minutes) * 60 + timecode.seconds) * 100 + timecode.frames;
+    return negative ? -magnitude : magnitude;
+}
+
+SyncOffset SyncOffset::unpack (juce::int64 packed) noexcept
+{
+    const auto magnitude = std::abs (packed);
+    SyncOffset result;
+    result.negative = packed < 0;
+    result.timecode = { (int32_t) (magnitude / 360000), (int32_t) (magnitude / 6000 % 60),
+                        (int32_t) (magnitude / 100 % 60), (int32_t) (magnitude % 100) };
+    return result;
+}
+
+//==============================================================================
+std::optional<double> SyncSettings::parseFreewheelSeconds (const juce::String& text)
+{
+    const auto t = text.trim();
+
+    if (t.isEmpty() || t.length() > 12 || ! t.containsOnly ("0123456789.") || t.indexOfChar ('.') != t.lastIndexOfChar ('.')
+         || t == ".")
+        return {};
+
+    const auto seconds = t.getDoubleValue();
+
+    if (! (seconds >= 0.0 && seconds <= longestFreewheelSeconds))
+        return {};
+
+    return seconds;
+}
+
+SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
+{
+    SyncSettings result;
+
+    if (auto seconds = parseFreewheelSeconds (properties.getValue (freewheelKey)))
+        result.freewheelSeconds = *seconds;
+
+    if (auto offset = SyncOffset::parse (properties.getValue (offsetKey)))
+        result.offset = *offset;
+
+    return result;
+}
+
+void SyncSettings::toProperties (juce::PropertySet& properties) const
+{
+    properties.setValue (freewheelKey, juce::String (freewheelSeconds));
+    properties.setValue (offsetKey, offset.toString());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "TimecodeArithmetic.h"
+
+#include <optional>
+
+//==============================================================================
+/** A signed timecode added to what is read before it is shown and sent as MIDI Time Code. */
+struct SyncOffset
+{
+    bool negative = false;
+    Timecode timecode;
+
+    /** "HH:MM:SS:FF" or "-HH:MM:SS:FF" (a leading "+" is allowed too), colons or dots; hours
+        below 24, minutes and seconds below 60, frames below 30. Nothing for any other text.
+    */
+    static std::optional<SyncOffset> parse (const juce::String&);
+
+    /** "-01:00:00:00", or without the sign when the offset is positive or zero. */
+    juce::String toString() const;
+
+    /** The offset as a signed number of frames at `rate`, drop-frame numbering included. */
+    juce::int64 toFrames (const FrameRate& rate) const noexcept;
+
+    bool isZero() const noexcept { return timecode == Timecode(); }
+
+    /** One number that holds the whole offset, for handing it across threads in one atomic. */
+    juce::int64 pack() const noexcept;
+    static SyncOffset unpack (juce::int64) noexcept;
+
+    bool operator== (const SyncOffset& o) const noexcept { return pack() == o.pack(); }
+};
+
+//==============================================================================
+/** The sync settings kept in the engine's global settings file, and how they are read back:
+    a value that is missing or garbled falls back to its default.
+*/
+struct SyncSettings
+{
+    static constexpr double defaultFreewheelSeconds = 1.0;
+    static constexpr double longestFreewheelSeconds = 10.0;
+
+    static constexpr const char* freewheelKey = "freewheelSeconds";
+    static constexpr const char* offsetKey = "timecodeOffset";
+
+    /** A number of seconds from 0 to 10, as plain decimal text. */
+    static std::optional<double> parseFreewheelSeconds (const juce::String&);
+
+    double freewheelSeconds = defaultFreewheelSeconds;
+    SyncOffset offset;
+
+    static SyncSettings fromProperties (const juce::PropertySet&);
+    void toProperties (juce::PropertySet&) const;
+};
