@@ -3,6 +3,8 @@
 #include "standalone/StandalonePluginHolder.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace ShellTestDoubles
 {
@@ -33,6 +35,7 @@ public:
         juce::MemoryBlock state;
         int editorWidth = 320, editorHeight = 180;
         bool editorResizable = false;
+        std::vector<int> midiPositions;     // a quarter-frame piece at each, every block
     };
 
     explicit FakeProcessor (Options o) : options (std::move (o)) {}
@@ -43,8 +46,12 @@ public:
     void prepareToPlay (double, int) override                 {}
     void releaseResources() override                          {}
 
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
+        for (const auto position : options.midiPositions)
+            if (position < buffer.getNumSamples())
+                midi.addEvent (juce::MidiMessage::quarterFrame ((blocksProcessed + (int) midi.getNumEvents()) % 8, 0), position);
+
         float peak = 0.0f;
 
         for (int ch = 0; ch < getMainBusNumInputChannels(); ++ch)
@@ -102,6 +109,35 @@ inline ZelStandalone::StandalonePluginHolder::ProcessorFactory makeFactory (Fake
         return std::unique_ptr<juce::AudioProcessor> (std::move (p));
     };
 }
+
+//==============================================================================
+/** A MIDI output that writes down what it is sent and when, on the sending thread. */
+struct RecordingMidiSink : public ZelStandalone::TimedMidiSender::Sink
+{
+    using Clock = ZelStandalone::TimedMidiSender::Clock;
+
+    struct Received
+    {
+        Clock::time_point at;
+        std::vector<juce::uint8> bytes;
+    };
+
+    void sendMidi (const juce::uint8* data, int size) override
+    {
+        const auto now = Clock::now();
+        const std::lock_guard<std::mutex> lock (mutex);
+        received.push_back ({ now, std::vector<juce::uint8> (data, data + size) });
+    }
+
+    std::vector<Received> take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return received;
+    }
+
+    std::mutex mutex;
+    std::vector<Received> received;
+};
 
 //==============================================================================
 /** A device that never runs by itself: the test calls the holder's callbacks as a driver would. */
