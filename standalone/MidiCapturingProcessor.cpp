@@ -8,11 +8,19 @@ juce::AudioProcessor::BusesProperties MidiCapturingProcessor::mainBusesOf (const
 {
     BusesProperties buses;
 
-    if (p.getBusCount (true) > 0)
-        buses.addBus (true, "Input", p.getChannelLayoutOfBus (true, 0), p.getBus (true, 0)->isEnabled());
+    for (const auto isInput : { true, false })
+    {
+        if (const auto* bus = p.getBus (isInput, 0))
+        {
+            // A disabled bus has no layout of its own; the framework wants one to fall back on.
+            auto layout = bus->getLastEnabledLayout();
 
-    if (p.getBusCount (false) > 0)
-        buses.addBus (false, "Output", p.getChannelLayoutOfBus (false, 0), p.getBus (false, 0)->isEnabled());
+            if (layout.size() == 0)
+                layout = bus->getDefaultLayout();
+
+            buses.addBus (isInput, bus->getName(), layout, bus->isEnabled());
+        }
+    }
 
     return buses;
 }

@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#if ! JUCE_WINDOWS
+ #include <pthread.h>
+ #include <sched.h>
+#endif
+
 namespace ZelStandalone
 {
 
@@ -91,6 +96,15 @@ void TimedMidiSender::pushBlock (const juce::MidiBuffer& midi,
 //==============================================================================
 void TimedMidiSender::run()
 {
+   #if ! JUCE_WINDOWS
+    // Where the system grants it (as it does to the audio threads of a studio machine), the
+    // lowest real-time priority keeps busy ordinary threads from delaying a due message. The
+    // thread sleeps between messages, so it takes nothing from them; refused, it runs as is.
+    sched_param param {};
+    param.sched_priority = sched_get_priority_min (SCHED_FIFO);
+    pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
+   #endif
+
     while (! stopRequested.load (std::memory_order_relaxed))
     {
         const auto* event = queue.peek();

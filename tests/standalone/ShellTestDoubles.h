@@ -3,8 +3,15 @@
 #include "standalone/StandalonePluginHolder.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <pthread.h>
+ #include <sched.h>
+#endif
 
 namespace ShellTestDoubles
 {
@@ -137,6 +144,52 @@ struct RecordingMidiSink : public ZelStandalone::TimedMidiSender::Sink
 
     std::mutex mutex;
     std::vector<Received> received;
+};
+
+//==============================================================================
+/** Measures, while it exists, how late a thread that sleeps in steps of a millisecond wakes
+    up: the scheduling delay the machine itself adds at that moment. It asks for the same
+    priority as the MIDI sending thread, so it suffers the same delays and no others.
+*/
+class SchedulingDelayProbe
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    SchedulingDelayProbe() : thread ([this] { run(); }) {}
+
+    ~SchedulingDelayProbe()
+    {
+        running = false;
+        thread.join();
+    }
+
+    /** The longest delay seen so far. */
+    Clock::duration worst() const       { return Clock::duration (worstTicks.load()); }
+
+private:
+    void run()
+    {
+       #if ! JUCE_WINDOWS
+        sched_param param {};
+        param.sched_priority = sched_get_priority_min (SCHED_FIFO);
+        pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
+       #endif
+
+        while (running)
+        {
+            const auto wanted = Clock::now() + std::chrono::milliseconds (1);
+            std::this_thread::sleep_until (wanted);
+            const auto late = (Clock::now() - wanted).count();
+
+            if (late > worstTicks.load())
+                worstTicks = late;
+        }
+    }
+
+    std::atomic<bool> running { true };
+    std::atomic<Clock::rep> worstTicks { 0 };
+    std::thread thread;
 };
 
 //==============================================================================

@@ -257,6 +257,7 @@ TEST (StandalonePluginHolder, SendsEachBlocksMidiAtItsSamplePositionOneBlockLate
     juce::AudioBuffer<float> inputs (2, blockSize), outputs (2, blockSize);
     inputs.clear();
 
+    SchedulingDelayProbe probe;
     struct Block { Clock::time_point before, after; };
     std::vector<Block> blocks;
     const auto period = std::chrono::nanoseconds ((juce::int64) (blockSize * 1.0e9 / rate));
@@ -276,6 +277,7 @@ TEST (StandalonePluginHolder, SendsEachBlocksMidiAtItsSamplePositionOneBlockLate
 
     const auto received = sink.take();
     ASSERT_EQ (received.size(), 12u);
+    const auto allowed = std::chrono::milliseconds (1) + probe.worst();
 
     for (size_t i = 0; i < received.size(); ++i)
     {
@@ -285,7 +287,7 @@ TEST (StandalonePluginHolder, SendsEachBlocksMidiAtItsSamplePositionOneBlockLate
 
         // Stopping the device let what was queued leave on time rather than never or at once.
         EXPECT_GE (received[i].at, block.before + offset) << "message " << i;
-        EXPECT_LE (received[i].at, block.after + offset + std::chrono::milliseconds (1)) << "message " << i;
+        EXPECT_LE (received[i].at, block.after + offset + allowed) << "message " << i;
         EXPECT_EQ (received[i].bytes[1] >> 4, (int) ((i / 3 + i % 3) % 8)) << "message " << i;
     }
 

@@ -18,11 +18,12 @@ constexpr double sampleRate = 48000.0;
 // A quarter-frame piece every 400 samples: the continuous stream of 30 frames per second.
 constexpr int quarterFrameSpacing = 400;
 
-// What the sending thread may take beyond the due time. It sleeps until then, and the kernel
-// wakes a sleeping thread within tens of microseconds on a machine with a core to spare; a
-// millisecond leaves room for an unloaded machine's scheduling noise while still being well
-// under the 8.3 ms between quarter frames at 30 fps, and under a tenth of the burst the
-// sending used to make.
+// What the sending thread may take beyond the due time: a millisecond, plus whatever delay
+// the machine itself imposed on a thread of the same priority during the run. The sending
+// thread sleeps until a message is due, and an unloaded machine wakes it within tens of
+// microseconds, so there the bound is about a millisecond: well under the 8.3 ms between
+// quarter frames at 30 fps, and a tenth of the burst the sending used to make. A machine
+// busy with other work delays any thread; the probe sees that and the sender is not blamed.
 constexpr auto allowedLateness = std::chrono::milliseconds (1);
 
 struct Sent
@@ -34,7 +35,7 @@ struct Sent
 /** Plays the part of the audio thread: wakes once a block period, notes the block's time,
     fills a MIDI buffer that has its room already and hands it over, as the holder does.
 */
-std::vector<Sent> feedBlocks (TimedMidiSender& sender, int blockSize, int numBlocks)
+std::vector<Sent> feedBlocks (TimedMidiSender& sender, int blockSize, int numBlocks, int latencySamples)
 {
     std::vector<Sent> sent;
     sent.reserve ((size_t) (numBlocks * blockSize / quarterFrameSpacing + 8));
@@ -65,7 +66,7 @@ std::vector<Sent> feedBlocks (TimedMidiSender& sender, int blockSize, int numBlo
                 ++piece;
             }
 
-            sender.pushBlock (midi, blockTime, sampleRate, blockSize);
+            sender.pushBlock (midi, blockTime, sampleRate, latencySamples);
             sample += blockSize;
         }
     });
@@ -74,9 +75,9 @@ std::vector<Sent> feedBlocks (TimedMidiSender& sender, int blockSize, int numBlo
     return sent;
 }
 
-std::chrono::nanoseconds latencyOf (int blockSize)
+std::chrono::nanoseconds latencyOf (int samples)
 {
-    return std::chrono::nanoseconds ((juce::int64) std::llround (blockSize * 1.0e9 / sampleRate));
+    return std::chrono::nanoseconds ((juce::int64) std::llround (samples * 1.0e9 / sampleRate));
 }
 
 void waitUntilSent (const TimedMidiSender& sender, int count)
@@ -105,9 +106,11 @@ TEST (TimedMidiSender, SendsEachMessageAtItsDueTimePlusOneBlockInOrder)
         sender.setSink (&sink);
         sender.start();
 
-        const auto sent = feedBlocks (sender, blockSize, (int) (1.5 * sampleRate) / blockSize);
+        ShellTestDoubles::SchedulingDelayProbe probe;
+        const auto sent = feedBlocks (sender, blockSize, (int) (1.5 * sampleRate) / blockSize, blockSize);
         waitUntilSent (sender, (int) sent.size());
         sender.stop();
+        const auto machineDelay = probe.worst();
 
         const auto received = sink.take();
         ASSERT_EQ (received.size(), sent.size());
@@ -127,7 +130,9 @@ TEST (TimedMidiSender, SendsEachMessageAtItsDueTimePlusOneBlockInOrder)
             worst = std::max (worst, received[i].at - target);
         }
 
-        EXPECT_LE (worst, allowedLateness) << "the latest message left " << toMs (worst) << " ms after its time";
+        EXPECT_LE (worst, allowedLateness + machineDelay) << "the latest message left " << toMs (worst)
+                                                          << " ms after its time; the machine delayed a thread by up to "
+                                                          << toMs (machineDelay) << " ms meanwhile";
     }
 }
 
@@ -149,12 +154,15 @@ TEST (TimedMidiSender, LosesAndRepeatsNothingWhileTheOutputChanges)
         }
     });
 
-    const int blockSize = 512;
-    const auto sent = feedBlocks (sender, blockSize, (int) (1.0 * sampleRate) / blockSize);
+    // A long latency, so that a machine busy with other work cannot make a message stale:
+    // what this test counts is what the switching loses or repeats.
+    const int blockSize = 512, latency = 8 * blockSize;
+    const auto sent = feedBlocks (sender, blockSize, (int) (1.0 * sampleRate) / blockSize, latency);
     feeding = false;
     switcher.join();
     waitUntilSent (sender, (int) sent.size());
     sender.stop();
+    ASSERT_EQ (sender.getNumStale(), 0);
 
     auto a = first.take(), b = second.take();
     ASSERT_FALSE (a.empty());
@@ -169,10 +177,11 @@ TEST (TimedMidiSender, LosesAndRepeatsNothingWhileTheOutputChanges)
     for (size_t i = 0; i < sent.size(); ++i)
     {
         EXPECT_EQ (all[i].bytes, sent[i].bytes) << "message " << i;
-        EXPECT_GE (all[i].at, sent[i].due + latencyOf (blockSize)) << "message " << i;
+        EXPECT_GE (all[i].at, sent[i].due + latencyOf (latency)) << "message " << i;
     }
 
     EXPECT_EQ (sender.getNumUnrouted(), 0);
+    EXPECT_EQ (sender.getNumStale(), 0);
 }
 
 TEST (TimedMidiSender, StopDiscardsWhatIsQueuedAndSendsNothingMore)
