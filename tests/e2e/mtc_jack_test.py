@@ -146,10 +146,14 @@ class MtcJackTest(unittest.TestCase):
                 # Closing leaves neither of the program's clients behind.
                 left = [n for n in jack.ports(check=False) if n.startswith((TITLE + ":", client + ":"))]
                 self.assertEqual(left, [], "ports left on the server after closing")
+                # ... and each was closed by the program itself, not cleared away by the server
+                # after the process had gone.
                 log = jack.log()
                 for name in (TITLE, client):
-                    activated = len(re.findall(rf"ClientActivate ref = \d+ name = {re.escape(name)}\b", log))
-                    self.assertGreater(activated, 0, f"no client {name} was ever activated:\n{log[-3000:]}")
+                    refs = re.findall(rf"ClientActivate ref = (\d+) name = {re.escape(name)}$", log, re.M)
+                    self.assertEqual(len(refs), 1, f"client {name} activated {len(refs)} times")
+                    self.assertRegex(log, rf"ClientExternalClose ref = {refs[0]}\b",
+                                     f"client {name} was not closed by the program")
 
                 # The plumbing: a cycle's pieces are stamped a quarter frame apart by the processor
                 # and must reach the port exactly so.

@@ -277,7 +277,9 @@ TEST (StandalonePluginHolder, SendsEachBlocksMidiAtItsSamplePositionOneBlockLate
 
     const auto received = sink.take();
     ASSERT_EQ (received.size(), 12u);
-    const auto allowed = std::chrono::milliseconds (1) + probe.worst();
+    // How precisely the sending thread keeps time is the sender's own test; here it is enough
+    // that each message left at its own position, far less than a block late.
+    const auto allowed = std::chrono::milliseconds (3) + probe.worst();
 
     for (size_t i = 0; i < received.size(); ++i)
     {
