@@ -147,7 +147,23 @@ struct RecordingMidiSink : public ZelStandalone::TimedMidiSender::Sink
 };
 
 //==============================================================================
-/** Measures, while it exists, how late a thread that sleeps in steps of a millisecond wakes
+/** Asks for a real-time priority for the calling thread, as audio threads get on a studio
+    machine; `aboveLowest` 0 is the priority the MIDI sending thread asks for. Where the
+    system refuses, the thread runs as it was.
+*/
+inline void askForRealtimePriority (int aboveLowest)
+{
+   #if ! JUCE_WINDOWS
+    sched_param param {};
+    param.sched_priority = sched_get_priority_min (SCHED_FIFO) + aboveLowest;
+    pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
+   #else
+    juce::ignoreUnused (aboveLowest);
+   #endif
+}
+
+//==============================================================================
+/** Measures, while it exists, how late a thread that sleeps in steps of a quarter millisecond wakes
     up: the scheduling delay the machine itself adds at that moment. It asks for the same
     priority as the MIDI sending thread, so it suffers the same delays and no others.
 */
@@ -156,12 +172,19 @@ class SchedulingDelayProbe
 public:
     using Clock = std::chrono::steady_clock;
 
-    SchedulingDelayProbe() : thread ([this] { run(); }) {}
+    SchedulingDelayProbe()
+    {
+        // One per core of a small machine, since a stall may hold up one core only.
+        for (auto& t : threads)
+            t = std::thread ([this] { run(); });
+    }
 
     ~SchedulingDelayProbe()
     {
         running = false;
-        thread.join();
+
+        for (auto& t : threads)
+            t.join();
     }
 
     /** The longest delay seen so far. */
@@ -170,26 +193,22 @@ public:
 private:
     void run()
     {
-       #if ! JUCE_WINDOWS
-        sched_param param {};
-        param.sched_priority = sched_get_priority_min (SCHED_FIFO);
-        pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
-       #endif
+        askForRealtimePriority (0);
 
         while (running)
         {
-            const auto wanted = Clock::now() + std::chrono::milliseconds (1);
+            const auto wanted = Clock::now() + std::chrono::microseconds (250);
             std::this_thread::sleep_until (wanted);
             const auto late = (Clock::now() - wanted).count();
+            auto seen = worstTicks.load();
 
-            if (late > worstTicks.load())
-                worstTicks = late;
+            while (late > seen && ! worstTicks.compare_exchange_weak (seen, late)) {}
         }
     }
 
     std::atomic<bool> running { true };
     std::atomic<Clock::rep> worstTicks { 0 };
-    std::thread thread;
+    std::thread threads[2];
 };
 
 //==============================================================================
