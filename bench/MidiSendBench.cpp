@@ -8,9 +8,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
+#include <cstdlib>
 #include <thread>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <pthread.h>
+ #include <sched.h>
+#endif
 
 namespace
 {
@@ -51,6 +56,14 @@ void measure (int blockSize, double seconds)
 
     std::thread audio ([&]
     {
+       #if ! JUCE_WINDOWS
+        // An audio thread runs at a real-time priority above the sending thread's, where the
+        // system grants one.
+        sched_param param {};
+        param.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+        pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
+       #endif
+
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         midi.ensureSize (2048);
@@ -94,11 +107,17 @@ void measure (int blockSize, double seconds)
         return;
     }
 
+    double load = -1.0;
+   #if ! JUCE_WINDOWS
+    getloadavg (&load, 1);
+   #endif
+
+    // Due means the block's start plus the message's position plus the one block of latency.
     std::sort (deviations.begin(), deviations.end());
     std::printf ("MIDI send timing, %4d-sample blocks, latency %.2f ms: %zu quarter frames, "
-                 "send time minus due time: median %.0f us, worst %.0f us, earliest %.0f us\n",
+                 "send time minus due time: median %.0f us, worst %.0f us, earliest %.0f us (load average %.1f)\n",
                  blockSize, std::chrono::duration<double, std::milli> (latency).count(), deviations.size(),
-                 deviations[deviations.size() / 2], deviations.back(), deviations.front());
+                 deviations[deviations.size() / 2], deviations.back(), deviations.front(), load);
 }
 } // namespace
 
