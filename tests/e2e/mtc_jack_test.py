@@ -32,6 +32,8 @@ LISTEN_SECONDS = 10
 PORT_SUFFIX = "mtc_out"
 DUMP_CLIENT = "ticklane-e2e-mtc-dump"
 START = (1, 0, 0, 0)                      # typed as 1.0.0.0
+LISTEN_ATTEMPTS = 3
+XRUN_NOTICE = "kXRunCallback"             # what the program's verbose libjack prints on an xrun
 
 
 def parse_dump(text):
@@ -132,12 +134,19 @@ class MtcJackTest(unittest.TestCase):
                 # The reader needs about a second to settle on the rate before pieces flow.
                 time.sleep(2)
 
-                dump = self.listen(port, LISTEN_SECONDS)
-                events = parse_dump(dump)
-                pieces = [(t, data[1]) for t, data in events if len(data) == 2 and data[0] == 0xf1]
-                cycles = assemble_cycles(pieces)
-                seen = describe(pieces, cycles)
-                print("saw: " + seen, file=sys.stderr)
+                # A JACK cycle the machine was too busy to run (an xrun) loses audio, and with it
+                # pieces; only a listen without one is judged, up to three tries.
+                for attempt in range(1, LISTEN_ATTEMPTS + 1):
+                    xruns_before = app.log().count(XRUN_NOTICE)
+                    dump = self.listen(port, LISTEN_SECONDS)
+                    xruns = app.log().count(XRUN_NOTICE) - xruns_before
+                    events = parse_dump(dump)
+                    pieces = [(t, data[1]) for t, data in events if len(data) == 2 and data[0] == 0xf1]
+                    cycles = assemble_cycles(pieces)
+                    seen = f"{describe(pieces, cycles)}; {xruns} xruns meanwhile"
+                    print(f"listen {attempt}, saw: {seen}", file=sys.stderr)
+                    if xruns == 0:
+                        break
 
                 self.click(product_test.GENERATE_BUTTON)
                 harness.click_close_button(x, self.window)
