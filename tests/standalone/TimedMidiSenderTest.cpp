@@ -288,7 +288,8 @@ TEST (TimedMidiSender, RefusesWhatDoesNotFitWithoutDisturbingTheRest)
     for (int i = 0; i < 6; ++i)
         midi.addEvent (juce::MidiMessage::quarterFrame (i, i), i);
 
-    sender.pushBlock (midi, Clock::now(), sampleRate, 48);
+    // Due a little ahead, and with room to spare before anything counts as stale.
+    sender.pushBlock (midi, Clock::now(), sampleRate, 4800);
     EXPECT_EQ (sender.getNumQueued(), 4);
     EXPECT_EQ (sender.getNumOverflowed(), 2);
 
