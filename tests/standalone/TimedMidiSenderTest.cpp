@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ShellTestDoubles.h"
+#include "MidiTimingDoubles.h"
 
 #include <algorithm>
 #include <iostream>
