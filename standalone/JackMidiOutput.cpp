@@ -23,7 +23,6 @@ struct JackMidiOutput::Api
     int (*setProcessCallback) (jack_client_t*, JackProcessCallback, void*) = nullptr;
     void (*onShutdown) (jack_client_t*, JackShutdownCallback, void*) = nullptr;
     jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
-    const char* (*portName) (const jack_port_t*) = nullptr;
     void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
     jack_nframes_t (*lastFrameTime) (const jack_client_t*) = nullptr;
     void (*midiClearBuffer) (void*) = nullptr;
@@ -33,7 +32,7 @@ struct JackMidiOutput::Api
     {
         return clientOpen != nullptr && clientClose != nullptr && activate != nullptr && deactivate != nullptr
             && setProcessCallback != nullptr && onShutdown != nullptr && portRegister != nullptr
-            && portName != nullptr && portGetBuffer != nullptr && lastFrameTime != nullptr
+            && portGetBuffer != nullptr && lastFrameTime != nullptr
             && midiClearBuffer != nullptr && midiEventWrite != nullptr;
     }
 
@@ -62,7 +61,6 @@ struct JackMidiOutput::Api
             find (a.setProcessCallback, "jack_set_process_callback");
             find (a.onShutdown, "jack_on_shutdown");
             find (a.portRegister, "jack_port_register");
-            find (a.portName, "jack_port_name");
             find (a.portGetBuffer, "jack_port_get_buffer");
             find (a.lastFrameTime, "jack_last_frame_time");
             find (a.midiClearBuffer, "jack_midi_clear_buffer");
@@ -128,11 +126,6 @@ JackMidiOutput::~JackMidiOutput()
         api.deactivate (client->handle);
 
     api.clientClose (client->handle);
-}
-
-juce::String JackMidiOutput::getPortName() const
-{
-    return juce::String::fromUTF8 (Api::get().portName (client->port));
 }
 
 //==============================================================================

@@ -38,9 +38,6 @@ public:
     /** Deactivates and closes the client; its port disappears with it. */
     ~JackMidiOutput();
 
-    /** The port's full name, client:port. */
-    juce::String getPortName() const;
-
     /** False once the JACK server has shut the client down; it then only waits to be closed. */
     bool isAlive() const noexcept                 { return alive.load(); }
 

@@ -302,15 +302,6 @@ void StandalonePluginHolder::updateJackMidiOutput (juce::AudioIODevice* device, 
    #endif
 }
 
-juce::String StandalonePluginHolder::getJackMidiPortName() const
-{
-   #if JUCE_LINUX
-    if (jackMidiOutput != nullptr && jackMidiOutput->isAlive())
-        return jackMidiOutput->getPortName();
-   #endif
-
-    return {};
-}
 
 void StandalonePluginHolder::valueChanged (juce::Value& value)
 {

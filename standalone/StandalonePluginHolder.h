@@ -80,12 +80,9 @@ public:
     /** The thread that sends the processor's MIDI to the MIDI output at its due times. */
     TimedMidiSender& getMidiSender() noexcept                { return midiSender; }
 
-    /** The full name of the JACK MIDI port that carries the processor's MIDI, or empty while
-        the audio does not run on JACK.
+    /** The short name of the JACK MIDI port that carries the processor's MIDI while the audio
+        runs on JACK.
     */
-    juce::String getJackMidiPortName() const;
-
-    /** The short name of that port. */
     static constexpr const char* jackMidiPortName = "mtc_out";
 
     //==============================================================================
