@@ -3,7 +3,7 @@
 // asserts nothing about timing.
 
 #include "engine/PluginProcessor.h"
-#include "engine/LtcTestSignals.h"
+#include "support/LtcTestSignals.h"
 #include "standalone/TimedMidiSender.h"
 
 #include <algorithm>

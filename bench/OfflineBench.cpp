@@ -2,7 +2,7 @@
 // decode loop over the same file in the same run. Prints figures; asserts nothing about speed.
 
 #include "offline/CliCommands.h"
-#include "engine/LtcTestSignals.h"
+#include "support/LtcTestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -2,7 +2,7 @@
 // Prints figures; it is not a test and asserts nothing about speed.
 
 #include "engine/PluginProcessor.h"
-#include "engine/LtcTestSignals.h"
+#include "support/LtcTestSignals.h"
 
 #include <juce_events/juce_events.h>
 
@@ -173,7 +173,7 @@ int main()
         //==============================================================================
         // Generator: LTC into both outputs.
         float bareChecksum = 0.0f;
-        const auto bareEncode = measure ([&]
+        auto bareEncodeLoop = [&]
         {
             auto* encoder = ltc_encoder_create (sampleRate, 25.0, LTC_TV_625_50, 0);
             ltc_encoder_set_filter (encoder, 0.0);
@@ -202,10 +202,10 @@ int main()
             }
 
             ltc_encoder_free (encoder);
-        });
+        };
 
         float checksum = 0.0f;
-        const auto generatorStage = measure ([&]
+        auto generatorLoop = [&]
         {
             LtcGenerator generator;
             generator.start (sampleRate, 1, {});
@@ -216,11 +216,12 @@ int main()
                 generator.process (buffer);
                 checksum += buffer.getSample (0, 0);
             }
-        });
+        };
 
         int loopEvents = 0;
-        const auto generatingBlock = measure ([&]
+        auto generatingLoop = [&]
         {
+            loopEvents = 0;
             PluginProjectAudioProcessor processor;
             processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
             processor.prepareToPlay (sampleRate, blockSize);
@@ -235,7 +236,16 @@ int main()
                 processor.processBlock (buffer, midi);
                 loopEvents += midi.getNumEvents();
             }
-        });
+        };
+
+        double bareEncode = 1.0e9, generatorStage = 1.0e9, generatingBlock = 1.0e9;
+
+        for (int attempt = 0; attempt < numAttempts; ++attempt)
+        {
+            bareEncode = std::min (bareEncode, measure (bareEncodeLoop));
+            generatorStage = std::min (generatorStage, measure (generatorLoop));
+            generatingBlock = std::min (generatingBlock, measure (generatingLoop));
+        }
 
         std::printf ("checksums: bare %.1f, generator %.1f\n", (double) bareChecksum, (double) checksum);
         report ("generator stage", generatorStage, bareEncode, 0);

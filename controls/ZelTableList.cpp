@@ -1,6 +1,6 @@
 #include "ZelTableList.h"
 
-#include "textviews/MobileStyleTextEditor.h"
+#include "MobileStyleTextEditor.h"
 
 namespace
 {

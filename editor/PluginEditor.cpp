@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
-#include "EmbeddedAssets.h"
-#include "StartOffsetParser.h"
+#include "engine/StartOffsetParser.h"
+#include "resources/EmbeddedAssets.h"
 
 #include <cmath>
 
@@ -250,4 +250,15 @@ bool PluginProjectAudioProcessorEditor::keyPressed (const juce::KeyPress&, juce:
 
 void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::String&)
 {
+}
+
+//==============================================================================
+// The processor's own member, defined here because the engine knows nothing of its editor: the
+// framework asks the processor for one, and only this floor can build it.
+juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
+{
+    auto* editor = new PluginProjectAudioProcessorEditor (*this);
+    removeAllActionListeners();
+    addActionListener (editor);
+    return editor;
 }

@@ -1,6 +1,7 @@
 #include "LtcGenerator.h"
 
 #include <algorithm>
+#include <cmath>
 
 LtcGenerator::Run::~Run()
 {
@@ -16,17 +17,18 @@ LtcGenerator::~LtcGenerator()
     published.store (nullptr);
 }
 
-bool LtcGenerator::start (double sampleRate, int generatorRateIndex, const Timecode& startTime)
+std::unique_ptr<LtcGenerator::Run> LtcGenerator::makeRun (double sampleRate, int generatorRateIndex,
+                                                          const Timecode& startTime)
 {
     if (! (sampleRate >= 1.0))
-        return false;
+        return {};
 
     const auto& rate = getGeneratorRate (generatorRateIndex);
     auto run = std::make_unique<Run>();
     run->encoder = ltc_encoder_create (sampleRate, rate.framesPerSecond, rate.tvStandard, 0);
 
     if (run->encoder == nullptr)
-        return false;
+        return {};
 
     run->sampleRate = sampleRate;
     run->rateIndex = generatorRateIndex;
@@ -45,10 +47,24 @@ bool LtcGenerator::start (double sampleRate, int generatorRateIndex, const Timec
     // Nothing encoded yet, so the first block begins with the start frame itself.
     run->ltcSamplesLeft = 0;
     run->ltcReadIndex = 0;
+    return run;
+}
 
+void LtcGenerator::publish (std::unique_ptr<Run> run)
+{
     published.store (run.get());
     runs.push_back (std::move (run));
     releaseRetiredEncoders();
+}
+
+bool LtcGenerator::start (double sampleRate, int generatorRateIndex, const Timecode& startTime)
+{
+    auto run = makeRun (sampleRate, generatorRateIndex, startTime);
+
+    if (run == nullptr)
+        return false;
+
+    publish (std::move (run));
     return true;
 }
 
@@ -65,12 +81,41 @@ bool LtcGenerator::followSampleRate (double sampleRate)
     if (current == nullptr || current->sampleRate == sampleRate)
         return false;
 
-    // The encoder holds the frame after the one being played out (the start frame when none has
-    // been played yet), so the new one picks up the timecode without repeating a frame.
-    SMPTETimecode next {};
-    ltc_encoder_get_timecode (current->encoder, &next);
+    if (current->ltcSamplesLeft <= 0)
+    {
+        // Between frames the encoder already holds the next one (the start frame when none has
+        // been played), so the new encoder picks up the timecode without repeating a frame.
+        SMPTETimecode next {};
+        ltc_encoder_get_timecode (current->encoder, &next);
+        return start (sampleRate, current->rateIndex, { next.hours, next.mins, next.secs, next.frame });
+    }
 
-    return start (sampleRate, current->rateIndex, { next.hours, next.mins, next.secs, next.frame });
+    const auto& playing = current->playing;
+    auto run = makeRun (sampleRate, current->rateIndex, { playing.hours, playing.mins, playing.secs, playing.frame });
+
+    if (run == nullptr)
+        return false;
+
+    encodeNextFrame (*run);
+
+    if (run->ltcSamplesLeft <= 0)
+        return false;
+
+    // The same fraction of the frame at the new rate lands at the same point of the same bit;
+    // both encodings begin the frame on the level of their own history, so the new one is
+    // turned over where the two disagree and the waveform carries on without an extra edge.
+    const auto oldLength = current->ltcReadIndex + current->ltcSamplesLeft;
+    const auto newLength = run->ltcSamplesLeft;
+    const auto skip = juce::jlimit (0, newLength - 1,
+                                    (int) std::lround ((double) current->ltcReadIndex * newLength / oldLength));
+    const bool oldHigh = (current->ltcBuffer[0] ^ current->polarity) >= 128;
+    const bool newHigh = run->ltcBuffer[0] >= 128;
+    run->polarity = oldHigh == newHigh ? 0 : 0xff;
+    run->ltcReadIndex = skip;
+    run->ltcSamplesLeft = newLength - skip;
+
+    publish (std::move (run));
+    return true;
 }
 
 void LtcGenerator::releaseRetiredEncoders()
@@ -110,9 +155,29 @@ void LtcGenerator::encodeNextFrame (Run& run) noexcept
         ltc_encoder_encode_byte (run.encoder, b, 1.0);
 
     run.ltcSamplesLeft = ltc_encoder_get_bufferptr (run.encoder, &run.ltcBuffer, 1);
+    ltc_encoder_get_timecode (run.encoder, &run.playing);
     ltc_encoder_inc_timecode (run.encoder);
     run.ltcReadIndex = 0;
 }
+
+namespace
+{
+/** libltc's unsigned 8-bit levels over 255, not re-centred; a table keeps the per-sample work
+    to a load and a store, exactly as the division would round.
+*/
+struct LevelTable
+{
+    LevelTable() noexcept
+    {
+        for (int i = 0; i < 256; ++i)
+            levels[i] = (float) ((float) i / 255.0);
+    }
+
+    float levels[256];
+};
+
+const LevelTable levelTable;
+} // namespace
 
 bool LtcGenerator::process (juce::AudioBuffer<float>& buffer) noexcept
 {
@@ -121,32 +186,46 @@ bool LtcGenerator::process (juce::AudioBuffer<float>& buffer) noexcept
     if (run == nullptr)
         return false;
 
-    buffer.clear();
-
     const int numSamples = buffer.getNumSamples();
-    auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    const int numChannels = buffer.getNumChannels();
 
-    for (int j = 0; j < numSamples; ++j)
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    auto* out = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    const auto* levels = levelTable.levels;
+    const auto polarity = run->polarity;
+    int j = 0;
+
+    while (j < numSamples)
     {
         if (run->ltcSamplesLeft <= 0)
         {
             encodeNextFrame (*run);
 
             if (run->ltcSamplesLeft <= 0)
+            {
+                if (out != nullptr)
+                    juce::FloatVectorOperations::clear (out + j, numSamples - j);
+
                 break;
+            }
         }
 
-        // Kept as libltc's unsigned 8-bit levels over 255: the signal is not re-centred.
-        const auto value = (float) ((float) run->ltcBuffer[run->ltcReadIndex++] / 255.0);
-        --run->ltcSamplesLeft;
+        const int n = std::min (numSamples - j, run->ltcSamplesLeft);
+        const auto* source = run->ltcBuffer + run->ltcReadIndex;
 
-        if (left != nullptr)
-            left[j] = value;
+        if (out != nullptr)
+            for (int k = 0; k < n; ++k)
+                out[j + k] = levels[source[k] ^ polarity];
 
-        if (right != nullptr)
-            right[j] = value;
+        run->ltcReadIndex += n;
+        run->ltcSamplesLeft -= n;
+        j += n;
     }
+
+    if (numChannels > 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
     inUse.store (nullptr);
     return true;

@@ -33,8 +33,10 @@ public:
     void stop();
 
     /** Called while no block is being processed. When generation runs at another sample rate,
-        starts a new encoder at `sampleRate` with the same frame rate, carrying on from the next
-        frame the old one would have played. Returns true when it replaced the encoder.
+        starts a new encoder at `sampleRate` with the same frame rate. A frame cut off part-way
+        is finished at the new rate from the same point of the frame, at the same level, so the
+        stripe carries it whole; otherwise the new encoder starts with the next frame. Returns
+        true when it replaced the encoder.
     */
     bool followSampleRate (double sampleRate);
 
@@ -64,9 +66,13 @@ private:
         ltcsnd_sample_t* ltcBuffer = nullptr;
         int ltcSamplesLeft = 0;
         int ltcReadIndex = 0;
+        SMPTETimecode playing {};           // the frame ltcBuffer holds
+        juce::uint8 polarity = 0;           // 0xff turns the encoder's levels upside down
     };
 
-    void encodeNextFrame (Run&) noexcept;
+    static std::unique_ptr<Run> makeRun (double sampleRate, int generatorRateIndex, const Timecode& startTime);
+    void publish (std::unique_ptr<Run>);
+    static void encodeNextFrame (Run&) noexcept;
     Run* acquireRun() noexcept;
 
     std::atomic<Run*> published { nullptr };

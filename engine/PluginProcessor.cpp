@@ -1,7 +1,6 @@
 #include "PluginProcessor.h"
 #include "CrashLog.h"
 #include "UserDataFolder.h"
-#include "editor/PluginEditor.h"
 
 PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 {
@@ -197,14 +196,6 @@ double PluginProjectAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool PluginProjectAudioProcessor::acceptsMidi() const { return false; }
 bool PluginProjectAudioProcessor::producesMidi() const { return true; }
 bool PluginProjectAudioProcessor::isMidiEffect() const { return false; }
-
-juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
-{
-    auto* editor = new PluginProjectAudioProcessorEditor (*this);
-    removeAllActionListeners();
-    addActionListener (editor);
-    return editor;
-}
 
 bool PluginProjectAudioProcessor::hasEditor() const { return true; }
 

@@ -79,6 +79,11 @@ namespace LayoutSyntax
     */
     int elementNestingDepth (const juce::String& xmlText) noexcept;
 
+    /** Layouts nest a handful of levels; anything deeper is not a layout and could exhaust the
+        stack of the recursive XML reader.
+    */
+    constexpr int maxNestingDepth = 64;
+
     /** Whether the text holds a processing instruction ("<?") anywhere but in a leading XML
         declaration. The framework's reader loops forever on one followed by text, and no layout
         needs one.

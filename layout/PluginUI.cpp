@@ -19,7 +19,6 @@
 #include "controls/ZelVuMeter2.h"
 #include "textviews/TextFieldWithLabel.h"
 #include "textviews/ZelHtmlTextEdit.h"
-#include "standalone/StandalonePluginHolder.h"
 
 #include <cmath>
 
@@ -41,6 +40,12 @@ void forEachWithId (const juce::OwnedArray<ControlType>& list, const juce::Strin
     for (auto* control : list)
         if (control->getComponentID() == id)
             action (*control);
+}
+
+PluginUI::DeviceSettingsFactory& deviceSettingsFactory()
+{
+    static PluginUI::DeviceSettingsFactory factory;
+    return factory;
 }
 } // namespace
 
@@ -121,10 +126,15 @@ bool PluginUI::runsStandalone() const
     return juce::JUCEApplicationBase::isStandaloneApp();
 }
 
+void PluginUI::setDeviceSettingsFactory (DeviceSettingsFactory factory)
+{
+    deviceSettingsFactory() = std::move (factory);
+}
+
 std::unique_ptr<juce::Component> PluginUI::createDeviceSettingsComponent()
 {
-    if (auto* holder = ZelStandalone::StandalonePluginHolder::getInstance())
-        return holder->createSettingsComponent();
+    if (auto& factory = deviceSettingsFactory())
+        return factory();
 
     return nullptr;
 }

@@ -122,12 +122,23 @@ public:
     juce::String productCode, productName;
     std::unique_ptr<ZelTabbedComponent> tabs;
 
+    //==============================================================================
+    /** Makes the device settings panel of the running application, or returns nullptr. */
+    using DeviceSettingsFactory = std::function<std::unique_ptr<juce::Component>()>;
+
+    /** The shell that owns the audio devices hands this in before it builds an interface;
+        createDeviceSettingsComponent() calls it. Message thread only.
+    */
+    static void setDeviceSettingsFactory (DeviceSettingsFactory);
+
 protected:
     //==============================================================================
     /** Whether the platform word "Standalone" applies and a device settings page is built. */
     virtual bool runsStandalone() const;
 
-    /** The device settings panel of the running application, or nullptr when there is none. */
+    /** The device settings panel of the running application, or nullptr when there is none
+        (or no shell has handed in a DeviceSettingsFactory).
+    */
     virtual std::unique_ptr<juce::Component> createDeviceSettingsComponent();
 
 private:

@@ -1,6 +1,6 @@
 #include "PluginUIBuildSupport.h"
 
-#include "editor/EmbeddedAssets.h"
+#include "resources/EmbeddedAssets.h"
 
 #include <algorithm>
 #include <limits>

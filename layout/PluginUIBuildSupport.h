@@ -8,10 +8,6 @@
 */
 namespace LayoutBuild
 {
-    // Layouts nest a handful of levels; anything deeper is not a layout and could exhaust the
-    // stack of the recursive XML reader.
-    constexpr int maxNestingDepth = 64;
-
     // Far beyond any screen, yet small enough that the framework's own rectangle arithmetic
     // (right = x + width and the like) can't overflow.
     constexpr int maxCoordinate = 1 << 20;
@@ -21,6 +17,15 @@ namespace LayoutBuild
 
     // More segments than a meter could ever have pixels; each one costs a colour entry.
     constexpr int maxMeterSegments = 1024;
+
+    // More frames than any strip has pixel rows: each would be empty. The controls draw a count
+    // below one as a single frame.
+    constexpr int maxFilmStripFrames = maxCoordinate;
+
+    inline int frameCount (int frames) noexcept
+    {
+        return juce::jlimit (0, maxFilmStripFrames, frames);
+    }
 
     inline int coordinate (int value) noexcept
     {

@@ -3,7 +3,7 @@
 #include "LtcFileGenerator.h"
 #include "LtcFileReader.h"
 #include "MtcFileExport.h"
-#include "editor/StartOffsetParser.h"
+#include "engine/StartOffsetParser.h"
 
 #include <map>
 

@@ -1,7 +1,6 @@
 #include "LayoutPreview.h"
 
 #include "layout/LayoutSyntax.h"
-#include "layout/PluginUIBuildSupport.h"
 
 #include <cstring>
 #include <limits>
@@ -162,8 +161,8 @@ juce::String LayoutPreview::explainMissingPages (const juce::String& layoutText)
     if (hasProcessingInstruction (layoutText))
         return "is not a layout: it holds a processing instruction";
 
-    if (elementNestingDepth (layoutText) > LayoutBuild::maxNestingDepth)
-        return "is not a layout: its elements nest more than " + juce::String (LayoutBuild::maxNestingDepth) + " deep";
+    if (elementNestingDepth (layoutText) > maxNestingDepth)
+        return "is not a layout: its elements nest more than " + juce::String (maxNestingDepth) + " deep";
 
     juce::XmlDocument document (layoutText);
     const auto root = document.getDocumentElement();

@@ -1,5 +1,7 @@
 #include "StandaloneFilterWindow.h"
 
+#include "layout/PluginUI.h"
+
 namespace ZelStandalone
 {
 
@@ -22,10 +24,19 @@ StandaloneFilterWindow::StandaloneFilterWindow (const juce::String& title,
     setUsingNativeTitleBar (false);
     setTitleBarButtonsRequired (minimiseButton | closeButton, false);
 
-    // The holder must exist before the content: building the editor looks it up through
-    // StandalonePluginHolder::getInstance(), which finds this window on the desktop.
+    // The holder must exist before the content: building the editor makes the device settings
+    // page, which looks the holder up through StandalonePluginHolder::getInstance(), and that
+    // finds this window on the desktop.
     holder = std::make_unique<StandalonePluginHolder> (settingsToUse, preferredDefaultDeviceName,
                                                        channels, std::move (factory));
+
+    PluginUI::setDeviceSettingsFactory ([]() -> std::unique_ptr<juce::Component>
+    {
+        if (auto* running = StandalonePluginHolder::getInstance())
+            return running->createSettingsComponent();
+
+        return nullptr;
+    });
 
     setContentOwned (new MainContentComponent (*this), true);
 

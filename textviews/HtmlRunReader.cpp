@@ -1,6 +1,6 @@
 #include "HtmlRunReader.h"
 
-#include <editor/EmbeddedAssets.h>
+#include "resources/EmbeddedAssets.h"
 
 #include <set>
 

@@ -1,6 +1,6 @@
 #include "controls/ImgToggleButton.h"
 #include "FilmStripImages.h"
-#include "SyntheticMouse.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "controls/MidiKeyboardWithOverlays.h"
-#include "SyntheticMouse.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 

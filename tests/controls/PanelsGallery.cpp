@@ -5,7 +5,7 @@
 #include "controls/ZelImageSlideSelector.h"
 #include "controls/ZelSlideMenu.h"
 #include "controls/ZelTableList.h"
-#include "textviews/MobileStyleTextEditor.h"
+#include "controls/MobileStyleTextEditor.h"
 
 #include "support/Gallery.h"
 

@@ -1,5 +1,5 @@
 #include "controls/ZelTableList.h"
-#include "SyntheticMouse.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 

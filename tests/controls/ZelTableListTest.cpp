@@ -1,6 +1,6 @@
 #include "controls/ZelTableList.h"
-#include "textviews/MobileStyleTextEditor.h"
-#include "SyntheticMouse.h"
+#include "controls/MobileStyleTextEditor.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -215,16 +215,14 @@ TEST_F (Table, MobileStyleEditsACellInTheOverlay)
 
     overlay->getEditor().setText ("7", false);
     overlay->getEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpMessages (50);
-    EXPECT_FALSE (overlay->isVisible());
+    EXPECT_TRUE (pumpUntil ([overlay] { return ! overlay->isVisible(); }));
     EXPECT_TRUE (edits.empty());
 
     valueCell->mouseUp (release (*valueCell, 0.0f, true, 2));
     ASSERT_TRUE (overlay->isVisible());
     overlay->getEditor().setText ("7", false);
     overlay->getEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (50);
-    EXPECT_FALSE (overlay->isVisible());
+    EXPECT_TRUE (pumpUntil ([overlay] { return ! overlay->isVisible(); }));
     EXPECT_EQ (edits, (std::vector<Edit> { { 2, 1, "7" } }));
 
     table.setMobileStyle (false);
@@ -245,7 +243,7 @@ TEST_F (Table, TableEventsReachTheirCallbacks)
     table.cellDoubleClicked (1, 2, release (table));
     table.deleteKeyPressed (2);
     table.getTable().getHeader().setSortColumnId (1, false);
-    pumpMessages (50);
+    pumpUntil ([&events] { return events.size() >= 4; });
 
     EXPECT_EQ (events, (std::vector<juce::String> { "selected 2", "first 1", "delete 2", "sort 1-" }));
 }

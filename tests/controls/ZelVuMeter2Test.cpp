@@ -1,5 +1,5 @@
 #include "controls/ZelVuMeter2.h"
-#include "SyntheticMouse.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 

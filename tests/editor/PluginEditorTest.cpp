@@ -1,7 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "controls/ZelVuMeter2.h"
 
-#include "../engine/LtcTestSignals.h"
+#include "support/LtcTestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LtcTestSignals.h"
+#include "support/LtcTestSignals.h"
 
 using namespace LtcTestSignals;
 
@@ -212,14 +212,16 @@ TEST (LtcGenerator, PlaysAtTheSampleRateOfTheRunningDevice)
     const Case cases[] = {
         { 44100.0, false, 48000.0, 1, 0 },      // GENERATE before a device runs: the shell's stand-in rate
         { 44100.0, true, 48000.0, 1, 44000 },   // the device restarts at another rate while generating
-        { 48000.0, true, 44100.0, 2, 24000 },   // ... part-way through a frame
-        { 48000.0, true, 96000.0, 0, 30000 },
+        { 48000.0, true, 44100.0, 2, 24000 },   // ... on a frame's edge
+        { 48000.0, true, 96000.0, 0, 31000 },   // ... part-way through a frame
+        { 48000.0, true, 44100.0, 3, 20500 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rateAtStart) + " Hz to " + juce::String (c.deviceRate) + " Hz");
         const auto fps = getGeneratorRate (c.rateIndex).framesPerSecond;
+        const auto nominalFps = (int) std::ceil (fps);
 
         PluginProjectAudioProcessor p;
         p.setRateAndBufferSizeDetails (c.rateAtStart, 512);
@@ -232,32 +234,75 @@ TEST (LtcGenerator, PlaysAtTheSampleRateOfTheRunningDevice)
 
         juce::AudioBuffer<float> buffer (2, 500);
         juce::MidiBuffer midi;
+        std::vector<float> before, after;
 
         for (int done = 0; done < c.samplesBefore; done += 500)
+        {
             p.processBlock (buffer, midi);
+            before.insert (before.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 500);
+        }
 
         p.setRateAndBufferSizeDetails (c.deviceRate, 512);
         p.prepareToPlay (c.deviceRate, 512);
 
-        std::vector<float> output;
-
         for (int done = 0; done < (int) c.deviceRate; done += 500)
         {
             p.processBlock (buffer, midi);
-            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 500);
+            after.insert (after.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 500);
         }
 
+        // The frame that was playing is finished from the same point of the frame; the first
+        // whole frame at the new rate is the one after it.
+        const auto samplesPerFrameBefore = c.rateAtStart / fps;
         const auto samplesPerFrame = c.deviceRate / fps;
-        const auto frames = parseFrames (output, samplesPerFrame);
-        ASSERT_GE (frames.size(), (size_t) fps - 2);
+        const auto playedFrames = (double) c.samplesBefore / samplesPerFrameBefore;
+        const auto firstWhole = (int) std::ceil (playedFrames - 0.01);
+        const auto rest = (std::ceil (playedFrames - 0.01) - playedFrames) * samplesPerFrame;
 
-        // The timecode carries on with the frame after the one that was playing.
-        const auto samplesPerFrameBefore = (int) (c.rateAtStart / fps);
-        const auto played = (c.samplesBefore + samplesPerFrameBefore - 1) / samplesPerFrameBefore;
-        EXPECT_EQ (frames.front().timecode, (Timecode { 1, 0, played / (int) fps, played % (int) fps }));
-        EXPECT_EQ (frames.front().startSample, 0);
+        const auto frames = parseFrames (after, samplesPerFrame);
+        ASSERT_GE (frames.size(), (size_t) fps - 2);
+        EXPECT_EQ (frames.front().timecode, (Timecode { 1, 0, firstWhole / nominalFps, firstWhole % nominalFps }));
+        EXPECT_NEAR (frames.front().startSample, rest, 2.0);
 
         for (size_t k = 1; k < frames.size(); ++k)
-            EXPECT_EQ (frames[k].startSample, juce::roundToInt ((double) k * samplesPerFrame)) << "frame " << k;
+            EXPECT_NEAR (frames[k].startSample, rest + (double) k * samplesPerFrame, 2.0) << "frame " << k;
+
+        // On the stripe, the frame cut by the restart reads whole, in sequence with the others.
+        if (c.samplesBefore > 0)
+        {
+            auto stripe = concatenate ({ before, after });
+
+            for (auto& v : stripe)
+                v -= LtcGenerator::centreLevel;
+
+            auto* decoder = ltc_decoder_create ((int) samplesPerFrameBefore, 32);
+            std::vector<Timecode> read;
+            LTCFrameExt frame;
+            SMPTETimecode t;
+
+            for (size_t offset = 0; offset < stripe.size(); offset += 256)
+            {
+                const auto n = std::min ((size_t) 256, stripe.size() - offset);
+                ltc_decoder_write_float (decoder, stripe.data() + offset, n, (ltc_off_t) offset);
+
+                while (ltc_decoder_read (decoder, &frame) > 0)
+                {
+                    ltc_frame_to_time (&t, &frame.ltc, 0);
+                    read.push_back ({ t.hours, t.mins, t.secs, t.frame });
+                }
+            }
+
+            ltc_decoder_free (decoder);
+
+            ASSERT_GE (read.size(), (size_t) firstWhole + (size_t) fps - 2);
+            EXPECT_EQ (read.front(), (Timecode { 1, 0, 0, 0 })) << read.front().toString();
+
+            for (size_t k = 1; k < read.size(); ++k)
+            {
+                const auto expected = (int) k;
+                EXPECT_EQ (read[k], (Timecode { 1, 0, expected / nominalFps, expected % nominalFps }))
+                    << "frame " << k << " reads " << read[k].toString();
+            }
+        }
     }
 }

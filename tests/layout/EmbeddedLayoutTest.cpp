@@ -5,7 +5,7 @@
 #include "controls/ZelRockerSwitch.h"
 #include "controls/ZelSquareButton2.h"
 #include "controls/ZelVuMeter2.h"
-#include "editor/EmbeddedAssets.h"
+#include "resources/EmbeddedAssets.h"
 
 using namespace LayoutTest;
 

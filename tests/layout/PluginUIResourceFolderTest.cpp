@@ -1,7 +1,7 @@
 #include "LayoutTestSupport.h"
 
 #include "controls/SingleFrameImgButton.h"
-#include "editor/EmbeddedAssets.h"
+#include "resources/EmbeddedAssets.h"
 #include "textviews/ZelHtmlTextEdit.h"
 
 using namespace LayoutTest;

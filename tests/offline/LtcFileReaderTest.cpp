@@ -1,7 +1,7 @@
 #include "OfflineFixtures.h"
 #include "offline/AudioFileInput.h"
 #include "offline/LtcFileReader.h"
-#include "engine/LtcTestSignals.h"
+#include "support/LtcTestSignals.h"
 
 #include <gtest/gtest.h>
 

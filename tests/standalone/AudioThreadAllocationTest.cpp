@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestDoubles.h"
-#include "engine/LtcTestSignals.h"
+#include "support/LtcTestSignals.h"
 
 #include <atomic>
 #include <cstdlib>

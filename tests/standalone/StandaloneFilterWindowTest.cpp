@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestDoubles.h"
+#include "layout/PluginUI.h"
 #include "standalone/StandaloneFilterWindow.h"
 
 using namespace ShellTestDoubles;
@@ -202,4 +203,42 @@ TEST_F (StandaloneFilterWindowTest, TheEditorCanFindTheHolderWhileItIsBeingBuilt
     auto* editor = dynamic_cast<LookingEditor*> (window.getHolder()->getProcessor()->getActiveEditor());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->found, window.getHolder());
+}
+
+TEST_F (StandaloneFilterWindowTest, TheLayoutGetsTheDeviceSettingsOfTheWindowBeingBuilt)
+{
+    // The product's settings page asks the layout for the panel from inside the editor's
+    // constructor; the window hands the layout how to make it.
+    struct SettingsProbe : public PluginUI
+    {
+        std::unique_ptr<juce::Component> panel() { return createDeviceSettingsComponent(); }
+    };
+
+    struct ProbingEditor : public juce::AudioProcessorEditor
+    {
+        explicit ProbingEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)
+        {
+            panel = SettingsProbe().panel();
+            setSize (200, 100);
+        }
+
+        std::unique_ptr<juce::Component> panel;
+    };
+
+    struct ProbingProcessor : public FakeProcessor
+    {
+        ProbingProcessor() : FakeProcessor ({}) {}
+        juce::AudioProcessorEditor* createEditor() override { return new ProbingEditor (*this); }
+    };
+
+    {
+        StandaloneFilterWindow window ("Ticklane", juce::Colours::black, &settings, {}, stereo,
+                                       [] { return std::make_unique<ProbingProcessor>(); });
+
+        auto* editor = dynamic_cast<ProbingEditor*> (window.getHolder()->getProcessor()->getActiveEditor());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_NE (dynamic_cast<StandalonePluginHolder::SettingsComponent*> (editor->panel.get()), nullptr);
+    }
+
+    EXPECT_EQ (SettingsProbe().panel(), nullptr);
 }

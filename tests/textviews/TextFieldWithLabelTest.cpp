@@ -1,14 +1,10 @@
 #include "textviews/TextFieldWithLabel.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 struct SizeCase { int labelWidth, editorWidth, height; float fontHeight; };
 const SizeCase sizeCases[] = { { 80, 120, 30, 24.0f }, { 0, 50, 10, 8.0f }, { 40, 40, 14, 8.0f }, { 10, 10, 15, 9.0f } };
 
@@ -43,14 +39,15 @@ TEST (TextFieldWithLabel, PassesOnTheEditorsEvents)
     field.onFocusLost = [&events] { events.add ("focus"); };
 
     auto& editor = field.getEditor();
+    const auto eventsArrived = [&events] (int count) { return pumpUntil ([&events, count] { return events.size() >= count; }); };
     editor.insertTextAtCaret ("ab");
-    pumpMessages (50);
+    eventsArrived (1);
     editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (50);
+    eventsArrived (2);
     editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpMessages (50);
+    eventsArrived (3);
     editor.focusLost (juce::Component::focusChangedByMouseClick);
-    pumpMessages (50);
+    eventsArrived (4);
 
     EXPECT_EQ (events, (juce::StringArray { "text ab", "return", "escape", "focus" }));
 

@@ -1,5 +1,5 @@
 #include "textviews/ZelDialogWindow.h"
-#include "../controls/SyntheticMouse.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 

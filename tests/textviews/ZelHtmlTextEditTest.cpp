@@ -1,7 +1,7 @@
-#include <editor/EmbeddedAssets.h>
+#include "resources/EmbeddedAssets.h"
 #include <textviews/ZelHtmlTextEdit.h>
 
-#include "../controls/SyntheticMouse.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 

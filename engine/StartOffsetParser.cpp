@@ -1,6 +1,6 @@
 #include "StartOffsetParser.h"
 
-#include "engine/Timecode.h"
+#include "Timecode.h"
 
 #include <cstdlib>
 #include <limits>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessagePump.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,24 +27,6 @@ inline juce::Colour pixelOf (juce::Component& c, int x, int y)
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f).getPixelAt (x, y);
 }
 
-/** Lets queued timers and component animations run for the given time. */
-inline void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until the condition holds, for at most a few seconds, so that a slow
-    machine never turns into a failure. Returns whether the condition was met.
-*/
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    for (int i = 0; i < 500 && ! condition(); ++i)
-        pumpMessages (10);
-
-    return condition();
-}
-
 inline bool isAnimating()
 {
     return juce::Desktop::getInstance().getAnimator().isAnimating();
@@ -56,7 +40,7 @@ inline bool isAnimating()
     the framework's mouse source then works out itself whether the press moved or was held
     long, exactly as it does for a real mouse. They put the target's top-level component on the
     desktop for the gesture when it is not there yet, so the test binary needs an X display
-    (tests/standalone/PrivateXServer.cpp gives it a private one).
+    (tests/support/PrivateXServer.cpp gives it one).
 */
 namespace SyntheticMouse
 {

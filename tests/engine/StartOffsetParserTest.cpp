@@ -1,4 +1,4 @@
-#include "editor/StartOffsetParser.h"
+#include "engine/StartOffsetParser.h"
 
 #include <gtest/gtest.h>
 

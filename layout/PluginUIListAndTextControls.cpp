@@ -5,6 +5,7 @@
 #include "controls/ZelSlideMenu.h"
 #include "controls/ZelTableList.h"
 #include "textviews/TextFieldWithLabel.h"
+#include "textviews/ZelHtmlTextEdit.h"
 
 using namespace LayoutSyntax;
 using namespace LayoutBuild;
@@ -141,4 +142,29 @@ void PluginUI::buildSlideMenu (juce::Component& page, const ParameterSpec& desc)
     {
         menu.addItem (textAttribute (item, "Text"), integerAttribute (item, "ID"), textAttribute (item, "Shortcut"));
     });
+}
+
+void PluginUI::buildHtmlView (juce::Component& page, const ParameterSpec& desc)
+{
+    auto& view = *htmlViews.add (std::make_unique<ZelHtmlTextEdit>());
+    page.addAndMakeVisible (view);
+    view.setComponentID (desc.id);
+    view.setBounds (desc.bounds());
+
+    const bool mobileStyle = desc.boolean ("MobileStyle", false);
+    const bool scroll = desc.boolean ("Scroll", true);
+
+    view.setBackgroundColour (desc.colour ("Color", juce::Colour (0xFF000000)));
+    view.setLinkPopupEnabled (! mobileStyle);
+    view.getTextEditor().setScrollbarsShown (scroll);
+    view.setMobileStyle (mobileStyle);
+
+    const auto html = loadText (desc.text ("src"));
+
+    if (html.isEmpty())
+        return;
+
+    view.clearContent (false);
+    view.setHtml (html);
+    view.getTextEditor().moveCaretToTop (false);
 }

@@ -2,7 +2,6 @@
 
 #include "controls/ImgAnimation.h"
 #include "controls/ImgRotaryKnob.h"
-#include "controls/ImgToggleButton.h"
 #include "controls/ImgVerticalSlider.h"
 #include "controls/NeedleVuMeter.h"
 #include "controls/ZelCustomKnob.h"
@@ -10,6 +9,7 @@
 #include "controls/ZelDropShadower.h"
 #include "controls/ZelPadXY.h"
 #include "controls/ZelRealisticLED.h"
+#include "controls/ZelVuMeter2.h"
 
 #include <limits>
 
@@ -37,10 +37,10 @@ void drag (juce::Component& c, juce::Point<float> by)
 }
 
 //==============================================================================
-using PluginUIImageControls = OnePageFixture;
+using PluginUIKnobAndMeterControls = OnePageFixture;
 
 //==============================================================================
-TEST_F (PluginUIImageControls, ImageKnobsTurnOverTheirStripAndReportTheirValue)
+TEST_F (PluginUIKnobAndMeterControls, ImageKnobsTurnOverTheirStripAndReportTheirValue)
 {
     build ("<Parameter ID=\"knob\" Type=\"ImgKnob\" Label=\"Gain\" PosX=\"10\" PosY=\"20\" Width=\"60\" Height=\"70\""
            " Min=\"0\" Max=\"1\" Default=\"0.25\"><ImgKnob KnobImage=\"" + logo + "\" Frames=\"3\" Action=\"Reversed\"/></Parameter>"
@@ -80,41 +80,7 @@ TEST_F (PluginUIImageControls, ImageKnobsTurnOverTheirStripAndReportTheirValue)
     EXPECT_EQ (log.reports.back().code, "TL");
 }
 
-TEST_F (PluginUIImageControls, ImageButtonsLatchOrReportEveryClick)
-{
-    build ("<Parameter ID=\"latch\" Type=\"ImgButton\" Label=\"Mute\" PosX=\"5\" PosY=\"6\" Width=\"40\" Height=\"30\" Default=\"1\">"
-           "<ImgButton ButtonImage=\"" + logo + "\" Frames=\"3\" ButtonType=\"Latch\" Action=\"Reversed\"/></Parameter>"
-           "<Parameter ID=\"push\" Type=\"ImgButton\" Width=\"40\" Height=\"30\">"
-           "<ImgButton ButtonImage=\"" + logo + "\" Frames=\"7\" ButtonType=\"latch\" Disabled=\"true\"/></Parameter>");
-
-    auto& latch = control<ImgToggleButton> ("latch");
-    auto& push = control<ImgToggleButton> ("push");
-
-    EXPECT_EQ (latch.getName(), "Mute");
-    EXPECT_EQ (latch.getBounds(), juce::Rectangle<int> (5, 6, 40, 30));
-    EXPECT_TRUE (latch.isLatching());
-    EXPECT_TRUE (latch.getToggleState());
-    EXPECT_EQ (latch.getNumFrames(), 3);
-    EXPECT_EQ (latch.getDisplayedFrame(), 0);   // on and reversed: the first frame
-
-    EXPECT_FALSE (push.isLatching());
-    EXPECT_EQ (push.getNumFrames(), 2);
-    EXPECT_TRUE (push.isEnabled());             // Disabled is not read for this type
-
-    click (latch);
-    click (latch);
-    click (push);
-    click (push);
-    EXPECT_EQ (idsAndValues(), (Reports { { "latch", 0.0 }, { "latch", 1.0 }, { "push", 0.0 }, { "push", 0.0 } }));
-
-    ui.setValueById ("latch", 0.0);
-    ui.setValueById ("push", 1.0);
-    EXPECT_FALSE (latch.getToggleState());
-    EXPECT_TRUE (push.getToggleState());
-    EXPECT_EQ (log.reports.size(), 4u);
-}
-
-TEST_F (PluginUIImageControls, ImageSlidersTakeTheirPicturesAndShadow)
+TEST_F (PluginUIKnobAndMeterControls, ImageSlidersTakeTheirPicturesAndShadow)
 {
     build ("<Parameter ID=\"fader\" Type=\"ImgSlider\" Label=\"Level\" PosX=\"100\" PosY=\"10\" Width=\"680\" Height=\"300\""
            " Min=\"0\" Max=\"1\" Default=\"0.5\" Shadow=\"0x40102030,6,3,5\">"
@@ -150,7 +116,7 @@ TEST_F (PluginUIImageControls, ImageSlidersTakeTheirPicturesAndShadow)
     EXPECT_EQ (idsAndValues(), (Reports { { "fader", 0.5 } }));
 }
 
-TEST_F (PluginUIImageControls, CustomSlidersSizeThemselvesAndGetACaptionOnlyWithALabel)
+TEST_F (PluginUIKnobAndMeterControls, CustomSlidersSizeThemselvesAndGetACaptionOnlyWithALabel)
 {
     build ("<Parameter ID=\"s\" Type=\"CustomSlider\" Label=\"Drive\" LabelColor=\"0xFF112233\" PosX=\"300\" PosY=\"200\" Width=\"200\" Height=\"30\""
            " Min=\"0\" Max=\"1\" Default=\"0.5\"><CustomSlider Color=\"0xFF3060C0\" MobileStyle=\"true\" LabelPosition=\"Left\"/></Parameter>"
@@ -186,7 +152,7 @@ TEST_F (PluginUIImageControls, CustomSlidersSizeThemselvesAndGetACaptionOnlyWith
     EXPECT_NEAR (log.reports.back().value, 0.7, 1.0e-12);
 }
 
-TEST_F (PluginUIImageControls, CustomKnobsTakeTheirColoursTextBoxAndCentredCaption)
+TEST_F (PluginUIKnobAndMeterControls, CustomKnobsTakeTheirColoursTextBoxAndCentredCaption)
 {
     build ("<Parameter ID=\"k\" Type=\"CustomKnob\" Label=\"Tone\" PosX=\"40\" PosY=\"60\" Width=\"80\" Height=\"100\""
            " Min=\"0\" Max=\"1\" Default=\"0.3\" Shadow=\"0x80000000,4\">"
@@ -235,7 +201,7 @@ TEST_F (PluginUIImageControls, CustomKnobsTakeTheirColoursTextBoxAndCentredCapti
     EXPECT_EQ (idsAndValues(), (Reports { { "bare", 1.0 } }));
 }
 
-TEST_F (PluginUIImageControls, PadsStartCentredAndReportXThenY)
+TEST_F (PluginUIKnobAndMeterControls, PadsStartCentredAndReportXThenY)
 {
     build ("<Parameter ID=\"pad\" Type=\"PadXY\" Label=\"Pan\" PosX=\"10\" PosY=\"10\" Width=\"800\" Height=\"400\">"
            "<PadXY BackgroundImage=\"nothing.png\" KnobImage=\"" + logo + "\" MarginX=\"10\" MarginY=\"5\""
@@ -263,7 +229,7 @@ const BrightnessCase brightnessCases[] = {
     { 0.1, 0.4f }, { 0.7, 0.7f }, { 3.0, 1.0f }, { -1.0, 0.4f },
 };
 
-TEST_F (PluginUIImageControls, DisplaysTakePushedValuesWithoutReporting)
+TEST_F (PluginUIKnobAndMeterControls, DisplaysTakePushedValuesWithoutReporting)
 {
     build ("<Parameter ID=\"needle\" Type=\"NeedleVuMeter\" Label=\"VU\" PosX=\"1\" PosY=\"2\" Width=\"680\" Height=\"219\">"
            "<NeedleVuMeter BackgroundImage=\"" + logo + "\" NeedleImage=\"" + logo + "\" Frames=\"51\"/></Parameter>"
@@ -314,6 +280,36 @@ TEST_F (PluginUIImageControls, DisplaysTakePushedValuesWithoutReporting)
     EXPECT_TRUE (log.reports.empty());
 }
 
+struct MeterCase { double pushed; float level; };
+const MeterCase meterCases[] = {
+    { 0.001, 12.0f / 72.0f }, { 0.0, 0.0f }, { 2.0, 1.0f }, { 1.0, 1.0f }, { -1.0, 0.0f }, { 0.5, 0.9164f },
+};
+
+TEST_F (PluginUIKnobAndMeterControls, BarMetersTakePushedGainsOnTheirDecibelScale)
+{
+    build ("<Parameter ID=\"vuMeter\" Type=\"vuMeter\" PosX=\"940\" PosY=\"100\" Width=\"40\" Height=\"220\" Max=\"1.0\">"
+           "<vuMeter Color=\"0xFF202020\" Green=\"16\" Yellow=\"3\" Red=\"3\" dbMin=\"-72\" dbMax=\"0\" LinearScale=\"false\"/></Parameter>"
+           "<Parameter ID=\"linear\" Type=\"vuMeter\" Width=\"10\" Height=\"100\"><vuMeter Green=\"2\" dbMin=\"-60\" LinearScale=\"yes\"/></Parameter>");
+
+    auto& meter = control<ZelVuMeter2> ("vuMeter");
+    EXPECT_EQ (meter.getNumSegments(), 22);
+    EXPECT_EQ (meter.getSegmentColour (16), meter.getSegmentColour (18));
+    EXPECT_NE (meter.getSegmentColour (15), meter.getSegmentColour (16));
+
+    for (const auto& c : meterCases)
+    {
+        ui.setValueById ("vuMeter", c.pushed);
+        EXPECT_NEAR (meter.getLevel(), c.level, 1.0e-4) << "gain " << c.pushed;
+    }
+
+    ui.setValueById ("VUMETER", 1.0);
+    EXPECT_NEAR (meter.getLevel(), 0.9164f, 1.0e-4);
+
+    ui.setValueById ("linear", 0.25);
+    EXPECT_FLOAT_EQ (control<ZelVuMeter2> ("linear").getLevel(), 0.25f);
+    EXPECT_TRUE (log.reports.empty());
+}
+
 //==============================================================================
 struct MissingImageCase { const char* type; const char* attribute; };
 const MissingImageCase missingImageCases[] = {
@@ -325,7 +321,7 @@ const MissingImageCase missingImageCases[] = {
     { "ImgAnimation",  "AnimationImage" },
 };
 
-TEST (PluginUIImageControlsBuild, AMissingRequiredImageSkipsOnlyItsParameter)
+TEST (PluginUIKnobAndMeterControlsBuild, AMissingRequiredImageSkipsOnlyItsParameter)
 {
     for (const auto& c : missingImageCases)
     {
@@ -371,7 +367,7 @@ const char* const absurdParameters[] = {
     "Type=\"LED\" Width=\"-40\" Height=\"40\"><LED/>",
 };
 
-TEST (PluginUIImageControlsBuild, AbsurdAttributesBuildSafelyAndDrawWithinBounds)
+TEST (PluginUIKnobAndMeterControlsBuild, AbsurdAttributesBuildSafelyAndDrawWithinBounds)
 {
     const double pushed[] = { 0.0, 1.0, -1.0e308, 1.0e308, std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };

@@ -2,28 +2,19 @@
 
 #include "controls/ImgAnimation.h"
 #include "controls/ImgRotaryKnob.h"
-#include "controls/ImgToggleButton.h"
 #include "controls/ImgVerticalSlider.h"
 #include "controls/NeedleVuMeter.h"
 #include "controls/ZelCustomKnob.h"
 #include "controls/ZelCustomSlider.h"
 #include "controls/ZelPadXY.h"
 #include "controls/ZelRealisticLED.h"
+#include "controls/ZelVuMeter2.h"
 
 using namespace LayoutSyntax;
 using namespace LayoutBuild;
 
 namespace
 {
-// More frames than any strip has pixel rows: each would be empty. The controls draw a count
-// below one as a single frame.
-constexpr int maxFilmStripFrames = maxCoordinate;
-
-int frameCount (int frames)
-{
-    return juce::jlimit (0, maxFilmStripFrames, frames);
-}
-
 int dragDistance (int width, int height)
 {
     return std::max (128, std::max (width, height));
@@ -54,23 +45,6 @@ void PluginUI::buildImageKnob (juce::Component& page, const ParameterSpec& desc)
     setUpSlider (knob, desc, dragDistance (desc.width, desc.height));
     knob.addListener (this);
     knob.setEnabled (! desc.boolean ("Disabled", false));
-}
-
-void PluginUI::buildImageButton (juce::Component& page, const ParameterSpec& desc)
-{
-    const auto strip = loadRequiredImage (desc, "ButtonImage");
-
-    if (! strip.isValid())
-        return;
-
-    const bool latch = desc.text ("ButtonType") == "Latch";
-    auto& button = addControl (imageButtons, std::make_unique<ImgToggleButton> (strip, frameCount (desc.integer ("Frames")), latch, desc.text ("Action") == "Reversed"),
-                               page, desc, true);
-
-    if (latch)
-        setUpLatch (button, desc);
-    else
-        button.onClick = makeClickReport (desc.id);
 }
 
 void PluginUI::buildImageSlider (juce::Component& page, const ParameterSpec& desc)
@@ -205,4 +179,23 @@ void PluginUI::buildLed (juce::Component& page, const ParameterSpec& desc)
 {
     auto& led = addControl (leds, std::make_unique<ZelRealisticLED>(), page, desc, true);
     led.setLedColour (desc.colour ("Color"));
+}
+
+void PluginUI::buildBarMeter (juce::Component& page, const ParameterSpec& desc)
+{
+    auto& meter = addControl (barMeters, std::make_unique<ZelVuMeter2>(), page, desc, true);
+
+    const auto segments = [&desc] (const char* attribute)
+    {
+        return juce::jlimit (0, maxMeterSegments, desc.integer (attribute));
+    };
+
+    meter.setBackgroundColour (desc.colour ("Color"));
+    meter.setSegments (segments ("Green"), segments ("Yellow"), segments ("Red"));
+    meter.setLinearScale (desc.boolean ("LinearScale", false));
+    meter.setReversed (desc.boolean ("Reversed", false));
+    meter.setHoldPeak (desc.boolean ("HoldPeak", false));
+    meter.setHoldTime (desc.integer ("HoldTime"));
+    meter.setRange ((float) desc.integer ("dbMin"), (float) desc.integer ("dbMax"));
+    meter.setRoundedStyle (desc.boolean ("RoundedStyle", false));
 }

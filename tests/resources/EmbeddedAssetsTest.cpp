@@ -1,4 +1,4 @@
-#include <editor/EmbeddedAssets.h>
+#include "resources/EmbeddedAssets.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,14 +1,10 @@
-#include "textviews/MobileStyleTextEditor.h"
+#include "controls/MobileStyleTextEditor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 struct MobileEntry : ::testing::Test
 {
     MobileEntry()
@@ -91,8 +87,7 @@ TEST_F (MobileEntry, TheClearButtonEmptiesTheEditorQuietly)
     EXPECT_EQ (editor.getText(), "hello");
 
     editor.mouseUp (releaseAt (editor, area.getCentre()));
-    pumpMessages (50);
-    EXPECT_EQ (editor.getText(), "");
+    EXPECT_TRUE (pumpUntil ([&editor] { return editor.getText().isEmpty(); }));
     EXPECT_EQ (textChanges, 0);
     EXPECT_TRUE (entered.isEmpty());
 }
@@ -101,23 +96,20 @@ TEST_F (MobileEntry, ReturnOrOkCommitsOnceAndClosesTheEntry)
 {
     show ("12");
     overlay.getEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (50);
+    EXPECT_TRUE (pumpUntil ([this] { return ! overlay.isVisible(); }));
     EXPECT_EQ (entered, juce::StringArray { "12" });
-    EXPECT_FALSE (overlay.isVisible());
 
     show ("34");
     overlay.getOkButton()->triggerClick();
-    pumpMessages (50);
+    EXPECT_TRUE (pumpUntil ([this] { return ! overlay.isVisible(); }));
     EXPECT_EQ (entered, (juce::StringArray { "12", "34" }));
-    EXPECT_FALSE (overlay.isVisible());
 }
 
 TEST_F (MobileEntry, EscapeOrAClickBesideTheEditorCancels)
 {
     show();
     overlay.getEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpMessages (50);
-    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (pumpUntil ([this] { return ! overlay.isVisible(); }));
 
     show();
     overlay.mouseUp (releaseAt (overlay, { 100.0f, 48.0f }));

@@ -1,11 +1,10 @@
 #include "PluginUIBuildSupport.h"
 
+#include "controls/ImgToggleButton.h"
 #include "controls/SingleFrameImgButton.h"
 #include "controls/ZelCustomComboBox.h"
 #include "controls/ZelRockerSwitch.h"
 #include "controls/ZelSquareButton2.h"
-#include "controls/ZelVuMeter2.h"
-#include "textviews/ZelHtmlTextEdit.h"
 
 using namespace LayoutSyntax;
 using namespace LayoutBuild;
@@ -127,46 +126,19 @@ void PluginUI::buildRockerSwitch (juce::Component& page, const ParameterSpec& de
         addCaption (page, rocker, desc, desc.text ("LabelPosition", "Top") == "Top");
 }
 
-void PluginUI::buildBarMeter (juce::Component& page, const ParameterSpec& desc)
+void PluginUI::buildImageButton (juce::Component& page, const ParameterSpec& desc)
 {
-    auto& meter = addControl (barMeters, std::make_unique<ZelVuMeter2>(), page, desc, true);
+    const auto strip = loadRequiredImage (desc, "ButtonImage");
 
-    const auto segments = [&desc] (const char* attribute)
-    {
-        return juce::jlimit (0, maxMeterSegments, desc.integer (attribute));
-    };
-
-    meter.setBackgroundColour (desc.colour ("Color"));
-    meter.setSegments (segments ("Green"), segments ("Yellow"), segments ("Red"));
-    meter.setLinearScale (desc.boolean ("LinearScale", false));
-    meter.setReversed (desc.boolean ("Reversed", false));
-    meter.setHoldPeak (desc.boolean ("HoldPeak", false));
-    meter.setHoldTime (desc.integer ("HoldTime"));
-    meter.setRange ((float) desc.integer ("dbMin"), (float) desc.integer ("dbMax"));
-    meter.setRoundedStyle (desc.boolean ("RoundedStyle", false));
-}
-
-void PluginUI::buildHtmlView (juce::Component& page, const ParameterSpec& desc)
-{
-    auto& view = *htmlViews.add (std::make_unique<ZelHtmlTextEdit>());
-    page.addAndMakeVisible (view);
-    view.setComponentID (desc.id);
-    view.setBounds (desc.bounds());
-
-    const bool mobileStyle = desc.boolean ("MobileStyle", false);
-    const bool scroll = desc.boolean ("Scroll", true);
-
-    view.setBackgroundColour (desc.colour ("Color", juce::Colour (0xFF000000)));
-    view.setLinkPopupEnabled (! mobileStyle);
-    view.getTextEditor().setScrollbarsShown (scroll);
-    view.setMobileStyle (mobileStyle);
-
-    const auto html = loadText (desc.text ("src"));
-
-    if (html.isEmpty())
+    if (! strip.isValid())
         return;
 
-    view.clearContent (false);
-    view.setHtml (html);
-    view.getTextEditor().moveCaretToTop (false);
+    const bool latch = desc.text ("ButtonType") == "Latch";
+    auto& button = addControl (imageButtons, std::make_unique<ImgToggleButton> (strip, frameCount (desc.integer ("Frames")), latch, desc.text ("Action") == "Reversed"),
+                               page, desc, true);
+
+    if (latch)
+        setUpLatch (button, desc);
+    else
+        button.onClick = makeClickReport (desc.id);
 }

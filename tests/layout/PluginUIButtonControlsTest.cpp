@@ -1,22 +1,21 @@
 #include "LayoutTestSupport.h"
 
+#include "controls/ImgToggleButton.h"
 #include "controls/SingleFrameImgButton.h"
 #include "controls/ZelCustomComboBox.h"
 #include "controls/ZelDropShadower.h"
 #include "controls/ZelRockerSwitch.h"
 #include "controls/ZelSquareButton2.h"
-#include "controls/ZelVuMeter2.h"
-#include "textviews/ZelHtmlTextEdit.h"
 
 using namespace LayoutTest;
 
 namespace
 {
 //==============================================================================
-using PluginUIControls = OnePageFixture;
+using PluginUIButtonControls = OnePageFixture;
 
 //==============================================================================
-TEST_F (PluginUIControls, SquareButtonsLatchOrReportEveryClick)
+TEST_F (PluginUIButtonControls, SquareButtonsLatchOrReportEveryClick)
 {
     build ("<Parameter ID=\"latch\" Type=\"SquareButton\" Label=\"Gen\" Width=\"200\" Height=\"60\">"
            "<SquareButton Color=\"0xFF808880\" TextOff=\"GENERATE\" TextOn=\"STOP\"/></Parameter>"
@@ -53,7 +52,7 @@ const SquareCaptionCase squareCaptionCases[] = {
     { "", "GENERATE", "STOP", "", false, false },
 };
 
-TEST_F (PluginUIControls, SquareButtonsGetACaptionOnlyWithLabelAndBothTexts)
+TEST_F (PluginUIButtonControls, SquareButtonsGetACaptionOnlyWithLabelAndBothTexts)
 {
     for (const auto& c : squareCaptionCases)
     {
@@ -75,7 +74,7 @@ TEST_F (PluginUIControls, SquareButtonsGetACaptionOnlyWithLabelAndBothTexts)
     }
 }
 
-TEST_F (PluginUIControls, RockerSwitchesStartFromDefaultAndReportTheirState)
+TEST_F (PluginUIButtonControls, RockerSwitchesStartFromDefaultAndReportTheirState)
 {
     build ("<Parameter ID=\"rocker\" Type=\"RockerSwitch\" Label=\"MTC Send Type:\" LabelColor=\"0xFFC8C8CA\" PosX=\"10\" PosY=\"400\""
            " Width=\"100\" Height=\"30\" Shadow=\"0x80000000,4,2,2\"><RockerSwitch OnLabel=\"FF\" OffLabel=\"QF\" FullSize=\"true\""
@@ -112,7 +111,41 @@ TEST_F (PluginUIControls, RockerSwitchesStartFromDefaultAndReportTheirState)
     EXPECT_EQ (idsAndValues(), (Reports { { "rocker", 0.0 } }));
 }
 
-TEST_F (PluginUIControls, CustomComboBoxesReportPickedItemsButNotPushedOnes)
+TEST_F (PluginUIButtonControls, ImageButtonsLatchOrReportEveryClick)
+{
+    build ("<Parameter ID=\"latch\" Type=\"ImgButton\" Label=\"Mute\" PosX=\"5\" PosY=\"6\" Width=\"40\" Height=\"30\" Default=\"1\">"
+           "<ImgButton ButtonImage=\"logo_Zel_680x219.png\" Frames=\"3\" ButtonType=\"Latch\" Action=\"Reversed\"/></Parameter>"
+           "<Parameter ID=\"push\" Type=\"ImgButton\" Width=\"40\" Height=\"30\">"
+           "<ImgButton ButtonImage=\"logo_Zel_680x219.png\" Frames=\"7\" ButtonType=\"latch\" Disabled=\"true\"/></Parameter>");
+
+    auto& latch = control<ImgToggleButton> ("latch");
+    auto& push = control<ImgToggleButton> ("push");
+
+    EXPECT_EQ (latch.getName(), "Mute");
+    EXPECT_EQ (latch.getBounds(), juce::Rectangle<int> (5, 6, 40, 30));
+    EXPECT_TRUE (latch.isLatching());
+    EXPECT_TRUE (latch.getToggleState());
+    EXPECT_EQ (latch.getNumFrames(), 3);
+    EXPECT_EQ (latch.getDisplayedFrame(), 0);   // on and reversed: the first frame
+
+    EXPECT_FALSE (push.isLatching());
+    EXPECT_EQ (push.getNumFrames(), 2);
+    EXPECT_TRUE (push.isEnabled());             // Disabled is not read for this type
+
+    click (latch);
+    click (latch);
+    click (push);
+    click (push);
+    EXPECT_EQ (idsAndValues(), (Reports { { "latch", 0.0 }, { "latch", 1.0 }, { "push", 0.0 }, { "push", 0.0 } }));
+
+    ui.setValueById ("latch", 0.0);
+    ui.setValueById ("push", 1.0);
+    EXPECT_FALSE (latch.getToggleState());
+    EXPECT_TRUE (push.getToggleState());
+    EXPECT_EQ (log.reports.size(), 4u);
+}
+
+TEST_F (PluginUIButtonControls, CustomComboBoxesReportPickedItemsButNotPushedOnes)
 {
     build ("<Parameter ID=\"rate\" Type=\"CustomComboBox\" Label=\"Rate\" PosX=\"150\" PosY=\"400\" Width=\"180\" Height=\"30\" Default=\"1\">"
            "<CustomComboBox BackgroundColor=\"0xFF303030\" LabelBackgroundColor=\"0xFF202020\" TextColor=\"0xFFA0A0A0\""
@@ -148,38 +181,8 @@ TEST_F (PluginUIControls, CustomComboBoxesReportPickedItemsButNotPushedOnes)
     EXPECT_TRUE (caption->isAttachedOnLeft());
 }
 
-struct MeterCase { double pushed; float level; };
-const MeterCase meterCases[] = {
-    { 0.001, 12.0f / 72.0f }, { 0.0, 0.0f }, { 2.0, 1.0f }, { 1.0, 1.0f }, { -1.0, 0.0f }, { 0.5, 0.9164f },
-};
-
-TEST_F (PluginUIControls, BarMetersTakePushedGainsOnTheirDecibelScale)
-{
-    build ("<Parameter ID=\"vuMeter\" Type=\"vuMeter\" PosX=\"940\" PosY=\"100\" Width=\"40\" Height=\"220\" Max=\"1.0\">"
-           "<vuMeter Color=\"0xFF202020\" Green=\"16\" Yellow=\"3\" Red=\"3\" dbMin=\"-72\" dbMax=\"0\" LinearScale=\"false\"/></Parameter>"
-           "<Parameter ID=\"linear\" Type=\"vuMeter\" Width=\"10\" Height=\"100\"><vuMeter Green=\"2\" dbMin=\"-60\" LinearScale=\"yes\"/></Parameter>");
-
-    auto& meter = control<ZelVuMeter2> ("vuMeter");
-    EXPECT_EQ (meter.getNumSegments(), 22);
-    EXPECT_EQ (meter.getSegmentColour (16), meter.getSegmentColour (18));
-    EXPECT_NE (meter.getSegmentColour (15), meter.getSegmentColour (16));
-
-    for (const auto& c : meterCases)
-    {
-        ui.setValueById ("vuMeter", c.pushed);
-        EXPECT_NEAR (meter.getLevel(), c.level, 1.0e-4) << "gain " << c.pushed;
-    }
-
-    ui.setValueById ("VUMETER", 1.0);
-    EXPECT_NEAR (meter.getLevel(), 0.9164f, 1.0e-4);
-
-    ui.setValueById ("linear", 0.25);
-    EXPECT_FLOAT_EQ (control<ZelVuMeter2> ("linear").getLevel(), 0.25f);
-    EXPECT_TRUE (log.reports.empty());
-}
-
 //==============================================================================
-TEST_F (PluginUIControls, PictureButtonsNeedTheirImageAndHyphensAreDroppedFromNames)
+TEST_F (PluginUIButtonControls, PictureButtonsNeedTheirImageAndHyphensAreDroppedFromNames)
 {
     build ("<Parameter ID=\"missing\" Type=\"SingleImgButton\" Width=\"50\" Height=\"20\"><SingleImgButton ButtonImage=\"my-logo.png\"/></Parameter>"
            "<Parameter ID=\"hyphen\" Type=\"SingleImgButton\" Label=\"Logo\" Width=\"186\" Height=\"60\">"
@@ -207,7 +210,7 @@ TEST_F (PluginUIControls, PictureButtonsNeedTheirImageAndHyphensAreDroppedFromNa
     EXPECT_FALSE (clicks);
 }
 
-TEST_F (PluginUIControls, PageBackgroundsLieBehindEveryControl)
+TEST_F (PluginUIButtonControls, PageBackgroundsLieBehindEveryControl)
 {
     ui.buildFromXml (product (panel ("<Parameter ID=\"l\" Type=\"Label\" Width=\"10\" Height=\"10\"><Label/></Parameter>",
                                      "ID=\"a\" Name=\"A\" Background=\"logo_Zel_680x219.png\"")
@@ -221,7 +224,7 @@ TEST_F (PluginUIControls, PageBackgroundsLieBehindEveryControl)
     EXPECT_EQ (ui.getPage (1)->getNumChildComponents(), 0);
 }
 
-TEST_F (PluginUIControls, LabelsUseEmbeddedFonts)
+TEST_F (PluginUIButtonControls, LabelsUseEmbeddedFonts)
 {
     build ("<Parameter ID=\"lcd\" Type=\"Label\" Width=\"900\" Height=\"220\"><Label FontFace=\"LCD7segment.ttf\"/>00:00:00:00</Parameter>"
            "<Parameter ID=\"plain\" Type=\"Label\" Width=\"900\" Height=\"220\"><Label FontFace=\"missing.ttf\"/></Parameter>");
@@ -232,26 +235,6 @@ TEST_F (PluginUIControls, LabelsUseEmbeddedFonts)
     EXPECT_FLOAT_EQ (plain.getHeight(), 216.0f);
     EXPECT_NE (lcd.getTypefacePtr()->getName(), plain.getTypefacePtr()->getName());
     EXPECT_EQ (plain.getTypefaceName(), juce::Font().getTypefaceName());
-}
-
-TEST_F (PluginUIControls, HtmlViewsShowTheirEmbeddedPageFromTheTop)
-{
-    build ("<Parameter ID=\"help\" Type=\"HtmlView\" PosX=\"5\" PosY=\"10\" Width=\"1014\" Height=\"300\">"
-           "<HtmlView Color=\"0x00000000\" src=\"help.htm\"/></Parameter>"
-           "<Parameter ID=\"none\" Type=\"HtmlView\" Width=\"100\" Height=\"100\"><HtmlView src=\"missing.htm\" Scroll=\"0\"/></Parameter>");
-
-    auto& help = control<ZelHtmlTextEdit> ("help");
-    EXPECT_EQ (help.getBounds(), juce::Rectangle<int> (5, 10, 1014, 300));
-    EXPECT_TRUE (help.getTextEditor().getText().contains ("Generate the LTC Signal"));
-    EXPECT_EQ (help.getTextEditor().getCaretPosition(), 0);
-    EXPECT_EQ (help.getTextEditor().getHighlightedRegion().getLength(), 0);
-    EXPECT_TRUE (help.getTextEditor().areScrollbarsShown());
-    EXPECT_EQ (help.getTextEditor().findColour (juce::TextEditor::backgroundColourId).getARGB(), 0u);
-
-    auto& none = control<ZelHtmlTextEdit> ("none");
-    EXPECT_TRUE (none.getTextEditor().getText().isEmpty());
-    EXPECT_FALSE (none.getTextEditor().areScrollbarsShown());
-    EXPECT_EQ (none.getTextEditor().findColour (juce::TextEditor::backgroundColourId).getARGB(), 0xFF000000u);
 }
 
 //==============================================================================
@@ -277,7 +260,7 @@ const ShadowCase shadowCases[] = {
     { "LED", "<LED/>", false },
 };
 
-TEST_F (PluginUIControls, ShadowsLieDirectlyBehindTheTypesThatDrawThem)
+TEST_F (PluginUIButtonControls, ShadowsLieDirectlyBehindTheTypesThatDrawThem)
 {
     for (const auto& c : shadowCases)
     {
@@ -307,7 +290,7 @@ TEST_F (PluginUIControls, ShadowsLieDirectlyBehindTheTypesThatDrawThem)
     }
 }
 
-TEST_F (PluginUIControls, AShadowWithTwoFieldsHasNoOffset)
+TEST_F (PluginUIButtonControls, AShadowWithTwoFieldsHasNoOffset)
 {
     build ("<Parameter ID=\"b\" Type=\"TextButton\" PosX=\"50\" PosY=\"40\" Width=\"100\" Height=\"30\" Shadow=\"0x80000000,10\"><TextButton/></Parameter>");
 

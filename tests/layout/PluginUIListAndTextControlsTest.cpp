@@ -1,17 +1,19 @@
 #include "LayoutTestSupport.h"
+#include "support/MessagePump.h"
 
 #include "controls/MidiKeyboardWithOverlays.h"
 #include "controls/ZelImageSlideSelector.h"
 #include "controls/ZelSlideMenu.h"
 #include "controls/ZelTableList.h"
 #include "textviews/TextFieldWithLabel.h"
+#include "textviews/ZelHtmlTextEdit.h"
 
 using namespace LayoutTest;
 
 namespace
 {
 //==============================================================================
-class PanelControls : public OnePageFixture
+class PluginUIListAndTextControls : public OnePageFixture
 {
 protected:
 
@@ -22,17 +24,6 @@ protected:
         const auto now = juce::Time::getCurrentTime();
         return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                  &c, &c, now, down.x < 0 ? p : down, now, 1, wasDragged };
-    }
-
-    static void pump (int ms)  { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    template <typename Condition>
-    static bool pumpUntil (Condition condition)
-    {
-        for (int i = 0; i < 400 && ! condition(); ++i)
-            pump (10);
-
-        return condition();
     }
 
     static bool keepsSeveralRowsSelected (ZelTableList& table)
@@ -58,7 +49,7 @@ const KeyboardCase keyboardCases[] = {
     { "StartNote=\"0\" EndNote=\"127\" VisibleNotes=\"9999\"", 0, 127, 1, 2.34375f },
 };
 
-TEST_F (PanelControls, KeyboardSettingsStayInsideTheirRanges)
+TEST_F (PluginUIListAndTextControls, KeyboardSettingsStayInsideTheirRanges)
 {
     juce::String parameters;
 
@@ -80,7 +71,7 @@ TEST_F (PanelControls, KeyboardSettingsStayInsideTheirRanges)
     }
 }
 
-TEST_F (PanelControls, KeyboardColoursDeriveFromTheWhiteKeys)
+TEST_F (PluginUIListAndTextControls, KeyboardColoursDeriveFromTheWhiteKeys)
 {
     build ("<Parameter ID=\"keys\" Type=\"Keyboard\" Width=\"300\" Height=\"60\">"
            "<Keyboard StartNote=\"0\" EndNote=\"127\" Channel=\"2\" WhiteColor=\"0xFFE0D0C0\" Scroll=\"yes\"/></Parameter>");
@@ -105,7 +96,7 @@ TEST_F (PanelControls, KeyboardColoursDeriveFromTheWhiteKeys)
 }
 
 //==============================================================================
-TEST_F (PanelControls, SelectorReportsItsFrameAsAFractionAndTakesPushedValuesQuietly)
+TEST_F (PluginUIListAndTextControls, SelectorReportsItsFrameAsAFractionAndTakesPushedValuesQuietly)
 {
     // The logo is 680 pixels wide: five frames of 136.
     build ("<Parameter ID=\"sel\" Type=\"ImgSlideSelector\" Label=\"Pick\" PosX=\"5\" PosY=\"6\" Width=\"136\" Height=\"219\">"
@@ -134,7 +125,7 @@ TEST_F (PanelControls, SelectorReportsItsFrameAsAFractionAndTakesPushedValuesQui
     EXPECT_EQ (log.reports.size(), 1u);
 }
 
-TEST_F (PanelControls, SelectorWithoutImageOrWithOneFrameStillBuildsAndReportsZero)
+TEST_F (PluginUIListAndTextControls, SelectorWithoutImageOrWithOneFrameStillBuildsAndReportsZero)
 {
     build ("<Parameter ID=\"none\" Type=\"ImgSlideSelector\" Width=\"50\" Height=\"50\">"
            "<ImgSlideSelector SlideImage=\"missing.png\" Frames=\"3\" Mouse=\"false\"/></Parameter>"
@@ -162,7 +153,7 @@ TEST_F (PanelControls, SelectorWithoutImageOrWithOneFrameStillBuildsAndReportsZe
 }
 
 //==============================================================================
-TEST_F (PanelControls, TableTakesItsSettingsAndColumns)
+TEST_F (PluginUIListAndTextControls, TableTakesItsSettingsAndColumns)
 {
     build ("<Parameter ID=\"tbl\" Type=\"TableList\" PosX=\"10\" PosY=\"10\" Width=\"300\" Height=\"200\">"
            "<TableList HeaderHeight=\"24\" RowHeight=\"20\" AllowSelection=\"multi\" MobileStyle=\"true\""
@@ -202,7 +193,7 @@ const SelectionCase selectionCases[] = {
     { "", false, false }, { "Multiple", false, false }, { "yes", false, false },
 };
 
-TEST_F (PanelControls, TableSelectionModeComesFromAllowSelection)
+TEST_F (PluginUIListAndTextControls, TableSelectionModeComesFromAllowSelection)
 {
     juce::String parameters;
 
@@ -223,7 +214,7 @@ TEST_F (PanelControls, TableSelectionModeComesFromAllowSelection)
 }
 
 //==============================================================================
-TEST_F (PanelControls, TextFieldIsPlacedAtItsPositionWithItsCaption)
+TEST_F (PluginUIListAndTextControls, TextFieldIsPlacedAtItsPositionWithItsCaption)
 {
     build ("<Parameter ID=\"name\" Type=\"TextField\" Label=\"Name:\" PosX=\"40\" PosY=\"50\" Width=\"150\" Height=\"26\">"
            "<TextField LabelWidth=\"60\"/></Parameter>");
@@ -238,8 +229,28 @@ TEST_F (PanelControls, TextFieldIsPlacedAtItsPositionWithItsCaption)
     EXPECT_EQ (ui.findLabel ("label_for_name"), nullptr);
 }
 
+TEST_F (PluginUIListAndTextControls, HtmlViewsShowTheirEmbeddedPageFromTheTop)
+{
+    build ("<Parameter ID=\"help\" Type=\"HtmlView\" PosX=\"5\" PosY=\"10\" Width=\"1014\" Height=\"300\">"
+           "<HtmlView Color=\"0x00000000\" src=\"help.htm\"/></Parameter>"
+           "<Parameter ID=\"none\" Type=\"HtmlView\" Width=\"100\" Height=\"100\"><HtmlView src=\"missing.htm\" Scroll=\"0\"/></Parameter>");
+
+    auto& help = control<ZelHtmlTextEdit> ("help");
+    EXPECT_EQ (help.getBounds(), juce::Rectangle<int> (5, 10, 1014, 300));
+    EXPECT_TRUE (help.getTextEditor().getText().contains ("Generate the LTC Signal"));
+    EXPECT_EQ (help.getTextEditor().getCaretPosition(), 0);
+    EXPECT_EQ (help.getTextEditor().getHighlightedRegion().getLength(), 0);
+    EXPECT_TRUE (help.getTextEditor().areScrollbarsShown());
+    EXPECT_EQ (help.getTextEditor().findColour (juce::TextEditor::backgroundColourId).getARGB(), 0u);
+
+    auto& none = control<ZelHtmlTextEdit> ("none");
+    EXPECT_TRUE (none.getTextEditor().getText().isEmpty());
+    EXPECT_FALSE (none.getTextEditor().areScrollbarsShown());
+    EXPECT_EQ (none.getTextEditor().findColour (juce::TextEditor::backgroundColourId).getARGB(), 0xFF000000u);
+}
+
 //==============================================================================
-TEST_F (PanelControls, SlideMenuCoversTheWholeInterfaceAndStartsHidden)
+TEST_F (PluginUIListAndTextControls, SlideMenuCoversTheWholeInterfaceAndStartsHidden)
 {
     build ("<Parameter ID=\"menu\" Type=\"SlideMenu\" Label=\"Presets\" PosX=\"300\" PosY=\"100\" Width=\"240\" Height=\"400\">"
            "<SlideMenu Color=\"0xFF304050\" ItemHeight=\"24\" ItemSpacing=\"80\" AnimationTime=\"120\">"
@@ -267,7 +278,7 @@ TEST_F (PanelControls, SlideMenuCoversTheWholeInterfaceAndStartsHidden)
     EXPECT_EQ (menu.getItem (1)->getText(), "Factory");
 }
 
-TEST_F (PanelControls, SlideMenuDefaultsApplyWithoutAttributes)
+TEST_F (PluginUIListAndTextControls, SlideMenuDefaultsApplyWithoutAttributes)
 {
     build ("<Parameter ID=\"menu\" Type=\"SlideMenu\" Width=\"200\" Height=\"300\"><SlideMenu/></Parameter>");
 
@@ -279,7 +290,7 @@ TEST_F (PanelControls, SlideMenuDefaultsApplyWithoutAttributes)
 }
 
 //==============================================================================
-TEST_F (PanelControls, AbsurdNumbersAreKeptInRange)
+TEST_F (PluginUIListAndTextControls, AbsurdNumbersAreKeptInRange)
 {
     juce::String items, columns;
 
