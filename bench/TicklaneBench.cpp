@@ -13,6 +13,7 @@
 #include <vector>
 
 void runOfflineBench (const juce::File& folder);
+void runMidiSendBench();
 
 namespace
 {
@@ -251,6 +252,7 @@ int main()
         report ("processBlock while generating", generatingBlock, bareEncode, loopEvents);
 
         runOfflineBench (home);
+        runMidiSendBench();
     }
 
     home.deleteRecursively();

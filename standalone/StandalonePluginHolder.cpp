@@ -23,6 +23,7 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
       channelConfig (channels)
 {
     muteInputValue.addListener (this);
+    midiSender.start();
 
     createProcessor();
 
@@ -31,6 +32,7 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
 
     deviceManager.addAudioCallback (this);
     deviceManager.addMidiInputDeviceCallback ({}, &player);
+    deviceManager.addChangeListener (this);
 
     restoreDeviceSettings (inputChannels > 0,
                            preferredDefaultDeviceName,
@@ -44,9 +46,18 @@ StandalonePluginHolder::~StandalonePluginHolder()
     deleteProcessor();
     saveDeviceSettings();
 
+    deviceManager.removeChangeListener (this);
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
     deviceManager.removeAudioCallback (this);
     muteInputValue.removeListener (this);
+
+    // Closing sends nothing more, not even what was due within the next block.
+    midiSender.stop();
+    midiSender.setMidiOutput (nullptr);
+
+   #if JUCE_LINUX
+    jackMidiOutput = nullptr;
+   #endif
 }
 
 //==============================================================================
@@ -57,6 +68,7 @@ void StandalonePluginHolder::createProcessor()
     jassert (processor != nullptr);
 
     processor->disableNonMainBuses();
+    capture = std::make_unique<MidiCapturingProcessor> (*processor, static_cast<MidiCapturingProcessor::Listener&> (*this));
 
     // The processor sees these until the device starts and the player prepares it for real.
     processor->setRateAndBufferSizeDetails (44100, 512);
@@ -69,12 +81,14 @@ void StandalonePluginHolder::createProcessor()
 void StandalonePluginHolder::deleteProcessor()
 {
     stopPlayback();
+    capture = nullptr;
     processor = nullptr;
 }
 
 void StandalonePluginHolder::startPlayback()
 {
-    player.setProcessor (processor.get());
+    // The player never sends MIDI itself: it would send a whole block's messages at once.
+    player.setProcessor (capture.get());
 }
 
 void StandalonePluginHolder::stopPlayback()
@@ -203,6 +217,8 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
         numInputChannels = fits ? numInputChannels : 0;
     }
 
+    blockStartTime = TimedMidiSender::Clock::now();
+
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
                                              outputChannelData, numOutputChannels,
                                              numSamples, context);
@@ -214,16 +230,78 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
                           device->getCurrentBufferSizeSamples());
     silentInputs.clear();
 
+    deviceSampleRate = device->getCurrentSampleRate();
+    deviceBlockSize = device->getCurrentBufferSizeSamples();
+
     player.audioDeviceAboutToStart (device);
-    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+    routeMidiOutput();
+    updateJackMidiOutput (device, true);
 }
 
 void StandalonePluginHolder::audioDeviceStopped()
 {
-    player.setMidiOutput (nullptr);
+    // What is queued keeps its due times: when the device only stops to change the MIDI
+    // output, it leaves on the old port or the new one, never twice and never late.
+   #if JUCE_LINUX
+    jackMidiFeed = nullptr;
+   #endif
+
     player.audioDeviceStopped();
     silentInputs.setSize (0, 0);
 }
+
+void StandalonePluginHolder::blockMidiProduced (const juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    // One block of latency gives the sending thread the time the block takes to play to be
+    // woken before anything in it falls due, at the cost of what a receiver cannot notice.
+    midiSender.pushBlock (midi, blockStartTime,
+                          deviceSampleRate.load (std::memory_order_relaxed),
+                          deviceBlockSize.load (std::memory_order_relaxed));
+
+   #if JUCE_LINUX
+    if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
+        jack->pushBlock (midi, numSamples);
+   #else
+    juce::ignoreUnused (numSamples);
+   #endif
+}
+
+void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // The device manager tells of a new MIDI output before it destroys the old one, also
+    // while no audio runs.
+    routeMidiOutput();
+
+   #if JUCE_LINUX
+    if (jackMidiFeed.load() == nullptr)
+        updateJackMidiOutput (deviceManager.getCurrentAudioDevice(), false);
+   #endif
+}
+
+void StandalonePluginHolder::routeMidiOutput()
+{
+    midiSender.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+void StandalonePluginHolder::updateJackMidiOutput (juce::AudioIODevice* device, bool feedFromAudioThread)
+{
+   #if JUCE_LINUX
+    // Called only while no audio thread writes to the port.
+    const auto onJack = device != nullptr && device->getTypeName() == "JACK";
+
+    if (jackMidiOutput != nullptr && (! onJack || ! jackMidiOutput->isAlive()))
+        jackMidiOutput = nullptr;
+
+    if (onJack && jackMidiOutput == nullptr)
+        jackMidiOutput = JackMidiOutput::open (JUCE_JACK_CLIENT_NAME " MTC", jackMidiPortName);
+
+    if (feedFromAudioThread)
+        jackMidiFeed = onJack ? jackMidiOutput.get() : nullptr;
+   #else
+    juce::ignoreUnused (device, feedFromAudioThread);
+   #endif
+}
+
 
 void StandalonePluginHolder::valueChanged (juce::Value& value)
 {

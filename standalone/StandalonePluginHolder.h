@@ -1,5 +1,9 @@
 #pragma once
 
+#include "JackMidiOutput.h"
+#include "MidiCapturingProcessor.h"
+#include "TimedMidiSender.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
@@ -15,10 +19,15 @@ namespace ZelStandalone
 
     The device settings and the processor state are restored from the shell's settings store
     when the holder is created; the device settings are written back when it is destroyed.
-    MIDI that the processor emits goes to the device manager's default MIDI output.
+    MIDI that the processor emits goes to the device manager's default MIDI output, each
+    message at the moment its sample position in the block falls due, one block later than
+    the block began. While the audio runs on JACK it also leaves on a JACK MIDI port of its
+    own, at its exact sample, one period later.
 */
 class StandalonePluginHolder : private juce::AudioIODeviceCallback,
-                               private juce::Value::Listener
+                               private juce::Value::Listener,
+                               private juce::ChangeListener,
+                               private MidiCapturingProcessor::Listener
 {
 public:
     //==============================================================================
@@ -68,6 +77,14 @@ public:
     bool hasPotentialFeedbackLoop() const noexcept           { return potentialFeedbackLoop; }
     juce::PropertySet* getSettings() const noexcept          { return settings; }
 
+    /** The thread that sends the processor's MIDI to the MIDI output at its due times. */
+    TimedMidiSender& getMidiSender() noexcept                { return midiSender; }
+
+    /** The short name of the JACK MIDI port that carries the processor's MIDI while the audio
+        runs on JACK.
+    */
+    static constexpr const char* jackMidiPortName = "mtc_out";
+
     //==============================================================================
     /** The audio and MIDI device panel for this holder's device manager; the caller owns it. */
     class SettingsComponent : public juce::Component
@@ -113,11 +130,20 @@ public:
 private:
     //==============================================================================
     void valueChanged (juce::Value& value) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void blockMidiProduced (const juce::MidiBuffer& midi, int numSamples) noexcept override;
+
+    void routeMidiOutput();
+    /** Opens or closes the JACK MIDI port to suit the device; with `feedFromAudioThread` the
+        device is about to call in and the port is handed to its thread as well.
+    */
+    void updateJackMidiOutput (juce::AudioIODevice* device, bool feedFromAudioThread);
 
     //==============================================================================
     juce::PropertySet* settings = nullptr;
     ProcessorFactory processorFactory;
     std::unique_ptr<juce::AudioProcessor> processor;
+    std::unique_ptr<MidiCapturingProcessor> capture;
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
     juce::Array<ChannelCounts> channelConfig;
@@ -126,6 +152,16 @@ private:
     juce::Value muteInputValue;
     juce::AudioBuffer<float> silentInputs;
     std::optional<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
+
+    TimedMidiSender midiSender;
+    TimedMidiSender::Clock::time_point blockStartTime;    // audio thread only
+    std::atomic<double> deviceSampleRate { 0.0 };
+    std::atomic<int> deviceBlockSize { 0 };
+
+   #if JUCE_LINUX
+    std::unique_ptr<JackMidiOutput> jackMidiOutput;
+    std::atomic<JackMidiOutput*> jackMidiFeed { nullptr };  // what the audio thread writes to
+   #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
 };

@@ -210,6 +210,13 @@ TEST (AudioThreadAllocation, NoneWhileReadingSendingAndGenerating)
             }
         }
 
+        // The blocks above really handed their MIDI Time Code to the sending thread.
+        if (throughThePlayer)
+        {
+            EXPECT_GE (holder.getMidiSender().getNumQueued(), 5 * 20);
+            EXPECT_EQ (holder.getMidiSender().getNumOverflowed(), 0);
+        }
+
         if (throughThePlayer)
             holder.audioDeviceStopped();
     }

@@ -2,7 +2,10 @@
 
 #include "standalone/StandalonePluginHolder.h"
 
+#include "MidiTimingDoubles.h"
+
 #include <atomic>
+#include <vector>
 
 namespace ShellTestDoubles
 {
@@ -33,6 +36,7 @@ public:
         juce::MemoryBlock state;
         int editorWidth = 320, editorHeight = 180;
         bool editorResizable = false;
+        std::vector<int> midiPositions;     // a quarter-frame piece at each, every block
     };
 
     explicit FakeProcessor (Options o) : options (std::move (o)) {}
@@ -43,8 +47,12 @@ public:
     void prepareToPlay (double, int) override                 {}
     void releaseResources() override                          {}
 
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
+        for (const auto position : options.midiPositions)
+            if (position < buffer.getNumSamples())
+                midi.addEvent (juce::MidiMessage::quarterFrame ((blocksProcessed + (int) midi.getNumEvents()) % 8, 0), position);
+
         float peak = 0.0f;
 
         for (int ch = 0; ch < getMainBusNumInputChannels(); ++ch)

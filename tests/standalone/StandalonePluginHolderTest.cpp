@@ -2,6 +2,8 @@
 
 #include "ShellTestDoubles.h"
 
+#include <thread>
+
 using namespace ShellTestDoubles;
 using ZelStandalone::StandalonePluginHolder;
 
@@ -224,4 +226,72 @@ TEST (StandalonePluginHolder, CreatesTheProductProcessorByDefault)
     }
 
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+}
+
+//==============================================================================
+TEST (StandalonePluginHolder, SendsEachBlocksMidiAtItsSamplePositionOneBlockLater)
+{
+    constexpr int blockSize = 512;
+    constexpr double rate = 48000.0;
+    using Clock = RecordingMidiSink::Clock;
+
+    juce::PropertySet settings;
+    FakeProcessor* processor = nullptr;
+    FakeProcessor::Options options;
+    options.midiPositions = { 0, 100, 511 };
+    StandalonePluginHolder holder (&settings, {}, stereo, makeFactory (processor, options));
+    holder.getDeviceManager().closeAudioDevice();
+
+    FakeDevice device (2, blockSize);
+    holder.audioDeviceAboutToStart (&device);
+
+    // The processor is prepared as the player would prepare it.
+    EXPECT_EQ (processor->getSampleRate(), rate);
+    EXPECT_EQ (processor->getBlockSize(), blockSize);
+    EXPECT_EQ (processor->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor->getTotalNumOutputChannels(), 2);
+
+    RecordingMidiSink sink;
+    holder.getMidiSender().setSink (&sink);
+
+    juce::AudioBuffer<float> inputs (2, blockSize), outputs (2, blockSize);
+    inputs.clear();
+
+    SchedulingDelayProbe probe;
+    struct Block { Clock::time_point before, after; };
+    std::vector<Block> blocks;
+    const auto period = std::chrono::nanoseconds ((juce::int64) (blockSize * 1.0e9 / rate));
+
+    for (int b = 0; b < 4; ++b)
+    {
+        std::this_thread::sleep_until ((blocks.empty() ? Clock::now() : blocks.front().before) + b * period);
+        const auto before = Clock::now();
+        holder.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2,
+                                                 outputs.getArrayOfWritePointers(), 2,
+                                                 blockSize, {});
+        blocks.push_back ({ before, Clock::now() });
+    }
+
+    holder.audioDeviceStopped();
+    std::this_thread::sleep_for (3 * period + std::chrono::milliseconds (20));
+
+    const auto received = sink.take();
+    ASSERT_EQ (received.size(), 12u);
+    // How precisely the sending thread keeps time is the sender's own test; here it is enough
+    // that each message left at its own position, far less than a block late.
+    const auto allowed = std::chrono::milliseconds (3) + probe.worst();
+
+    for (size_t i = 0; i < received.size(); ++i)
+    {
+        const auto& block = blocks[i / 3];
+        const auto position = options.midiPositions[i % 3];
+        const auto offset = std::chrono::nanoseconds ((juce::int64) ((position + blockSize) * 1.0e9 / rate));
+
+        // Stopping the device let what was queued leave on time rather than never or at once.
+        EXPECT_GE (received[i].at, block.before + offset) << "message " << i;
+        EXPECT_LE (received[i].at, block.after + offset + allowed) << "message " << i;
+        EXPECT_EQ (received[i].bytes[1] >> 4, (int) ((i / 3 + i % 3) % 8)) << "message " << i;
+    }
+
+    holder.getMidiSender().setSink (nullptr);
 }

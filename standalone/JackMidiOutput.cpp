@@ -1,0 +1,188 @@
+#include "JackMidiOutput.h"
+
+#if JUCE_LINUX
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <dlfcn.h>
+
+namespace ZelStandalone
+{
+
+//==============================================================================
+/** The few libjack entry points the port needs, looked up once in the library the system
+    provides; all null when there is none.
+*/
+struct JackMidiOutput::Api
+{
+    jack_client_t* (*clientOpen) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
+    int (*clientClose) (jack_client_t*) = nullptr;
+    int (*activate) (jack_client_t*) = nullptr;
+    int (*deactivate) (jack_client_t*) = nullptr;
+    int (*setProcessCallback) (jack_client_t*, JackProcessCallback, void*) = nullptr;
+    void (*onShutdown) (jack_client_t*, JackShutdownCallback, void*) = nullptr;
+    jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
+    void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
+    jack_nframes_t (*lastFrameTime) (const jack_client_t*) = nullptr;
+    void (*midiClearBuffer) (void*) = nullptr;
+    int (*midiEventWrite) (void*, jack_nframes_t, const jack_midi_data_t*, size_t) = nullptr;
+
+    bool isComplete() const noexcept
+    {
+        return clientOpen != nullptr && clientClose != nullptr && activate != nullptr && deactivate != nullptr
+            && setProcessCallback != nullptr && onShutdown != nullptr && portRegister != nullptr
+            && portGetBuffer != nullptr && lastFrameTime != nullptr
+            && midiClearBuffer != nullptr && midiEventWrite != nullptr;
+    }
+
+    static const Api& get()
+    {
+        static const Api api = []
+        {
+            Api a;
+            auto* library = dlopen ("libjack.so.0", RTLD_LAZY);
+
+            if (library == nullptr)
+                library = dlopen ("libjack.so", RTLD_LAZY);
+
+            if (library == nullptr)
+                return a;
+
+            auto find = [library] (auto& function, const char* name)
+            {
+                function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (dlsym (library, name));
+            };
+
+            find (a.clientOpen, "jack_client_open");
+            find (a.clientClose, "jack_client_close");
+            find (a.activate, "jack_activate");
+            find (a.deactivate, "jack_deactivate");
+            find (a.setProcessCallback, "jack_set_process_callback");
+            find (a.onShutdown, "jack_on_shutdown");
+            find (a.portRegister, "jack_port_register");
+            find (a.portGetBuffer, "jack_port_get_buffer");
+            find (a.lastFrameTime, "jack_last_frame_time");
+            find (a.midiClearBuffer, "jack_midi_clear_buffer");
+            find (a.midiEventWrite, "jack_midi_event_write");
+
+            // The library stays loaded for the life of the process, as the framework's does.
+            return a;
+        }();
+
+        return api;
+    }
+};
+
+struct JackMidiOutput::Client
+{
+    jack_client_t* handle = nullptr;
+    jack_port_t* port = nullptr;
+    bool active = false;
+};
+
+//==============================================================================
+JackMidiOutput::JackMidiOutput() : client (std::make_unique<Client>()) {}
+
+std::unique_ptr<JackMidiOutput> JackMidiOutput::open (const juce::String& clientName, const juce::String& portName)
+{
+    const auto& api = Api::get();
+
+    if (! api.isComplete())
+        return nullptr;
+
+    jack_status_t status {};
+    auto* handle = api.clientOpen (clientName.toRawUTF8(), JackNoStartServer, &status);
+
+    if (handle == nullptr)
+        return nullptr;
+
+    std::unique_ptr<JackMidiOutput> output (new JackMidiOutput());
+    output->client->handle = handle;
+    output->client->port = api.portRegister (handle, portName.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+
+    if (output->client->port == nullptr)
+        return nullptr;
+
+    api.setProcessCallback (handle, processCallback, output.get());
+    api.onShutdown (handle, shutdownCallback, output.get());
+
+    if (api.activate (handle) != 0)
+        return nullptr;
+
+    output->client->active = true;
+    return output;
+}
+
+JackMidiOutput::~JackMidiOutput()
+{
+    const auto& api = Api::get();
+
+    if (client->handle == nullptr)
+        return;
+
+    // After a shutdown the server is gone and only closing the handle is left to do.
+    if (client->active && alive.load())
+        api.deactivate (client->handle);
+
+    api.clientClose (client->handle);
+}
+
+//==============================================================================
+void JackMidiOutput::pushBlock (const juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    if (midi.isEmpty() || ! alive.load (std::memory_order_relaxed))
+        return;
+
+    // Frame times wrap around; all arithmetic on them is modulo 2^32.
+    const auto nextCycle = (jack_nframes_t) (Api::get().lastFrameTime (client->handle) + (jack_nframes_t) numSamples);
+
+    for (const auto metadata : midi)
+        if (! queue.push ((juce::int64) (jack_nframes_t) (nextCycle + (jack_nframes_t) metadata.samplePosition),
+                          metadata.data, metadata.numBytes))
+            numDropped.fetch_add (1, std::memory_order_relaxed);
+}
+
+int JackMidiOutput::processCallback (juce::uint32 numFrames, void* self)
+{
+    return static_cast<JackMidiOutput*> (self)->process (numFrames);
+}
+
+void JackMidiOutput::shutdownCallback (void* self)
+{
+    static_cast<JackMidiOutput*> (self)->alive = false;
+}
+
+int JackMidiOutput::process (juce::uint32 numFrames) noexcept
+{
+    const auto& api = Api::get();
+    auto* buffer = api.portGetBuffer (client->port, numFrames);
+    api.midiClearBuffer (buffer);
+
+    const auto cycleStart = api.lastFrameTime (client->handle);
+    jack_nframes_t earliest = 0;
+
+    while (const auto* event = queue.peek())
+    {
+        const auto ahead = (juce::int32) ((jack_nframes_t) event->due - cycleStart);
+
+        if (ahead >= (juce::int32) numFrames)
+            break;
+
+        // A message that missed its cycle (the audio client ran late) leaves as early as it
+        // can, still in order.
+        const auto offset = juce::jmax (earliest, (jack_nframes_t) juce::jmax (0, ahead));
+
+        if (api.midiEventWrite (buffer, offset, event->bytes, (size_t) event->size) != 0)
+            numDropped.fetch_add (1, std::memory_order_relaxed);
+
+        earliest = offset;
+        queue.pop();
+    }
+
+    return 0;
+}
+
+} // namespace ZelStandalone
+
+#endif

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#if JUCE_LINUX
+
+#include "MidiEventQueue.h"
+
+#include <atomic>
+#include <memory>
+
+namespace ZelStandalone
+{
+
+//==============================================================================
+/** A JACK client of its own with one MIDI output port, on which the messages of each audio
+    block leave at their sample positions, one period later.
+
+    The framework keeps its JACK client to itself, so the port cannot sit on the client that
+    plays the audio. Both clients run in the same JACK cycles, though: pushBlock(), called
+    from the audio client's process callback, stamps each message with that cycle's frame
+    time plus its position plus the period, and this client's own process callback writes it
+    into the port's buffer at that frame in the next cycle. The latency is thus exactly one
+    period whichever client JACK happens to run first.
+
+    libjack is loaded at run time, as the framework loads it, so that the program starts and
+    runs without it.
+*/
+class JackMidiOutput
+{
+public:
+    /** Opens a client of this name (JACK may append a number) and registers and activates
+        the port. Null when libjack or a running JACK server cannot be found; a server is
+        never started for it.
+    */
+    static std::unique_ptr<JackMidiOutput> open (const juce::String& clientName, const juce::String& portName);
+
+    /** Deactivates and closes the client; its port disappears with it. */
+    ~JackMidiOutput();
+
+    /** False once the JACK server has shut the client down; it then only waits to be closed. */
+    bool isAlive() const noexcept                 { return alive.load(); }
+
+    /** Audio thread of the audio client, inside its JACK process callback: queues the
+        block's messages for the next cycle. Allocates, locks and waits for nothing.
+    */
+    void pushBlock (const juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    /** Messages that found no room, in the queue or in the port's buffer. */
+    int getNumDropped() const noexcept            { return numDropped.load(); }
+
+    struct Api;
+    struct Client;
+
+private:
+    JackMidiOutput();
+
+    static int processCallback (juce::uint32 numFrames, void* self);
+    static void shutdownCallback (void* self);
+    int process (juce::uint32 numFrames) noexcept;
+
+    std::unique_ptr<Client> client;
+    MidiEventQueue queue { 1024 };
+    std::atomic<bool> alive { true };
+    std::atomic<int> numDropped { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (JackMidiOutput)
+};
+
+} // namespace ZelStandalone
+
+#endif
