@@ -112,7 +112,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     {
         clock.reset (sampleRate);
         clockSampleRate = sampleRate;
-        lastTakenStart = -1;
+        lastTakenStart = noFrameTaken;
     }
 
     // An encoder made for another rate (the shell's stand-in before any device ran, or the
@@ -168,7 +168,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
                         // A frame whose last edge a silence hides is placed where the decoder
                         // finally saw it; the frames after such a silence then wait to be confirmed.
                         const auto start = (juce::int64) frame.off_start;
-                        const auto periods = lastTakenStart < 0 ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (start - lastTakenStart) / shortestPeriod);
+                        const auto periods = lastTakenStart == noFrameTaken ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (start - lastTakenStart) / shortestPeriod);
 
                         if (! hasPossibleDigits (frame.ltc))
                             return false;

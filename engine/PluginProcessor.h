@@ -14,6 +14,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 //==============================================================================
@@ -90,11 +91,6 @@ public:
         processor over a file sees every frame of a long block through it.
     */
     std::function<void()> onFrameDecoded;
-
-    /** Where the frame taken last began, counted in input samples from the first block on; -1
-        before any. Audio thread (or inside onFrameDecoded) only.
-    */
-    juce::int64 getLastFrameStart() const noexcept { return lastTakenStart; }
 
     /** The timecode of the frame taken last, offset included; for onFrameDecoded, on the audio
         thread. Unlike currentTimecode it shows a frame that the clock does not follow yet.
@@ -184,7 +180,8 @@ private:
     std::atomic<double> freewheelSeconds { SyncSettings::defaultFreewheelSeconds };
     std::atomic<juce::int64> offset { 0 };
     juce::int64 samplesRead = 0;        // input samples fed to the reader so far
-    juce::int64 lastTakenStart = -1;    // where the last frame taken began, in those samples
+    static constexpr juce::int64 noFrameTaken = std::numeric_limits<juce::int64>::min();
+    juce::int64 lastTakenStart = noFrameTaken;  // libltc may place a first frame before sample 0
     LtcGenerator generator;
     LtcReader reader;
     MtcSender mtcSender;

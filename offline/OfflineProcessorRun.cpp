@@ -33,9 +33,10 @@ OfflineProcessorRun::OfflineProcessorRun (double sampleRate, int blockSizeToUse)
         const auto& p = *processor;
 
         // The processor hands libltc the samples read so far as each block's position, so the
-        // decoder places the frame in the run's own sample count.
+        // decoder places the frame in the run's own sample count. A first frame that begins
+        // right at the file's start may be placed a sample or two before it; its end is exact.
         const auto& f = p.lastFrame.frame;
-        const auto end = p.getLastFrameStart() < 0 ? (juce::int64) -1 : (juce::int64) f.off_end;
+        const auto end = (juce::int64) f.off_end;
 
         frames.push_back ({ p.getLastTakenTimecode(),
                             p.detectedFps.load(),

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LtcTestSignals.h"
+#include "support/LtcTestSignals.h"
 
 #include <map>
 
