@@ -5,10 +5,10 @@
 
 namespace
 {
-    juce::JUCEApplicationBase* createTicklaneApp()
-    {
-        return new ZelStandalone::StandaloneFilterApp();
-    }
+juce::JUCEApplicationBase* createTicklaneApp()
+{
+    return new ZelStandalone::StandaloneFilterApp();
+}
 }
 
 // The framework's usual entry point creates the application object first, and its constructor

@@ -13,8 +13,8 @@
 #include <vector>
 
 #if ! JUCE_WINDOWS
- #include <pthread.h>
- #include <sched.h>
+    #include <pthread.h>
+    #include <sched.h>
 #endif
 
 namespace
@@ -24,7 +24,7 @@ using Clock = ZelStandalone::TimedMidiSender::Clock;
 /** Notes when each message reaches the output, on the sending thread. */
 struct TimingSink : public ZelStandalone::TimedMidiSender::Sink
 {
-    explicit TimingSink (size_t room)   { sentAt.reserve (room); }
+    explicit TimingSink (size_t room) { sentAt.reserve (room); }
 
     void sendMidi (const juce::uint8* data, int) override
     {
@@ -54,15 +54,14 @@ void measure (int blockSize, double seconds)
     due.reserve ((size_t) (seconds * 200));
     const auto latency = std::chrono::nanoseconds ((juce::int64) std::llround (blockSize * 1.0e9 / sampleRate));
 
-    std::thread audio ([&]
-    {
-       #if ! JUCE_WINDOWS
+    std::thread audio ([&] {
+#if ! JUCE_WINDOWS
         // An audio thread runs at a real-time priority above the sending thread's, where the
         // system grants one.
         sched_param param {};
         param.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
         pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
-       #endif
+#endif
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -108,9 +107,9 @@ void measure (int blockSize, double seconds)
     }
 
     double load = -1.0;
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     getloadavg (&load, 1);
-   #endif
+#endif
 
     // Due means the block's start plus the message's position plus the one block of latency.
     std::sort (deviations.begin(), deviations.end());

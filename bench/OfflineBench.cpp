@@ -88,8 +88,7 @@ void runOfflineBench (const juce::File& folder)
 
     // The bare loops: libltc alone decoding the same audio in the same blocks, once from memory
     // and once read from the file as the command reads it.
-    const auto bareDecode = [&] (auto&& readBlock, juce::int64 length, int& frames)
-    {
+    const auto bareDecode = [&] (auto&& readBlock, juce::int64 length, int& frames) {
         auto* decoder = ltc_decoder_create ((int) (sampleRate / 25.0), blockSize);
         juce::AudioBuffer<float> block (2, blockSize);
         std::vector<float> mix (blockSize);
@@ -121,19 +120,19 @@ void runOfflineBench (const juce::File& folder)
     const auto length = reader->lengthInSamples;
 
     int fileFrames = 0;
-    const auto fileSeconds = bareDecode ([&] (juce::AudioBuffer<float>& block, juce::int64 start, int n)
-                                         {
-                                             reader->read (&block, 0, n, start, true, true);
-                                         }, length, fileFrames);
+    const auto fileSeconds = bareDecode ([&] (juce::AudioBuffer<float>& block, juce::int64 start, int n) {
+        reader->read (&block, 0, n, start, true, true);
+    },
+                                         length, fileFrames);
 
     juce::AudioBuffer<float> whole (2, (int) length);
     reader->read (&whole, 0, (int) length, 0, true, true);
     int memoryFrames = 0;
-    const auto memorySeconds = bareDecode ([&] (juce::AudioBuffer<float>& block, juce::int64 start, int n)
-                                           {
-                                               for (int c = 0; c < 2; ++c)
-                                                   block.copyFrom (c, 0, whole, c, (int) start, n);
-                                           }, length, memoryFrames);
+    const auto memorySeconds = bareDecode ([&] (juce::AudioBuffer<float>& block, juce::int64 start, int n) {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, whole, c, (int) start, n);
+    },
+                                           length, memoryFrames);
 
     const auto report = out.str();
     const auto summaryFrames = juce::String (report).fromLastOccurrenceOf ("\nframes", false, false).trim().getLargeIntValue();

@@ -89,14 +89,12 @@ int main()
             juce::AudioBuffer<float> buffer (2, size);
             float copyChecksum = 0.0f;
 
-            auto hostCopy = [&] (int b)
-            {
+            auto hostCopy = [&] (int b) {
                 buffer.copyFrom (0, 0, blockOf (input, b, size), size);
                 buffer.copyFrom (1, 0, blockOf (input, b, size), size);
             };
 
-            auto copyOnly = [&]
-            {
+            auto copyOnly = [&] {
                 for (int b = 0; b < blocks; ++b)
                 {
                     hostCopy (b);
@@ -104,8 +102,7 @@ int main()
                 }
             };
 
-            auto bareDecode = [&]
-            {
+            auto bareDecode = [&] {
                 bareFrames = 0;
                 auto* decoder = ltc_decoder_create ((int) (sampleRate / 25.0), size);
                 std::vector<float> mix ((size_t) size);
@@ -135,8 +132,7 @@ int main()
             processor.prepareToPlay (sampleRate, size);
             juce::MidiBuffer midi;
 
-            auto readerPath = [&]
-            {
+            auto readerPath = [&] {
                 midiEvents = 0;
 
                 for (int b = 0; b < blocks; ++b)
@@ -173,8 +169,7 @@ int main()
         //==============================================================================
         // Generator: LTC into both outputs.
         float bareChecksum = 0.0f;
-        auto bareEncodeLoop = [&]
-        {
+        auto bareEncodeLoop = [&] {
             auto* encoder = ltc_encoder_create (sampleRate, 25.0, LTC_TV_625_50, 0);
             ltc_encoder_set_filter (encoder, 0.0);
             ltc_encoder_set_volume (encoder, -3.0);
@@ -205,8 +200,7 @@ int main()
         };
 
         float checksum = 0.0f;
-        auto generatorLoop = [&]
-        {
+        auto generatorLoop = [&] {
             LtcGenerator generator;
             generator.start (sampleRate, 1, {});
             juce::AudioBuffer<float> buffer (2, blockSize);
@@ -219,8 +213,7 @@ int main()
         };
 
         int loopEvents = 0;
-        auto generatingLoop = [&]
-        {
+        auto generatingLoop = [&] {
             loopEvents = 0;
             PluginProjectAudioProcessor processor;
             processor.setRateAndBufferSizeDetails (sampleRate, blockSize);

@@ -15,9 +15,9 @@ public:
     /** Shows frame (frames - 1) x position, truncated and kept inside the strip. */
     void setPosition (float position);
 
-    float getPosition() const noexcept    { return position; }
-    int getCurrentFrame() const noexcept  { return currentFrame; }
-    int getNumFrames() const noexcept     { return numFrames; }
+    float getPosition() const noexcept { return position; }
+    int getCurrentFrame() const noexcept { return currentFrame; }
+    int getNumFrames() const noexcept { return numFrames; }
 
     void paint (juce::Graphics&) override;
 

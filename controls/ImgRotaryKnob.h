@@ -18,10 +18,10 @@ public:
     /** The frame the current value selects. */
     int frameForValue() const noexcept;
 
-    int getCurrentFrame() const noexcept  { return currentFrame; }
-    int getNumFrames() const noexcept     { return numFrames; }
-    int getFrameHeight() const noexcept   { return frameHeight; }
-    bool isReversed() const noexcept      { return reversed; }
+    int getCurrentFrame() const noexcept { return currentFrame; }
+    int getNumFrames() const noexcept { return numFrames; }
+    int getFrameHeight() const noexcept { return frameHeight; }
+    bool isReversed() const noexcept { return reversed; }
 
     //==============================================================================
     double valueToProportionOfLength (double value) override;

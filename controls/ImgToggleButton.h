@@ -31,8 +31,8 @@ public:
     /** The frame of the strip drawn for the present state, after mirroring. */
     int getDisplayedFrame() const noexcept;
 
-    int getNumFrames() const noexcept   { return numFrames; }
-    bool isLatching() const noexcept    { return isLatch; }
+    int getNumFrames() const noexcept { return numFrames; }
+    bool isLatching() const noexcept { return isLatch; }
     bool isBeingPressed() const noexcept { return isPressed; }
 
     //==============================================================================

@@ -29,9 +29,9 @@ public:
     /** Where the thumb's top edge is drawn for the current value. */
     int getThumbY() const noexcept;
 
-    int getTravel() const noexcept                           { return travel; }
-    bool hasShadow() const noexcept                          { return hasThumbShadow; }
-    const juce::DropShadow& getThumbShadow() const noexcept  { return thumbShadow; }
+    int getTravel() const noexcept { return travel; }
+    bool hasShadow() const noexcept { return hasThumbShadow; }
+    const juce::DropShadow& getThumbShadow() const noexcept { return thumbShadow; }
 
     //==============================================================================
     juce::String getTextFromValue (double value) override;

@@ -112,8 +112,8 @@ void MidiKeyboardWithOverlays::drawBlackNote (int midiNoteNumber, juce::Graphics
 
             switch (getOrientation())
             {
-                case horizontalKeyboard:          highlight = { x + 0.175f * w, y, 0.65f * w, 0.875f * h }; break;
-                case verticalKeyboardFacingLeft:  highlight = { x + 0.125f * w, y + 0.175f * h, 0.875f * w, 0.65f * h }; break;
+                case horizontalKeyboard: highlight = { x + 0.175f * w, y, 0.65f * w, 0.875f * h }; break;
+                case verticalKeyboardFacingLeft: highlight = { x + 0.125f * w, y + 0.175f * h, 0.875f * w, 0.65f * h }; break;
                 case verticalKeyboardFacingRight: highlight = { x, y + 0.175f * h, 0.875f * w, 0.65f * h }; break;
                 default: break;
             }

@@ -27,9 +27,9 @@ public:
     void setShowVelocityBubble (bool shouldShow);
     void setCustomDrawing (bool shouldDrawOwnKeys);
 
-    int getNumKeyOverlays() const noexcept             { return (int) keyOverlays.size(); }
-    bool isShowingNoteNumbers() const noexcept         { return showNoteNumbers; }
-    bool isShowingVelocityBubble() const noexcept      { return showVelocityBubble; }
+    int getNumKeyOverlays() const noexcept { return (int) keyOverlays.size(); }
+    bool isShowingNoteNumbers() const noexcept { return showNoteNumbers; }
+    bool isShowingVelocityBubble() const noexcept { return showVelocityBubble; }
     juce::BubbleMessageComponent& getBubble() noexcept { return bubble; }
 
     //==============================================================================

@@ -88,8 +88,7 @@ void MobileStyleTextEditor::showEditor (bool show, const juce::String& promptTex
     editor.onEscapeKey = [this] { cancel(); };
     editor.setText (initialText, false);
 
-    juce::Timer::callAfterDelay (focusDelayMs, [safeThis = juce::WeakReference<MobileStyleTextEditor> (this)]
-    {
+    juce::Timer::callAfterDelay (focusDelayMs, [safeThis = juce::WeakReference<MobileStyleTextEditor> (this)] {
         if (safeThis == nullptr)
             return;
 

@@ -23,7 +23,7 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
-        juce::Rectangle<float> getClearButtonArea() const noexcept  { return clearButtonArea; }
+        juce::Rectangle<float> getClearButtonArea() const noexcept { return clearButtonArea; }
 
     private:
         juce::Rectangle<float> clearButtonArea;
@@ -42,9 +42,9 @@ public:
     void showEditor (bool show, const juce::String& promptText, const juce::String& initialText,
                      int editorWidth, int height);
 
-    juce::Label& getPrompt() noexcept                        { return prompt; }
-    TextEditorWithClearButton& getEditor() noexcept          { return editor; }
-    juce::TextButton* getOkButton() const noexcept           { return okButton.get(); }
+    juce::Label& getPrompt() noexcept { return prompt; }
+    TextEditorWithClearButton& getEditor() noexcept { return editor; }
+    juce::TextButton* getOkButton() const noexcept { return okButton.get(); }
 
     //==============================================================================
     void paint (juce::Graphics&) override;

@@ -17,9 +17,9 @@ public:
     */
     void setLevel (float level);
 
-    int getCurrentFrame() const noexcept  { return currentFrame; }
-    int getNumFrames() const noexcept     { return numFrames; }
-    int getFrameHeight() const noexcept   { return frameHeight; }
+    int getCurrentFrame() const noexcept { return currentFrame; }
+    int getNumFrames() const noexcept { return numFrames; }
+    int getFrameHeight() const noexcept { return frameHeight; }
 
     void paint (juce::Graphics&) override;
 

@@ -19,8 +19,8 @@ public:
     /** Called on a click with any mouse button; a press that turns into a drag is no click. */
     std::function<void()> onClick;
 
-    const juce::Image& getImage() const noexcept  { return image; }
-    float getOpacity() const noexcept             { return opacity; }
+    const juce::Image& getImage() const noexcept { return image; }
+    float getOpacity() const noexcept { return opacity; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;

@@ -198,8 +198,7 @@ int ZelCustomComboBox::getFirstSelectedIndex() const noexcept
 bool ZelCustomComboBox::isPartOfList (const juce::Component* c) const
 {
     // Besides the container and its rows this takes in the viewport's own content holder.
-    return c != nullptr && (c == &viewport || viewport.isParentOf (c) || c == &listContainer
-                            || std::any_of (items.begin(), items.end(), [c] (auto* item) { return item == c; }));
+    return c != nullptr && (c == &viewport || viewport.isParentOf (c) || c == &listContainer || std::any_of (items.begin(), items.end(), [c] (auto* item) { return item == c; }));
 }
 
 bool ZelCustomComboBox::isOnScreen() const
@@ -278,8 +277,7 @@ void ZelCustomComboBox::showList()
 
     animator().animateComponent (&viewport, end, 1.0f, animationTimeMs, false, 0.0, 0.0);
 
-    juce::Timer::callAfterDelay (animationTimeMs, [safeThis = juce::Component::SafePointer<ZelCustomComboBox> (this)]
-    {
+    juce::Timer::callAfterDelay (animationTimeMs, [safeThis = juce::Component::SafePointer<ZelCustomComboBox> (this)] {
         if (safeThis == nullptr)
             return;
 
@@ -304,8 +302,7 @@ void ZelCustomComboBox::hideList()
                                  { getX(), opensUpward ? getY() : getBottom(), getWidth(), 0 },
                                  1.0f, animationTimeMs, false, 0.0, 0.0);
 
-    juce::Timer::callAfterDelay (animationTimeMs, [safeThis = juce::Component::SafePointer<ZelCustomComboBox> (this)]
-    {
+    juce::Timer::callAfterDelay (animationTimeMs, [safeThis = juce::Component::SafePointer<ZelCustomComboBox> (this)] {
         if (safeThis == nullptr || ! safeThis->isOnScreen())
             return;
 

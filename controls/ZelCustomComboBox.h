@@ -83,7 +83,7 @@ public:
         the box keeps its text.
     */
     void setSelectedId (int itemId);
-    int getSelectedId() const noexcept                  { return selectedId; }
+    int getSelectedId() const noexcept { return selectedId; }
 
     /** Width and height of the list's rows; 0 or less is ignored (the box's size is used). */
     void setItemWidth (int newWidth);
@@ -98,13 +98,13 @@ public:
     /** Slides the list back into the box and removes it once the animation is over. */
     void hideList();
 
-    bool isListOpen() const noexcept                    { return isOpen; }
-    bool opensListUpward() const noexcept               { return opensUpward; }
-    const juce::String& getText() const noexcept        { return text; }
-    const juce::Font& getFont() const noexcept          { return font; }
-    int getNumItems() const noexcept                    { return items.size(); }
-    ClickableLabel* getItem (int index) const noexcept  { return items[index]; }
-    ViewportWithOverlay& getViewport() noexcept         { return viewport; }
+    bool isListOpen() const noexcept { return isOpen; }
+    bool opensListUpward() const noexcept { return opensUpward; }
+    const juce::String& getText() const noexcept { return text; }
+    const juce::Font& getFont() const noexcept { return font; }
+    int getNumItems() const noexcept { return items.size(); }
+    ClickableLabel* getItem (int index) const noexcept { return items[index]; }
+    ViewportWithOverlay& getViewport() noexcept { return viewport; }
     ListContainerComponent& getListContainer() noexcept { return listContainer; }
 
     //==============================================================================

@@ -22,7 +22,7 @@ public:
     juce::Colour getLookAndFeelColour (int colourId) const;
 
     void setCaption (const juce::String& newCaption);
-    const juce::String& getCaption() const noexcept  { return caption; }
+    const juce::String& getCaption() const noexcept { return caption; }
 
     /** The disc's outline, for a drop shadower. */
     juce::Path getShadowPath() const;

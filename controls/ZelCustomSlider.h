@@ -17,19 +17,24 @@ public:
 
     //==============================================================================
     void setThumbColour (juce::Colour);
-    juce::Colour getThumbColour() const noexcept  { return thumbColour; }
+    juce::Colour getThumbColour() const noexcept { return thumbColour; }
 
     /** The thumb colour with red, green and blue at a quarter, alpha kept. */
     juce::Colour getTrackColour() const noexcept;
 
     /** The thumb's left edge for the current value. */
     float getThumbX() const noexcept;
-    int getThumbWidth() const noexcept      { return thumbWidth; }
+    int getThumbWidth() const noexcept { return thumbWidth; }
 
-    bool isMobileStyle() const noexcept     { return mobileStyle; }
+    bool isMobileStyle() const noexcept { return mobileStyle; }
 
-    enum GestureState { undecided = 0, vertical = 1, horizontal = 2 };
-    int getGestureState() const noexcept    { return gestureState; }
+    enum GestureState
+    {
+        undecided = 0,
+        vertical = 1,
+        horizontal = 2
+    };
+    int getGestureState() const noexcept { return gestureState; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;

@@ -22,10 +22,10 @@ public:
     ~ZelDropShadower() override;
 
     //==============================================================================
-    const juce::DropShadow& getShadow() const noexcept  { return shadow; }
+    const juce::DropShadow& getShadow() const noexcept { return shadow; }
 
     /** The outline the shadow is drawn for, in the shadower's own coordinates. */
-    const juce::Path& getShadowPath() const noexcept    { return shadowPath; }
+    const juce::Path& getShadowPath() const noexcept { return shadowPath; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;

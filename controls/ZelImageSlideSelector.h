@@ -23,12 +23,12 @@ public:
     /** Selects a frame without reporting it (limited to the strip) and snaps the strip there. */
     void setFrameIndex (int index);
 
-    int getFrameIndex() const noexcept       { return currentIndex; }
-    int getNumFrames() const noexcept        { return numFrames; }
-    int getTargetX() const noexcept          { return targetX; }
-    bool isShowingArrows() const noexcept    { return showArrows; }
+    int getFrameIndex() const noexcept { return currentIndex; }
+    int getNumFrames() const noexcept { return numFrames; }
+    int getTargetX() const noexcept { return targetX; }
+    bool isShowingArrows() const noexcept { return showArrows; }
     juce::Colour getArrowColour() const noexcept { return arrowColour; }
-    bool isSnapping() const noexcept         { return isTimerRunning() || snapAnimator.isAnimating(); }
+    bool isSnapping() const noexcept { return isTimerRunning() || snapAnimator.isAnimating(); }
     juce::ImageComponent& getStrip() noexcept { return strip; }
 
     //==============================================================================

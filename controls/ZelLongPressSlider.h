@@ -19,7 +19,7 @@ public:
     std::function<void()> onLongPress;
 
     /** Whether a press is being timed for onLongPress. */
-    bool isLongPressPending() const noexcept  { return isTimerRunning(); }
+    bool isLongPressPending() const noexcept { return isTimerRunning(); }
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;

@@ -28,8 +28,8 @@ public:
     void setValues (float x, float y);
 
     //==============================================================================
-    float getValueX() const noexcept                   { return valueX; }
-    float getValueY() const noexcept                   { return valueY; }
+    float getValueX() const noexcept { return valueX; }
+    float getValueY() const noexcept { return valueY; }
     juce::Point<int> getHandlePosition() const noexcept { return { handleX, handleY }; }
     int getMaxX() const noexcept;
     int getMaxY() const noexcept;

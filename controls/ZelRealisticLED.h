@@ -12,12 +12,12 @@ public:
     ZelRealisticLED();
 
     /** The hue and saturation of the lamp; takes effect at the next repaint. */
-    void setLedColour (juce::Colour newColour) noexcept  { ledColour = newColour; }
-    juce::Colour getLedColour() const noexcept          { return ledColour; }
+    void setLedColour (juce::Colour newColour) noexcept { ledColour = newColour; }
+    juce::Colour getLedColour() const noexcept { return ledColour; }
 
     /** Below 0.4 (or not a number) the lamp stays at 0.4; above 1 it stays at 1. */
     void setBrightness (double value);
-    float getBrightness() const noexcept                { return brightness; }
+    float getBrightness() const noexcept { return brightness; }
 
     /** The lamp's colour at its present brightness. */
     juce::Colour getLitColour() const noexcept;
@@ -27,8 +27,8 @@ public:
 
     static constexpr int maxGlowRadius = 128;
 
-    const juce::Path& getBodyPath() const noexcept       { return bodyPath; }
-    const juce::Path& getHighlightPath() const noexcept  { return highlightPath; }
+    const juce::Path& getBodyPath() const noexcept { return bodyPath; }
+    const juce::Path& getHighlightPath() const noexcept { return highlightPath; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;

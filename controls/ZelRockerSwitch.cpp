@@ -37,9 +37,9 @@ void ZelRockerSwitch::setStyle (int style)
 {
     switch (style)
     {
-        case 0:  cornerRadius = 0.0f;  break;
-        case 1:  cornerRadius = 7.0f;  break;
-        case 2:  cornerRadius = 15.0f; break;
+        case 0: cornerRadius = 0.0f; break;
+        case 1: cornerRadius = 7.0f; break;
+        case 2: cornerRadius = 15.0f; break;
         default: break;
     }
 

@@ -31,17 +31,17 @@ public:
     juce::Path getShadowPath() const;
 
     //==============================================================================
-    const juce::String& getOffText() const noexcept   { return offText; }
-    const juce::String& getOnText() const noexcept    { return onText; }
+    const juce::String& getOffText() const noexcept { return offText; }
+    const juce::String& getOnText() const noexcept { return onText; }
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
-    juce::Colour getSwitchColour() const noexcept     { return switchColour; }
-    juce::Colour getTextColour() const noexcept       { return textColour; }
-    float getCornerRadius() const noexcept            { return cornerRadius; }
-    bool isFullSize() const noexcept                  { return fullSize; }
+    juce::Colour getSwitchColour() const noexcept { return switchColour; }
+    juce::Colour getTextColour() const noexcept { return textColour; }
+    float getCornerRadius() const noexcept { return cornerRadius; }
+    bool isFullSize() const noexcept { return fullSize; }
 
     /** Left edge of the sliding block, in pixels from the body's left edge. */
     float getBlockX() const noexcept;
-    bool isSliding() const noexcept                   { return isTimerRunning(); }
+    bool isSliding() const noexcept { return isTimerRunning(); }
 
     //==============================================================================
     void paint (juce::Graphics&) override;

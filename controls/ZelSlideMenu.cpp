@@ -175,8 +175,7 @@ void ZelSlideMenu::hideMenu()
     animator.animateComponent (&panel, hiddenBounds, 1.0f, animationTimeMs, panel.isShowing(), 1.0, 1.0);
     animator.fadeOut (&cover, animationTimeMs);
 
-    juce::Timer::callAfterDelay (animationTimeMs, [safeThis = juce::WeakReference<ZelSlideMenu> (this)]
-    {
+    juce::Timer::callAfterDelay (animationTimeMs, [safeThis = juce::WeakReference<ZelSlideMenu> (this)] {
         if (safeThis != nullptr)
             safeThis->setVisible (false);
     });
@@ -211,8 +210,7 @@ void ZelSlideMenu::mouseUp (const juce::MouseEvent& e)
     if (value == -1)
         value = items.indexOf (label);
 
-    juce::Timer::callAfterDelay (animationTimeMs, [safeThis = juce::WeakReference<ZelSlideMenu> (this), value]
-    {
+    juce::Timer::callAfterDelay (animationTimeMs, [safeThis = juce::WeakReference<ZelSlideMenu> (this), value] {
         if (safeThis != nullptr && safeThis->onItemSelected)
             safeThis->onItemSelected (value);
     });

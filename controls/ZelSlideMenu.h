@@ -92,16 +92,16 @@ public:
     void hideMenu();
 
     //==============================================================================
-    int getNumItems() const noexcept                       { return items.size(); }
-    juce::Label* getItem (int index) const noexcept        { return items[index]; }
-    MenuPanel& getPanel() noexcept                         { return panel; }
-    BackgroundCover& getCover() noexcept                   { return cover; }
-    juce::Rectangle<int> getShownBounds() const noexcept   { return shownBounds; }
-    juce::Rectangle<int> getHiddenBounds() const noexcept  { return hiddenBounds; }
-    int getItemHeight() const noexcept                     { return itemHeight; }
-    int getItemSpacing() const noexcept                    { return itemSpacing; }
-    int getAnimationTime() const noexcept                  { return animationTimeMs; }
-    juce::Colour getMenuColour() const noexcept            { return menuColour; }
+    int getNumItems() const noexcept { return items.size(); }
+    juce::Label* getItem (int index) const noexcept { return items[index]; }
+    MenuPanel& getPanel() noexcept { return panel; }
+    BackgroundCover& getCover() noexcept { return cover; }
+    juce::Rectangle<int> getShownBounds() const noexcept { return shownBounds; }
+    juce::Rectangle<int> getHiddenBounds() const noexcept { return hiddenBounds; }
+    int getItemHeight() const noexcept { return itemHeight; }
+    int getItemSpacing() const noexcept { return itemSpacing; }
+    int getAnimationTime() const noexcept { return animationTimeMs; }
+    juce::Colour getMenuColour() const noexcept { return menuColour; }
 
     //==============================================================================
     void resized() override;

@@ -27,9 +27,9 @@ public:
     void setTexts (const juce::String& newTextOff, const juce::String& newTextOn);
     void setIconImage (const juce::Image& newIcon);
 
-    int getButtonType() const noexcept                   { return buttonType; }
-    const juce::String& getTextOff() const noexcept      { return textOff; }
-    const juce::String& getTextOn() const noexcept       { return textOn; }
+    int getButtonType() const noexcept { return buttonType; }
+    const juce::String& getTextOff() const noexcept { return textOff; }
+    const juce::String& getTextOn() const noexcept { return textOn; }
 
     /** The text drawn for the current toggle state (drawn only when there is no icon). */
     const juce::String& getCurrentText() const noexcept;
@@ -70,16 +70,16 @@ public:
     std::function<void()> onClick;
 
     /** A momentary button (the default) never latches. */
-    void setMomentary (bool shouldBeMomentary) noexcept  { isMomentary = shouldBeMomentary; }
-    bool getMomentary() const noexcept                   { return isMomentary; }
+    void setMomentary (bool shouldBeMomentary) noexcept { isMomentary = shouldBeMomentary; }
+    bool getMomentary() const noexcept { return isMomentary; }
 
     /** The latched state; only clicks on a non-momentary button change it. */
-    bool isLatchedOn() const noexcept                    { return isOn; }
+    bool isLatchedOn() const noexcept { return isOn; }
 
     void setTexts (const juce::String& newTextOff, const juce::String& newTextOn);
     void setIconImage (const juce::Image& newIcon);
 
-    const juce::String& getCurrentText() const noexcept  { return isOn ? textOn : textOff; }
+    const juce::String& getCurrentText() const noexcept { return isOn ? textOn : textOff; }
 
     //==============================================================================
     void mouseUp (const juce::MouseEvent&) override;

@@ -144,7 +144,7 @@ void ZelTableList::addColumn (const juce::String& title, int width, bool sortabl
     columnInfo.push_back ({ columnId, tooltip, columnReadOnly });
 }
 
-void ZelTableList::addCustomColumn (int columnId, std::function<juce::Component* (int row)> factory)
+void ZelTableList::addCustomColumn (int columnId, std::function<juce::Component*(int row)> factory)
 {
     customColumns.push_back ({ columnId, std::move (factory) });
     table.updateContent();
@@ -194,11 +194,10 @@ void ZelTableList::editInOverlay (int columnId, int row)
     updateOverlayColour();
 
     const auto caption = (getCellText ? getCellText (1, row) : juce::String())
-                       + " - " + table.getHeader().getColumnName (columnId) + ": ";
+        + " - " + table.getHeader().getColumnName (columnId) + ": ";
     const auto text = getCellText ? getCellText (columnId, row) : juce::String();
 
-    mobileEditor->onTextEntered = [this, columnId, row] (const juce::String& newText)
-    {
+    mobileEditor->onTextEntered = [this, columnId, row] (const juce::String& newText) {
         if (setCellText)
             setCellText (columnId, row, newText);
     };

@@ -27,7 +27,7 @@ public:
         void mouseUp (const juce::MouseEvent&) override;
         void textWasEdited() override;
         void editorShown (juce::TextEditor*) override;
-        juce::String getTooltip() override  { return tooltip; }
+        juce::String getTooltip() override { return tooltip; }
 
         ZelTableList& owner;
         int row = 0, columnId = 0;
@@ -53,16 +53,16 @@ public:
     void addColumn (const juce::String& title, int width, bool sortable, const juce::String& tooltip, bool readOnly);
 
     /** Column whose cells are components made by the factory, once per row. */
-    void addCustomColumn (int columnId, std::function<juce::Component* (int row)> factory);
+    void addCustomColumn (int columnId, std::function<juce::Component*(int row)> factory);
 
     /** How many rows the table shows; the texts come from getCellText. */
     void setNumRows (int newNumRows);
 
-    juce::TableListBox& getTable() noexcept               { return table; }
-    const juce::Font& getCellFont() const noexcept         { return cellFont; }
-    bool isSelectionEnabled() const noexcept               { return selectionEnabled; }
-    bool isMobileStyle() const noexcept                    { return mobileStyle; }
-    bool isTableReadOnly() const noexcept                  { return readOnly; }
+    juce::TableListBox& getTable() noexcept { return table; }
+    const juce::Font& getCellFont() const noexcept { return cellFont; }
+    bool isSelectionEnabled() const noexcept { return selectionEnabled; }
+    bool isMobileStyle() const noexcept { return mobileStyle; }
+    bool isTableReadOnly() const noexcept { return readOnly; }
     MobileStyleTextEditor* getMobileEditor() const noexcept { return mobileEditor.get(); }
 
     /** Opens the mobile overlay for one cell; its text goes to setCellText when committed. */
@@ -105,7 +105,7 @@ private:
     struct CustomColumn
     {
         int columnId;
-        std::function<juce::Component* (int row)> factory;
+        std::function<juce::Component*(int row)> factory;
     };
 
     juce::Colour backgroundColour() const;

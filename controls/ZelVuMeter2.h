@@ -15,11 +15,11 @@ public:
     //==============================================================================
     /** Replaces the segments with this many green, then yellow, then red ones, bottom up. */
     void setSegments (int green, int yellow, int red);
-    void setBackgroundColour (juce::Colour newColour) noexcept     { backgroundColour = newColour; }
-    void setLinearScale (bool shouldBeLinear) noexcept             { linearScale = shouldBeLinear; }
-    void setReversed (bool shouldBeReversed) noexcept              { reversed = shouldBeReversed; }
-    void setHoldPeak (bool shouldHoldPeak) noexcept                { holdPeak = shouldHoldPeak; }
-    void setRoundedStyle (bool shouldBeRounded) noexcept           { roundedStyle = shouldBeRounded; }
+    void setBackgroundColour (juce::Colour newColour) noexcept { backgroundColour = newColour; }
+    void setLinearScale (bool shouldBeLinear) noexcept { linearScale = shouldBeLinear; }
+    void setReversed (bool shouldBeReversed) noexcept { reversed = shouldBeReversed; }
+    void setHoldPeak (bool shouldHoldPeak) noexcept { holdPeak = shouldHoldPeak; }
+    void setRoundedStyle (bool shouldBeRounded) noexcept { roundedStyle = shouldBeRounded; }
 
     /** How long a peak stays, in whole seconds (at most 10); 0 or less means one second. */
     void setHoldTime (int seconds) noexcept;
@@ -34,11 +34,11 @@ public:
 
     //==============================================================================
     /** The normalised level, 0..1. */
-    float getLevel() const noexcept                                { return level; }
-    int getNumSegments() const noexcept                            { return segmentColours.size(); }
-    juce::Colour getSegmentColour (int index) const noexcept       { return segmentColours[index]; }
-    int getHoldTicks() const noexcept                              { return holdTicks; }
-    float getPeakLevel() const noexcept                            { return peakLevel; }
+    float getLevel() const noexcept { return level; }
+    int getNumSegments() const noexcept { return segmentColours.size(); }
+    juce::Colour getSegmentColour (int index) const noexcept { return segmentColours[index]; }
+    int getHoldTicks() const noexcept { return holdTicks; }
+    float getPeakLevel() const noexcept { return peakLevel; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;

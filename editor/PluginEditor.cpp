@@ -109,8 +109,7 @@ void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& 
 
     lastPushedMeterLevel = -1.0f;
 
-    pluginUI->onValueChanged = [this] (const juce::String&, const juce::String& identifier, double value)
-    {
+    pluginUI->onValueChanged = [this] (const juce::String&, const juce::String& identifier, double value) {
         handleValueChange (identifier, value);
     };
 
@@ -197,8 +196,7 @@ void PluginProjectAudioProcessorEditor::timerCallback()
         const auto rate = processor.getDetectedRate();
 
         if (rate.framesPerSecond >= 24)
-            setLabelText ("lbl_FPS", processor.mtcRateCode.load() == mtcRateCodeDropFrame ? juce::String (rate.framesPerSecond) + " Drop"
-                                                                                           : rate.toLabel() + " FPS");
+            setLabelText ("lbl_FPS", processor.mtcRateCode.load() == mtcRateCodeDropFrame ? juce::String (rate.framesPerSecond) + " Drop" : rate.toLabel() + " FPS");
 
         auto volume = (float) processor.lastFrame.volume.load();
 

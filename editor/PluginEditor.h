@@ -43,10 +43,10 @@ public:
     */
     void buildUserInterface (const juce::String& layoutText);
 
-    PluginUI* getPluginUI() const noexcept             { return pluginUI.get(); }
+    PluginUI* getPluginUI() const noexcept { return pluginUI.get(); }
     SyncSettingsComponent* getSyncSettings() const noexcept { return syncSettings.get(); }
-    ZelDialogWindow* getDialog() const noexcept        { return dialog.get(); }
-    float getMeterLevel() const noexcept               { return meterLevel; }
+    ZelDialogWindow* getDialog() const noexcept { return dialog.get(); }
+    float getMeterLevel() const noexcept { return meterLevel; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;

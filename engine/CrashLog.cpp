@@ -7,13 +7,13 @@
 #include <ctime>
 
 #if JUCE_WINDOWS
- #include <windows.h>
+    #include <windows.h>
 #else
- #include <cerrno>
- #include <execinfo.h>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+    #include <cerrno>
+    #include <execinfo.h>
+    #include <fcntl.h>
+    #include <sys/stat.h>
+    #include <unistd.h>
 #endif
 
 //==============================================================================
@@ -97,17 +97,17 @@ struct PreparedLog
     // The text between the time and the stack trace: line end, system, empty line.
     char systemText[128] = {};
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     WCHAR logPath[maxPathBytes] = {};
     WCHAR tempPath[maxPathBytes] = {};
     HANDLE crashStarted = nullptr;
     HANDLE logWritten = nullptr;
-   #else
+#else
     char logPath[maxPathBytes] = {};
     char tempPath[maxPathBytes] = {};
     char scratchPath[maxPathBytes] = {};
     long utcOffsetSeconds = 0;
-   #endif
+#endif
 };
 
 PreparedLog prepared;
@@ -335,15 +335,15 @@ juce::String getCrashLogSystemName (juce::SystemStats::OperatingSystemType syste
 
     switch (system)
     {
-        case OS::Win2000:    return "Windows 2000";
-        case OS::WinXP:      return "Windows XP";
-        case OS::WinVista:   return "Windows Vista";
-        case OS::Windows7:   return "Windows 7";
+        case OS::Win2000: return "Windows 2000";
+        case OS::WinXP: return "Windows XP";
+        case OS::WinVista: return "Windows Vista";
+        case OS::Windows7: return "Windows 7";
         case OS::Windows8_0: return "Windows 8.0";
         case OS::Windows8_1: return "Windows 8.1";
-        case OS::Windows10:  return "Windows 10";
-        case OS::Windows11:  return "Windows 11";
-        default:             return "Unknown OS";
+        case OS::Windows10: return "Windows 10";
+        case OS::Windows11: return "Windows 11";
+        default: return "Unknown OS";
     }
 }
 
@@ -354,14 +354,14 @@ std::size_t describeSignal (int signal, char* buffer, std::size_t size) noexcept
     switch (signal)
     {
         case SIGSEGV: name = "SIGSEGV"; break;
-        case SIGILL:  name = "SIGILL";  break;
-        case SIGFPE:  name = "SIGFPE";  break;
+        case SIGILL: name = "SIGILL"; break;
+        case SIGFPE: name = "SIGFPE"; break;
         case SIGABRT: name = "SIGABRT"; break;
-       #if ! JUCE_WINDOWS
-        case SIGBUS:  name = "SIGBUS";  break;
-        case SIGSYS:  name = "SIGSYS";  break;
-       #endif
-        default:      break;
+#if ! JUCE_WINDOWS
+        case SIGBUS: name = "SIGBUS"; break;
+        case SIGSYS: name = "SIGSYS"; break;
+#endif
+        default: break;
     }
 
     FixedText text { buffer, size };
@@ -382,7 +382,7 @@ std::size_t describeSignal (int signal, char* buffer, std::size_t size) noexcept
 
 juce::String describeCrash (void* platformData)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const auto* pointers = static_cast<const EXCEPTION_POINTERS*> (platformData);
 
     if (pointers == nullptr || pointers->ExceptionRecord == nullptr)
@@ -390,12 +390,12 @@ juce::String describeCrash (void* platformData)
 
     const auto* record = pointers->ExceptionRecord;
     return "Exception 0x" + juce::String::toHexString ((juce::int64) record->ExceptionCode).paddedLeft ('0', 8)
-         + " at address 0x" + juce::String::toHexString ((juce::pointer_sized_int) record->ExceptionAddress);
-   #else
+        + " at address 0x" + juce::String::toHexString ((juce::pointer_sized_int) record->ExceptionAddress);
+#else
     char text[64];
     describeSignal ((int) (juce::pointer_sized_int) platformData, text, sizeof (text));
     return text;
-   #endif
+#endif
 }
 
 std::size_t formatCrashLogTime (int year, int month, int day, int hours, int minutes, int seconds,
@@ -425,7 +425,7 @@ std::size_t formatCrashLogTime (juce::int64 localSecondsSinceEpoch, char* buffer
     const auto days = floorDiv (localSecondsSinceEpoch, 86400);
     const auto secondOfDay = localSecondsSinceEpoch - days * 86400;
 
-    const auto shifted = days + 719468;   // days from 1 March of year 0
+    const auto shifted = days + 719468; // days from 1 March of year 0
     const auto era = floorDiv (shifted, 146097);
     const auto dayOfEra = shifted - era * 146097;
     const auto yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
@@ -483,24 +483,24 @@ void crashHandler (void* platformData)
         // Bounded all the same: the writer's time limit ends the whole process.
         for (;;)
         {
-           #if JUCE_WINDOWS
+#if JUCE_WINDOWS
             Sleep (INFINITE);
-           #else
+#else
             ::pause();
-           #endif
+#endif
         }
     }
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     SetEvent (prepared.crashStarted);
     writeLogNow (platformData);
     SetEvent (prepared.logWritten);
-   #else
+#else
     // Only async-signal-safe calls follow; the alarm's default action still ends the process
     // should a write block for good.
     ::alarm (handlerTimeLimitSeconds);
     writeLogNow ((int) (juce::pointer_sized_int) platformData);
-   #endif
+#endif
 }
 
 void installCrashLogHandler()
@@ -510,12 +510,12 @@ void installCrashLogHandler()
 
     const auto logFile = getCrashLogFile();
     const auto systemText = "\r\nOperating system: "
-                          + getCrashLogSystemName (juce::SystemStats::getOperatingSystemType()) + "\r\n\r\n";
+        + getCrashLogSystemName (juce::SystemStats::getOperatingSystemType()) + "\r\n\r\n";
 
     if (! copyUtf8 (systemText, prepared.systemText, sizeof (prepared.systemText)))
         return;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const auto logPath = logFile.getFullPathName();
     const auto tempPath = logFile.getSiblingFile (".CrashLog.txt.tmp").getFullPathName();
 
@@ -533,7 +533,7 @@ void installCrashLogHandler()
         if (auto thread = CreateThread (nullptr, 0, watchCrashHandler, nullptr, 0, nullptr))
             CloseHandle (thread);
     }
-   #else
+#else
     const auto pid = juce::String ((int) ::getpid());
 
     if (! copyUtf8 (logFile.getFullPathName(), prepared.logPath, sizeof (prepared.logPath))
@@ -552,7 +552,7 @@ void installCrashLogHandler()
     // The first backtrace loads the unwinder, which allocates; in the handler it must not.
     void* frames[4];
     ::backtrace (frames, 4);
-   #endif
+#endif
 
     prepared.ready = true;
     juce::SystemStats::setApplicationCrashHandler (crashHandler);

@@ -14,8 +14,7 @@ Timecode timecodeFromLtcFrame (const LTCFrame& frame) noexcept
 
 bool hasPossibleDigits (const LTCFrame& frame) noexcept
 {
-    auto number = [] (unsigned int tens, unsigned int units, unsigned int limit)
-    {
+    auto number = [] (unsigned int tens, unsigned int units, unsigned int limit) {
         return units <= 9 && tens * 10 + units < limit;
     };
 

@@ -45,5 +45,5 @@ public:
 private:
     Timecode lastTaken, lastHeld;
     bool anyTaken = false;
-    int heldRun = 0;            // held frames in a row that follow on from one another
+    int heldRun = 0; // held frames in a row that follow on from one another
 };

@@ -18,7 +18,8 @@ juce::String FrameRate::toLabel() const
         return "-";
 
     if (runsSlow())
-        return framesPerSecond == 24 ? "23.976" : framesPerSecond == 30 ? "29.97" : juce::String (realFramesPerSecond(), 3);
+        return framesPerSecond == 24 ? "23.976" : framesPerSecond == 30 ? "29.97"
+                                                                        : juce::String (realFramesPerSecond(), 3);
 
     return juce::String (framesPerSecond);
 }
@@ -40,13 +41,13 @@ int FrameRate::getMtcRateCode (int fallback) const noexcept
 //==============================================================================
 namespace
 {
-    // 24 fps uses the 525/60 standard too: only 25 fps sets the 625/50 binary-group-flag layout.
-    const GeneratorRate generatorRates[numGeneratorRates] = {
-        { 24.0, LTC_TV_525_60, false, "24" },
-        { 25.0, LTC_TV_625_50, false, "25" },
-        { 30.0, LTC_TV_525_60, false, "30" },
-        { 29.97, LTC_TV_525_60, true, "30 Drop Frame" },
-    };
+// 24 fps uses the 525/60 standard too: only 25 fps sets the 625/50 binary-group-flag layout.
+const GeneratorRate generatorRates[numGeneratorRates] = {
+    { 24.0, LTC_TV_525_60, false, "24" },
+    { 25.0, LTC_TV_625_50, false, "25" },
+    { 30.0, LTC_TV_525_60, false, "30" },
+    { 29.97, LTC_TV_525_60, true, "30 Drop Frame" },
+};
 }
 
 FrameRate GeneratorRate::toFrameRate() const noexcept

@@ -48,10 +48,10 @@ struct FrameRate
 */
 namespace MtcRateCode
 {
-    constexpr int fps24 = 0;
-    constexpr int fps25 = 1;
-    constexpr int fps30Drop = 2;
-    constexpr int fps30 = 3;
+constexpr int fps24 = 0;
+constexpr int fps25 = 1;
+constexpr int fps30Drop = 2;
+constexpr int fps30 = 3;
 }
 
 //==============================================================================

@@ -66,8 +66,8 @@ private:
         ltcsnd_sample_t* ltcBuffer = nullptr;
         int ltcSamplesLeft = 0;
         int ltcReadIndex = 0;
-        SMPTETimecode playing {};           // the frame ltcBuffer holds
-        juce::uint8 polarity = 0;           // 0xff turns the encoder's levels upside down
+        SMPTETimecode playing {}; // the frame ltcBuffer holds
+        juce::uint8 polarity = 0; // 0xff turns the encoder's levels upside down
     };
 
     static std::unique_ptr<Run> makeRun (double sampleRate, int generatorRateIndex, const Timecode& startTime);

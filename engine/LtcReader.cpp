@@ -4,7 +4,7 @@
 #include <cmath>
 
 #if JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 namespace
@@ -85,8 +85,7 @@ void LtcReader::releaseAndReplenish()
 
 void LtcReader::freeRetiredDecoders()
 {
-    retiredFifo.read (retiredFifo.getNumReady()).forEach ([this] (int index)
-    {
+    retiredFifo.read (retiredFifo.getNumReady()).forEach ([this] (int index) {
         ltc_decoder_free (retired[(size_t) index]);
         retired[(size_t) index] = nullptr;
     });
@@ -94,8 +93,7 @@ void LtcReader::freeRetiredDecoders()
 
 void LtcReader::freeSpareDecoders()
 {
-    spareFifo.read (spareFifo.getNumReady()).forEach ([this] (int index)
-    {
+    spareFifo.read (spareFifo.getNumReady()).forEach ([this] (int index) {
         ltc_decoder_free (spares[(size_t) index]);
         spares[(size_t) index] = nullptr;
     });
@@ -150,7 +148,7 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::i
         float* sr = silenceRight != nullptr ? silenceRight + start : nullptr;
         int j = 0;
 
-       #if JUCE_USE_SSE_INTRINSICS
+#if JUCE_USE_SSE_INTRINSICS
         // Sixteen samples at a time: the same float operations as the scalar form below, in the
         // same order, so the 8-bit samples are identical. _mm_min_ps returns its second operand
         // for NaN, which limits NaN to full scale as std::min does below.
@@ -163,8 +161,7 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::i
 
             const auto zero = _mm_setzero_ps();
 
-            auto convert = [&] (int i)
-            {
+            auto convert = [&] (int i) {
                 const auto sum = _mm_sub_ps (_mm_add_ps (_mm_loadu_ps (l + i), _mm_loadu_ps (r + i)), centre);
 
                 if (sl != nullptr)
@@ -196,7 +193,7 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::i
                 highest = std::max (highest, highs[k]);
             }
         }
-       #endif
+#endif
 
         for (; j < count; ++j)
         {

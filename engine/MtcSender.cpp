@@ -16,13 +16,13 @@ juce::uint8 MtcSender::makeQuarterFrameData (int piece, const Timecode& t, int m
 
     switch (piece)
     {
-        case 0:  value = t.frames & 0x0f; break;
-        case 1:  value = t.frames >> 4; break;
-        case 2:  value = t.seconds & 0x0f; break;
-        case 3:  value = t.seconds >> 4; break;
-        case 4:  value = t.minutes & 0x0f; break;
-        case 5:  value = t.minutes >> 4; break;
-        case 6:  value = t.hours & 0x0f; break;
+        case 0: value = t.frames & 0x0f; break;
+        case 1: value = t.frames >> 4; break;
+        case 2: value = t.seconds & 0x0f; break;
+        case 3: value = t.seconds >> 4; break;
+        case 4: value = t.minutes & 0x0f; break;
+        case 5: value = t.minutes >> 4; break;
+        case 6: value = t.hours & 0x0f; break;
         default: value = (t.hours >> 4) | (mtcRateCode << 1); break;
     }
 
@@ -32,8 +32,7 @@ juce::uint8 MtcSender::makeQuarterFrameData (int piece, const Timecode& t, int m
 //==============================================================================
 void MtcSender::process (TimecodeClock& clock, const BlockInput& in, juce::MidiBuffer& midi) noexcept
 {
-    clock.forEachEdge (in.blockStart, in.blockStart + in.numSamples, [&] (const TimecodeClock::Edge& edge)
-    {
+    clock.forEachEdge (in.blockStart, in.blockStart + in.numSamples, [&] (const TimecodeClock::Edge& edge) {
         const auto position = (int) juce::jlimit ((juce::int64) 0, (juce::int64) in.numSamples - 1, edge.sample - in.blockStart);
 
         if (edge.firstOfPhase)

@@ -24,11 +24,11 @@ public:
 
     struct BlockInput
     {
-        juce::int64 blockStart;     // the block's first sample in the clock's stream
+        juce::int64 blockStart; // the block's first sample in the clock's stream
         int numSamples;
         bool sendFullFrame;
         int mtcRateCode;
-        juce::int64 offsetFrames;   // added to every timecode sent
+        juce::int64 offsetFrames; // added to every timecode sent
     };
 
     /** Adds this block's messages to `midi`, at sample positions within the block. */

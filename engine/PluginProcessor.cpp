@@ -163,8 +163,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     clock.setFreewheelSamples ((juce::int64) (getFreewheelSeconds() * getSampleRate()));
 
     reader.process (buffer, mixCentre, blockStart, ! generatedThisBlock,
-                    [this, shortestPeriod] (const LTCFrameExt& frame)
-                    {
+                    [this, shortestPeriod] (const LTCFrameExt& frame) {
                         // A frame whose last edge a silence hides is placed where the decoder
                         // finally saw it; the frames after such a silence then wait to be confirmed.
                         const auto start = (juce::int64) frame.off_start;

@@ -179,9 +179,9 @@ private:
     Timecode lastTakenTimecode;
     std::atomic<double> freewheelSeconds { SyncSettings::defaultFreewheelSeconds };
     std::atomic<juce::int64> offset { 0 };
-    juce::int64 samplesRead = 0;        // input samples fed to the reader so far
+    juce::int64 samplesRead = 0; // input samples fed to the reader so far
     static constexpr juce::int64 noFrameTaken = std::numeric_limits<juce::int64>::min();
-    juce::int64 lastTakenStart = noFrameTaken;  // libltc may place a first frame before sample 0
+    juce::int64 lastTakenStart = noFrameTaken; // libltc may place a first frame before sample 0
     LtcGenerator generator;
     LtcReader reader;
     MtcSender mtcSender;

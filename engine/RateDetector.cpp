@@ -28,7 +28,6 @@ int detectFramesPerSecond (int previousFrames, int frames, int currentDetectedFp
     return currentDetectedFps;
 }
 
-
 //==============================================================================
 int RateDetector::nominalFpsOfPeriod (double period, double sampleRate) noexcept
 {
@@ -85,7 +84,7 @@ void RateDetector::periodMeasured (double period, double runPeriod, double runSe
     }
 
     if (runSeconds >= secondsToTellSlowRates && detectedFps > 0
-         && nominalFpsOfPeriod (runPeriod, sampleRate) == detectedFps)
+        && nominalFpsOfPeriod (runPeriod, sampleRate) == detectedFps)
     {
         const auto fps = sampleRate / runPeriod;
         pulledDown = std::abs (fps - detectedFps * 1000.0 / 1001.0) < std::abs (fps - detectedFps);

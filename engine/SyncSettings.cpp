@@ -69,7 +69,7 @@ std::optional<double> SyncSettings::parseFreewheelSeconds (const juce::String& t
     const auto t = text.trim();
 
     if (t.isEmpty() || t.length() > 12 || ! t.containsOnly ("0123456789.") || t.indexOfChar ('.') != t.lastIndexOfChar ('.')
-         || t == ".")
+        || t == ".")
         return {};
 
     const auto seconds = t.getDoubleValue();

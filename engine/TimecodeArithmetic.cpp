@@ -5,15 +5,15 @@ namespace TimecodeArithmetic
 {
 namespace
 {
-    constexpr juce::int64 dropFramesPerTenMinutes = 17982;
-    constexpr juce::int64 dropFramesPerMinute = 1798;
+constexpr juce::int64 dropFramesPerTenMinutes = 17982;
+constexpr juce::int64 dropFramesPerMinute = 1798;
 
-    bool minuteDropsFrames (int minutes) noexcept { return minutes % 10 != 0; }
+bool minuteDropsFrames (int minutes) noexcept { return minutes % 10 != 0; }
 
-    int lowestFrameOf (const Timecode& t, const FrameRate& rate) noexcept
-    {
-        return rate.usesDropFrame() && t.seconds == 0 && minuteDropsFrames (t.minutes) ? 2 : 0;
-    }
+int lowestFrameOf (const Timecode& t, const FrameRate& rate) noexcept
+{
+    return rate.usesDropFrame() && t.seconds == 0 && minuteDropsFrames (t.minutes) ? 2 : 0;
+}
 }
 
 bool isValid (const Timecode& t, const FrameRate& rate) noexcept

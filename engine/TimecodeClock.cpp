@@ -54,8 +54,7 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
     // Timecode runs on past midnight: counts are taken nearest the last frame seen, not within
     // the day.
     const auto day = TimecodeArithmetic::framesPerDay (getCountingRate());
-    const auto nearest = [day] (juce::int64 f, juce::int64 reference)
-    {
+    const auto nearest = [day] (juce::int64 f, juce::int64 reference) {
         return f + day * (juce::int64) std::llround ((double) (reference - f) / (double) day);
     };
 
@@ -63,7 +62,7 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
         frame = nearest (frame, lastSeenFrame);
 
     const bool followsLastSeen = anySeen && frameDirection == lastSeenDirection && frame == lastSeenFrame + frameDirection
-                                  && plausiblePeriod ((double) (startSample - lastSeenSample));
+        && plausiblePeriod ((double) (startSample - lastSeenSample));
 
     const auto spacing = followsLastSeen ? (double) (startSample - lastSeenSample) : 0.0;
     const bool steady = followsLastSeen && std::abs (spacing - lastSeenSpacing) <= juce::jmax (2.0, 0.01 * spacing);
@@ -217,7 +216,7 @@ void TimecodeClock::follow (const Timecode& label, juce::int64 frame, juce::int6
     const auto predicted = anchorSample + (double) steps * period;
     const auto error = (double) startSample - predicted;
     const bool afterAGap = state == State::freewheeling || (frame - lastFollowedFrame) * direction != 1
-                            || lastSeenFrame != lastFollowedFrame;
+        || lastSeenFrame != lastFollowedFrame;
 
     state = State::locked;
     anchorFrame = frame;

@@ -26,17 +26,22 @@
 class TimecodeClock
 {
 public:
-    enum class State { unlocked, locked, freewheeling };
+    enum class State
+    {
+        unlocked,
+        locked,
+        freewheeling
+    };
 
     /** What the clock made of a frame. */
     enum class FrameResult
     {
-        locked,     // started a new phase after having none: a receiver must be told where
-        jumped,     // started a new phase elsewhere: a jump or locate
-        turned,     // started a new phase running the other way from where it was
-        followed,   // where the clock expected it
-        resumed,    // after a freewheel, within a frame of where the clock expected it
-        held        // nothing confirms it yet
+        locked,   // started a new phase after having none: a receiver must be told where
+        jumped,   // started a new phase elsewhere: a jump or locate
+        turned,   // started a new phase running the other way from where it was
+        followed, // where the clock expected it
+        resumed,  // after a freewheel, within a frame of where the clock expected it
+        held      // nothing confirms it yet
     };
 
     /** A quarter of a frame period, falling due at `sample`. Quarter 0 opens `frame`. */
@@ -46,8 +51,8 @@ public:
         juce::int64 frame;
         int quarter;
         bool backwards;
-        bool firstOfPhase;      // the first edge since the clock started a new phase
-        bool announce;          // that phase needs the receiver told the position
+        bool firstOfPhase; // the first edge since the clock started a new phase
+        bool announce;     // that phase needs the receiver told the position
     };
 
     //==============================================================================
@@ -168,7 +173,7 @@ private:
     juce::int64 lastSeenFrame = 0, lastSeenSample = 0;
     int lastSeenDirection = 1;
     bool anySeen = false, lastSeenHeld = false;
-    int seenRun = 0;    // frames in a row, each following on from the one before
+    int seenRun = 0; // frames in a row, each following on from the one before
     double lastSeenSpacing = 0.0;
 
     juce::int64 displayFrame = 0;

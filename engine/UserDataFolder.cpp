@@ -1,22 +1,22 @@
 #include "UserDataFolder.h"
 
 #if JUCE_WINDOWS
- #include <windows.h>
- #include <shlobj.h>
+    #include <windows.h>
+    #include <shlobj.h>
 #endif
 
 juce::String getUserApplicationDataPath()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     WCHAR path[MAX_PATH + 256] = {};
 
     if (SHGetSpecialFolderPathW (nullptr, path, CSIDL_APPDATA, FALSE))
         return juce::String (path);
 
     return {};
-   #else
+#else
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName();
-   #endif
+#endif
 }
 
 juce::String getUserApplicationDataSubFolder (const juce::StringArray& subFolders)

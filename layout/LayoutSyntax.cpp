@@ -108,8 +108,7 @@ static juce::StringArray platformWords (const juce::String& text)
 
 bool platformAllows (const juce::String& showIf, const juce::String& hideIf, const juce::String& platform)
 {
-    const auto anyWordApplies = [&platform] (const juce::StringArray& words)
-    {
+    const auto anyWordApplies = [&platform] (const juce::StringArray& words) {
         for (const auto& word : words)
             if (platform.contains (word))
                 return true;
@@ -170,8 +169,7 @@ int elementNestingDepth (const juce::String& xmlText) noexcept
     auto p = xmlText.getCharPointer();
     int depth = 0, deepest = 0;
 
-    const auto skipPast = [&p] (const char* terminator)
-    {
+    const auto skipPast = [&p] (const char* terminator) {
         const auto found = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (terminator));
 
         if (found.isEmpty())

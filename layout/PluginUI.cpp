@@ -81,8 +81,7 @@ PluginUI::PluginUI()
     tabs = std::make_unique<ZelTabbedComponent>();
     addAndMakeVisible (*tabs);
     tabs->setColour (juce::TabbedComponent::outlineColourId, juce::Colour());
-    tabs->onTabChanged = [this] (int index, const juce::String&)
-    {
+    tabs->onTabChanged = [this] (int index, const juce::String&) {
         if (onPageChanged)
             onPageChanged (index);
     };
@@ -158,8 +157,7 @@ void PluginUI::setValueById (const juce::String& id, double value)
     forEachWithId (textButtons, id, setToggle);
 
     // A slider keeps a value that is not a number, which no range or drawing can place.
-    const auto setSlider = [value] (juce::Slider& s)
-    {
+    const auto setSlider = [value] (juce::Slider& s) {
         if (! std::isnan (value))
             s.setValue (value, juce::dontSendNotification);
     };
@@ -167,20 +165,17 @@ void PluginUI::setValueById (const juce::String& id, double value)
     forEachWithId (imageSliders, id, setSlider);
     forEachWithId (sliders, id, setSlider);
 
-    forEachWithId (comboBoxes, id, [value] (juce::ComboBox& c)
-    {
+    forEachWithId (comboBoxes, id, [value] (juce::ComboBox& c) {
         c.setSelectedId (LayoutSyntax::truncateToInt (value), juce::dontSendNotification);
     });
 
-    forEachWithId (customComboBoxes, id, [value] (ZelCustomComboBox& c)
-    {
+    forEachWithId (customComboBoxes, id, [value] (ZelCustomComboBox& c) {
         c.setSelectedId (LayoutSyntax::truncateToInt (value));
     });
 
     forEachWithId (needleMeters, id, [value] (NeedleVuMeter& meter) { meter.setLevel (LayoutBuild::toFloat (value)); });
 
-    forEachWithId (slideSelectors, id, [value] (ZelImageSlideSelector& selector)
-    {
+    forEachWithId (slideSelectors, id, [value] (ZelImageSlideSelector& selector) {
         selector.setFrameIndex (LayoutSyntax::truncateToInt ((selector.getNumFrames() - 1) * value));
     });
 

@@ -101,7 +101,7 @@ public:
     */
     void setResourceFolder (const juce::File& folder);
 
-    int getNumPages() const noexcept                  { return panels.size(); }
+    int getNumPages() const noexcept { return panels.size(); }
     juce::Component* getPage (int index) const noexcept { return panels[index]; }
 
     //==============================================================================
@@ -243,7 +243,7 @@ private:
     juce::TooltipWindow tooltipWindow;
 
     juce::File resourceFolder;
-    mutable std::map<juce::String, juce::Typeface::Ptr> resourceFolderTypefaces;   // by full path
+    mutable std::map<juce::String, juce::Typeface::Ptr> resourceFolderTypefaces; // by full path
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginUI)
 };

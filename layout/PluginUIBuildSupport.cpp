@@ -33,7 +33,7 @@ juce::Image loadImage (const juce::String& fileName)
     int size = 0;
 
     if (const auto* data = findAsset (fileName, size))
-        return juce::ImageCache::getFromMemory (data, size);   // cached by data address: decoded once
+        return juce::ImageCache::getFromMemory (data, size); // cached by data address: decoded once
 
     return {};
 }

@@ -8,54 +8,54 @@
 */
 namespace LayoutBuild
 {
-    // Far beyond any screen, yet small enough that the framework's own rectangle arithmetic
-    // (right = x + width and the like) can't overflow.
-    constexpr int maxCoordinate = 1 << 20;
+// Far beyond any screen, yet small enough that the framework's own rectangle arithmetic
+// (right = x + width and the like) can't overflow.
+constexpr int maxCoordinate = 1 << 20;
 
-    // A blur wider than this only burns memory: the shadow image grows with the square of it.
-    constexpr int maxShadowRadius = 1024;
+// A blur wider than this only burns memory: the shadow image grows with the square of it.
+constexpr int maxShadowRadius = 1024;
 
-    // More segments than a meter could ever have pixels; each one costs a colour entry.
-    constexpr int maxMeterSegments = 1024;
+// More segments than a meter could ever have pixels; each one costs a colour entry.
+constexpr int maxMeterSegments = 1024;
 
-    // More frames than any strip has pixel rows: each would be empty. The controls draw a count
-    // below one as a single frame.
-    constexpr int maxFilmStripFrames = maxCoordinate;
+// More frames than any strip has pixel rows: each would be empty. The controls draw a count
+// below one as a single frame.
+constexpr int maxFilmStripFrames = maxCoordinate;
 
-    inline int frameCount (int frames) noexcept
-    {
-        return juce::jlimit (0, maxFilmStripFrames, frames);
-    }
+inline int frameCount (int frames) noexcept
+{
+    return juce::jlimit (0, maxFilmStripFrames, frames);
+}
 
-    inline int coordinate (int value) noexcept
-    {
-        return juce::jlimit (-maxCoordinate, maxCoordinate, value);
-    }
+inline int coordinate (int value) noexcept
+{
+    return juce::jlimit (-maxCoordinate, maxCoordinate, value);
+}
 
-    inline int coordinateAttribute (const juce::XmlElement& e, juce::StringRef name)
-    {
-        return coordinate (LayoutSyntax::integerAttribute (e, name));
-    }
+inline int coordinateAttribute (const juce::XmlElement& e, juce::StringRef name)
+{
+    return coordinate (LayoutSyntax::integerAttribute (e, name));
+}
 
-    /** Doubles beyond float's range have no float value at all; the layout may hold any number. */
-    float toFloat (double value) noexcept;
+/** Doubles beyond float's range have no float value at all; the layout may hold any number. */
+float toFloat (double value) noexcept;
 
-    /** The font height of a label or box text of this control height. */
-    int labelFontHeight (int controlHeight) noexcept;
+/** The font height of a label or box text of this control height. */
+int labelFontHeight (int controlHeight) noexcept;
 
-    /** The embedded image with this file name, or an invalid image. */
-    juce::Image loadImage (const juce::String& fileName);
+/** The embedded image with this file name, or an invalid image. */
+juce::Image loadImage (const juce::String& fileName);
 
-    /** A font of the embedded font file with this name (the default font when there is none),
+/** A font of the embedded font file with this name (the default font when there is none),
         of the given height.
     */
-    juce::Font loadFont (const juce::String& fileName, float height);
+juce::Font loadFont (const juce::String& fileName, float height);
 
-    /** The embedded text file with this name up to its first zero byte, or an empty text. */
-    juce::String loadText (const juce::String& fileName);
+/** The embedded text file with this name up to its first zero byte, or an empty text. */
+juce::String loadText (const juce::String& fileName);
 
-    /** The UTF-8 text in these bytes up to the first zero byte; empty when it is not valid UTF-8. */
-    juce::String textUpToZero (const char* bytes, size_t size);
+/** The UTF-8 text in these bytes up to the first zero byte; empty when it is not valid UTF-8. */
+juce::String textUpToZero (const char* bytes, size_t size);
 }
 
 //==============================================================================
@@ -73,7 +73,7 @@ struct PluginUI::ParameterSpec
     juce::String shadow;
     LayoutSyntax::ShadowFields shadowFields;
 
-    juce::Rectangle<int> bounds() const  { return { x, y, width, height }; }
+    juce::Rectangle<int> bounds() const { return { x, y, width, height }; }
 
     // Attributes of the configuration element, with their defaults when it has none.
     juce::String text (juce::StringRef name, const juce::String& fallback = {}) const
@@ -106,7 +106,6 @@ struct PluginUI::ParameterSpec
         return text (name).isNotEmpty();
     }
 };
-
 
 //==============================================================================
 template <typename ControlType>

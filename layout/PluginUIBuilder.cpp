@@ -31,7 +31,7 @@ void PluginUI::buildFromXml (const juce::String& layoutText)
     // A document type declaration never belongs in a layout, and the framework's reader
     // expands its entities recursively without a limit; see also hasProcessingInstruction.
     if (layoutText.containsIgnoreCase ("<!DOCTYPE") || hasProcessingInstruction (layoutText)
-         || elementNestingDepth (layoutText) > maxNestingDepth)
+        || elementNestingDepth (layoutText) > maxNestingDepth)
         return;
 
     const auto product = juce::XmlDocument::parse (layoutText);
@@ -208,33 +208,33 @@ void PluginUI::buildControl (juce::Component& page, const ParameterSpec& desc)
     using Build = void (PluginUI::*) (juce::Component&, const ParameterSpec&);
 
     static const std::pair<const char*, Build> builders[] = {
-        { "Slider",          &PluginUI::buildSlider },
-        { "ComboBox",        &PluginUI::buildComboBox },
-        { "ToggleButton",    &PluginUI::buildToggleButton },
-        { "RadioButton",     &PluginUI::buildRadioButton },
-        { "TextButton",      &PluginUI::buildTextButton },
-        { "Label",           &PluginUI::buildLabel },
-        { "TextEditor",      &PluginUI::buildTextEditor },
-        { "SquareButton",    &PluginUI::buildSquareButton },
+        { "Slider", &PluginUI::buildSlider },
+        { "ComboBox", &PluginUI::buildComboBox },
+        { "ToggleButton", &PluginUI::buildToggleButton },
+        { "RadioButton", &PluginUI::buildRadioButton },
+        { "TextButton", &PluginUI::buildTextButton },
+        { "Label", &PluginUI::buildLabel },
+        { "TextEditor", &PluginUI::buildTextEditor },
+        { "SquareButton", &PluginUI::buildSquareButton },
         { "SingleImgButton", &PluginUI::buildSingleImageButton },
-        { "CustomComboBox",  &PluginUI::buildCustomComboBox },
-        { "RockerSwitch",    &PluginUI::buildRockerSwitch },
-        { "vuMeter",         &PluginUI::buildBarMeter },
-        { "HtmlView",        &PluginUI::buildHtmlView },
-        { "ImgKnob",         &PluginUI::buildImageKnob },
-        { "ImgButton",       &PluginUI::buildImageButton },
-        { "ImgSlider",       &PluginUI::buildImageSlider },
-        { "CustomSlider",    &PluginUI::buildCustomSlider },
-        { "CustomKnob",      &PluginUI::buildCustomKnob },
-        { "PadXY",           &PluginUI::buildPadXY },
-        { "NeedleVuMeter",   &PluginUI::buildNeedleMeter },
-        { "ImgAnimation",    &PluginUI::buildAnimation },
-        { "LED",             &PluginUI::buildLed },
-        { "Keyboard",         &PluginUI::buildKeyboard },
-        { "TableList",        &PluginUI::buildTableList },
+        { "CustomComboBox", &PluginUI::buildCustomComboBox },
+        { "RockerSwitch", &PluginUI::buildRockerSwitch },
+        { "vuMeter", &PluginUI::buildBarMeter },
+        { "HtmlView", &PluginUI::buildHtmlView },
+        { "ImgKnob", &PluginUI::buildImageKnob },
+        { "ImgButton", &PluginUI::buildImageButton },
+        { "ImgSlider", &PluginUI::buildImageSlider },
+        { "CustomSlider", &PluginUI::buildCustomSlider },
+        { "CustomKnob", &PluginUI::buildCustomKnob },
+        { "PadXY", &PluginUI::buildPadXY },
+        { "NeedleVuMeter", &PluginUI::buildNeedleMeter },
+        { "ImgAnimation", &PluginUI::buildAnimation },
+        { "LED", &PluginUI::buildLed },
+        { "Keyboard", &PluginUI::buildKeyboard },
+        { "TableList", &PluginUI::buildTableList },
         { "ImgSlideSelector", &PluginUI::buildSlideSelector },
-        { "TextField",        &PluginUI::buildTextField },
-        { "SlideMenu",        &PluginUI::buildSlideMenu },
+        { "TextField", &PluginUI::buildTextField },
+        { "SlideMenu", &PluginUI::buildSlideMenu },
     };
 
     for (const auto& [type, build] : builders)
@@ -274,7 +274,7 @@ juce::File PluginUI::findInResourceFolder (const juce::String& fileName) const
 juce::Image PluginUI::loadImage (const juce::String& fileName) const
 {
     if (const auto file = findInResourceFolder (fileName); file != juce::File())
-        return juce::ImageCache::getFromFile (file);   // cached by path and time: decoded once
+        return juce::ImageCache::getFromFile (file); // cached by path and time: decoded once
 
     return LayoutBuild::loadImage (fileName);
 }
@@ -374,9 +374,9 @@ void PluginUI::buildSlider (juce::Component& page, const ParameterSpec& desc)
     auto& slider = *sliders.add (std::make_unique<juce::Slider>());
     page.addAndMakeVisible (slider);
 
-    slider.setSliderStyle (orientation == "IncDec"     ? juce::Slider::IncDecButtons
-                         : orientation == "Vertical"   ? juce::Slider::LinearVertical
-                                                       : juce::Slider::LinearHorizontal);
+    slider.setSliderStyle (orientation == "IncDec"         ? juce::Slider::IncDecButtons
+                               : orientation == "Vertical" ? juce::Slider::LinearVertical
+                                                           : juce::Slider::LinearHorizontal);
     slider.setComponentID (desc.id);
     slider.setName (desc.label);
     setUpSlider (slider, desc, std::max (128, std::max (desc.width, desc.height)));
@@ -534,8 +534,7 @@ void PluginUI::buildTextEditor (juce::Component& page, const ParameterSpec& desc
 
     const auto background = desc.colour ("Color");
     editor.setColour (juce::TextEditor::backgroundColourId, background);
-    editor.setColour (juce::TextEditor::textColourId, desc.has ("TextColor") ? desc.colour ("TextColor")
-                                                                               : background.contrasting (1.0f));
+    editor.setColour (juce::TextEditor::textColourId, desc.has ("TextColor") ? desc.colour ("TextColor") : background.contrasting (1.0f));
     editor.setFont (juce::Font ((float) (0.8 * desc.height)));
     editor.setText (text, false);
 

@@ -73,10 +73,10 @@ void PluginUI::buildCustomComboBox (juce::Component& page, const ParameterSpec& 
                             page, desc, true);
 
     const std::pair<const char*, int> colours[] = {
-        { "BackgroundColor",      juce::ComboBox::backgroundColourId },
+        { "BackgroundColor", juce::ComboBox::backgroundColourId },
         { "LabelBackgroundColor", juce::Label::backgroundColourId },
-        { "TextColor",            juce::ComboBox::textColourId },
-        { "OutlineColor",         juce::ComboBox::outlineColourId },
+        { "TextColor", juce::ComboBox::textColourId },
+        { "OutlineColor", juce::ComboBox::outlineColourId },
     };
 
     for (const auto& [attribute, colourId] : colours)
@@ -117,7 +117,8 @@ void PluginUI::buildRockerSwitch (juce::Component& page, const ParameterSpec& de
                        desc.colour ("TextColor", juce::Colour (0xFF000000)));
 
     const auto style = desc.text ("Style", "Normal");
-    rocker.setStyle (style == "Oval" ? 2 : style == "Rounded" ? 1 : 0);
+    rocker.setStyle (style == "Oval" ? 2 : style == "Rounded" ? 1
+                                                              : 0);
     rocker.setFullSize (desc.boolean ("FullSize", false));
 
     addShadow (rocker, desc, rocker.getShadowPath());

@@ -106,8 +106,8 @@ void PluginUI::buildCustomKnob (juce::Component& page, const ParameterSpec& desc
 
     const std::pair<const char*, int> colours[] = {
         { "BackgroundColor", juce::Slider::backgroundColourId },
-        { "OutlineColor",    juce::Slider::textBoxOutlineColourId },
-        { "NotchColor",      juce::Slider::thumbColourId },
+        { "OutlineColor", juce::Slider::textBoxOutlineColourId },
+        { "NotchColor", juce::Slider::thumbColourId },
     };
 
     for (const auto& [attribute, colourId] : colours)
@@ -137,13 +137,10 @@ void PluginUI::buildPadXY (juce::Component& page, const ParameterSpec& desc)
     if (! handle.isValid())
         return;
 
-    auto& pad = addControl (xyPads, std::make_unique<ZelPadXY> (background, handle,
-                                                               coordinate (desc.integer ("MarginX")),
-                                                               coordinate (desc.integer ("MarginY"))),
+    auto& pad = addControl (xyPads, std::make_unique<ZelPadXY> (background, handle, coordinate (desc.integer ("MarginX")), coordinate (desc.integer ("MarginY"))),
                             page, desc, true);
 
-    pad.onValueChange = [this, idX = desc.text ("ParameterID_X"), idY = desc.text ("ParameterID_Y")] (float x, float y)
-    {
+    pad.onValueChange = [this, idX = desc.text ("ParameterID_X"), idY = desc.text ("ParameterID_Y")] (float x, float y) {
         reportValue (idX, x);
         reportValue (idY, y);
     };
@@ -185,8 +182,7 @@ void PluginUI::buildBarMeter (juce::Component& page, const ParameterSpec& desc)
 {
     auto& meter = addControl (barMeters, std::make_unique<ZelVuMeter2>(), page, desc, true);
 
-    const auto segments = [&desc] (const char* attribute)
-    {
+    const auto segments = [&desc] (const char* attribute) {
         return juce::jlimit (0, maxMeterSegments, desc.integer (attribute));
     };
 

@@ -17,7 +17,7 @@ constexpr int maxRowHeight = 4096;
 
 // Each column, menu item and frame costs memory or a component; a layout never needs more.
 constexpr int maxTableColumns = 1024;
-constexpr int maxColumnWidth = 1 << 16;   // so that all columns together still fit an int
+constexpr int maxColumnWidth = 1 << 16; // so that all columns together still fit an int
 constexpr int maxMenuItems = 1024;
 constexpr int maxSlideFrames = 4096;
 
@@ -79,13 +79,13 @@ void PluginUI::buildTableList (juce::Component& page, const ParameterSpec& desc)
     table.setRowHeight (juce::jlimit (0, maxRowHeight, desc.integer ("RowHeight")));
 
     const auto selection = desc.text ("AllowSelection");
-    table.setSelectionMode (selection.equalsIgnoreCase ("Single") ? 1 : selection.equalsIgnoreCase ("Multi") ? 2 : 0);
+    table.setSelectionMode (selection.equalsIgnoreCase ("Single") ? 1 : selection.equalsIgnoreCase ("Multi") ? 2
+                                                                                                             : 0);
     table.setMobileStyle (desc.boolean ("MobileStyle", false));
     table.getTable().setColour (juce::ListBox::backgroundColourId, desc.colour ("BackgroundColor", juce::Colour (0xFF000000)));
     table.setTableReadOnly (desc.boolean ("ReadOnly", false));
 
-    forEachChild (*desc.config, "Column", maxTableColumns, [&table] (const juce::XmlElement& column)
-    {
+    forEachChild (*desc.config, "Column", maxTableColumns, [&table] (const juce::XmlElement& column) {
         table.addColumn (textAttribute (column, "Title"),
                          juce::jlimit (1, maxColumnWidth, integerAttribute (column, "Width")),
                          booleanAttribute (column, "Sortable", false),
@@ -102,8 +102,7 @@ void PluginUI::buildSlideSelector (juce::Component& page, const ParameterSpec& d
                                  page, desc, true);
 
     // One frame has nowhere to move to, and its index 0 is the only value it can have.
-    selector.onFrameChanged = [this, id = desc.id, frames] (int index)
-    {
+    selector.onFrameChanged = [this, id = desc.id, frames] (int index) {
         reportValue (id, frames > 1 ? (double) index / (double) (frames - 1) : 0.0);
     };
 
@@ -138,8 +137,7 @@ void PluginUI::buildSlideMenu (juce::Component& page, const ParameterSpec& desc)
     menu.setAnimationTime (juce::jlimit (0, maxAnimationMs, desc.integer ("AnimationTime", 250)));
     menu.setPanelSize (desc.width, desc.height);
 
-    forEachChild (*desc.config, "Item", maxMenuItems, [&menu] (const juce::XmlElement& item)
-    {
+    forEachChild (*desc.config, "Item", maxMenuItems, [&menu] (const juce::XmlElement& item) {
         menu.addItem (textAttribute (item, "Text"), integerAttribute (item, "ID"), textAttribute (item, "Shortcut"));
     });
 }

@@ -63,7 +63,7 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
             error = name + ": holds no audio (its header declares 0 channels)";
         else if (declared.has_value() && ! ((double) declared->sampleRate >= minimumSampleRate && (double) declared->sampleRate <= maximumSampleRate))
             error = name + ": sample rate " + juce::String ((juce::int64) declared->sampleRate) + " Hz is outside "
-                  + juce::String (minimumSampleRate, 0) + " to " + juce::String (maximumSampleRate, 0) + " Hz";
+                + juce::String (minimumSampleRate, 0) + " to " + juce::String (maximumSampleRate, 0) + " Hz";
         else
             error = name + ": not a WAV or AIFF audio file";
 
@@ -80,7 +80,7 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
     if (! (reader->sampleRate >= minimumSampleRate && reader->sampleRate <= maximumSampleRate))
     {
         error = name + ": sample rate " + juce::String (reader->sampleRate, 0) + " Hz is outside "
-              + juce::String (minimumSampleRate, 0) + " to " + juce::String (maximumSampleRate, 0) + " Hz";
+            + juce::String (minimumSampleRate, 0) + " to " + juce::String (maximumSampleRate, 0) + " Hz";
         reader.reset();
         return false;
     }
@@ -108,7 +108,8 @@ void AudioFileInput::prepareDirectReading()
         if (bits != 16 && bits != 24 && bits != 32)
             return;
 
-        sampleKind = bits == 16 ? SampleKind::int16 : bits == 24 ? SampleKind::int24 : SampleKind::int32;
+        sampleKind = bits == 16 ? SampleKind::int16 : bits == 24 ? SampleKind::int24
+                                                                 : SampleKind::int32;
     }
 
     const auto data = BroadcastWave::findAudioData (file);
@@ -203,9 +204,9 @@ juce::String AudioFileInput::describeFormat() const
         return {};
 
     return reader->getFormatName() + ", " + juce::String ((int) reader->bitsPerSample)
-         + (reader->usesFloatingPointData ? "-bit float, " : "-bit, ")
-         + juce::String (reader->sampleRate, 0) + " Hz, " + juce::String ((int) reader->numChannels)
-         + (reader->numChannels == 1 ? " channel" : " channels");
+        + (reader->usesFloatingPointData ? "-bit float, " : "-bit, ")
+        + juce::String (reader->sampleRate, 0) + " Hz, " + juce::String ((int) reader->numChannels)
+        + (reader->numChannels == 1 ? " channel" : " channels");
 }
 
 bool AudioFileInput::read (juce::AudioBuffer<float>& dest, juce::int64 start, int numSamples, const int (&channels)[2])

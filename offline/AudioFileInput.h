@@ -45,11 +45,17 @@ private:
     const juce::uint8* loadFrames (juce::int64 start, int numSamples);
     void convert (const juce::uint8* frames, float* dest, int channel, int numSamples) const noexcept;
 
-    enum class SampleKind { int16, int24, int32, float32 };
+    enum class SampleKind
+    {
+        int16,
+        int24,
+        int32,
+        float32
+    };
 
     std::unique_ptr<juce::FileInputStream> direct;
-    juce::int64 dataStart = 0;                      // the first sample of the data chunk
-    juce::HeapBlock<juce::uint8> piece;             // frames [pieceStart, pieceStart + pieceFrames)
+    juce::int64 dataStart = 0;          // the first sample of the data chunk
+    juce::HeapBlock<juce::uint8> piece; // frames [pieceStart, pieceStart + pieceFrames)
     int pieceCapacity = 0;
     juce::int64 pieceStart = 0;
     int pieceFrames = 0;

@@ -11,8 +11,8 @@ namespace
 struct Chunk
 {
     char id[5] {};
-    juce::int64 headerOffset = 0;   // where its eight-byte header starts
-    juce::uint32 size = 0;          // of the body, without the pad byte
+    juce::int64 headerOffset = 0; // where its eight-byte header starts
+    juce::uint32 size = 0;        // of the body, without the pad byte
 };
 
 /** The chunks of a RIFF WAVE file in order, or an error line. */
@@ -132,7 +132,7 @@ juce::MemoryBlock makeBextChunk (juce::uint64 timeReference)
     for (int i = 0; i < 8; ++i)
         bytes[timeReferenceOffset + i] = (juce::uint8) (timeReference >> (8 * i));
 
-    bytes[timeReferenceOffset + 8] = 1;     // version
+    bytes[timeReferenceOffset + 8] = 1; // version
     return body;
 }
 
@@ -184,7 +184,7 @@ juce::String writeTimeReference (const juce::File& source, const juce::File& des
             // Everything as it was, but the eight bytes of the time stamp.
             const auto at = bext->headerOffset + 8 + timeReferenceOffset;
             ok = copyBytes (in, out, 0, at) && out.writeInt64 ((juce::int64) timeReference)
-                 && copyBytes (in, out, at + 8, length - at - 8);
+                && copyBytes (in, out, at + 8, length - at - 8);
         }
         else
         {
@@ -193,9 +193,9 @@ juce::String writeTimeReference (const juce::File& source, const juce::File& des
             const auto body = makeBextChunk (timeReference);
             const auto riffSize = (juce::uint32) (length - 8 + 8 + (juce::int64) body.getSize());
             ok = out.write ("RIFF", 4) && out.writeInt ((int) riffSize)
-                 && copyBytes (in, out, 8, data->headerOffset - 8)
-                 && out.write ("bext", 4) && out.writeInt ((int) body.getSize()) && out.write (body.getData(), body.getSize())
-                 && copyBytes (in, out, data->headerOffset, length - data->headerOffset);
+                && copyBytes (in, out, 8, data->headerOffset - 8)
+                && out.write ("bext", 4) && out.writeInt ((int) body.getSize()) && out.write (body.getData(), body.getSize())
+                && copyBytes (in, out, data->headerOffset, length - data->headerOffset);
         }
 
         out.flush();

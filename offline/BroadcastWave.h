@@ -14,28 +14,32 @@
 */
 namespace BroadcastWave
 {
-    /** The TimeReference of a WAV file; nothing when it has no `bext` chunk or is no RIFF
+/** The TimeReference of a WAV file; nothing when it has no `bext` chunk or is no RIFF
         WAVE file.
     */
-    std::optional<juce::uint64> readTimeReference (const juce::File&);
+std::optional<juce::uint64> readTimeReference (const juce::File&);
 
-    /** Writes `source` to `destination` with the TimeReference set, through a temporary file
+/** Writes `source` to `destination` with the TimeReference set, through a temporary file
         that replaces `destination` only when complete (`destination` may be `source`).
         Returns an empty string, or one line saying what failed.
     */
-    juce::String writeTimeReference (const juce::File& source, const juce::File& destination, juce::uint64 timeReference);
+juce::String writeTimeReference (const juce::File& source, const juce::File& destination, juce::uint64 timeReference);
 
-    /** The channel count and sample rate a RIFF WAVE file's `fmt ` chunk declares. */
-    struct DeclaredFormat { int numChannels; juce::uint32 sampleRate; };
-    std::optional<DeclaredFormat> readDeclaredFormat (const juce::File&);
+/** The channel count and sample rate a RIFF WAVE file's `fmt ` chunk declares. */
+struct DeclaredFormat
+{
+    int numChannels;
+    juce::uint32 sampleRate;
+};
+std::optional<DeclaredFormat> readDeclaredFormat (const juce::File&);
 
-    /** Where a RIFF WAVE file's `data` chunk body lies, in bytes from the file's start. */
-    std::optional<juce::Range<juce::int64>> findAudioData (const juce::File&);
+/** Where a RIFF WAVE file's `data` chunk body lies, in bytes from the file's start. */
+std::optional<juce::Range<juce::int64>> findAudioData (const juce::File&);
 
-    /** A `bext` chunk body with everything zero but the TimeReference (version 1). */
-    juce::MemoryBlock makeBextChunk (juce::uint64 timeReference);
+/** A `bext` chunk body with everything zero but the TimeReference (version 1). */
+juce::MemoryBlock makeBextChunk (juce::uint64 timeReference);
 
-    /** Where the TimeReference sits in a `bext` chunk's body. */
-    constexpr int timeReferenceOffset = 256 + 32 + 32 + 10 + 8;
-    constexpr int bextChunkSize = 602;
+/** Where the TimeReference sits in a `bext` chunk's body. */
+constexpr int timeReferenceOffset = 256 + 32 + 32 + 10 + 8;
+constexpr int bextChunkSize = 602;
 }

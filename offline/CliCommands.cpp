@@ -115,7 +115,8 @@ public:
 
     int usageError (const juce::String& message)
     {
-        context.err << programName << ": " << message << "\n" << getCliUsage();
+        context.err << programName << ": " << message << "\n"
+                    << getCliUsage();
         context.err.flush();
         return CliExitCode::badUsage;
     }
@@ -145,8 +146,7 @@ public:
         if (! context.showProgress || seconds <= 60.0)
             return {};
 
-        return [this, what] (juce::int64 done, juce::int64 total)
-        {
+        return [this, what] (juce::int64 done, juce::int64 total) {
             const auto percent = total > 0 ? (int) (done * 100 / total) : 100;
 
             if (percent != lastPercent)
@@ -245,12 +245,13 @@ public:
                 if (a.hasValue ("--channels"))
                 {
                     err << programName << ": " << path << " has " << input.getNumChannels()
-                        << " channel(s); --channels asks for channel " << (c + 1) << "\n" << getCliUsage();
+                        << " channel(s); --channels asks for channel " << (c + 1) << "\n"
+                        << getCliUsage();
                     err.flush();
                     return CliExitCode::badUsage;
                 }
 
-                c = -1;     // a mono file feeds input 0 alone, as a mono device would
+                c = -1; // a mono file feeds input 0 alone, as a mono device would
             }
         }
 
@@ -302,19 +303,17 @@ public:
         applySyncOptions (sync, run.getProcessor());
         LtcFileStart start;
 
-        const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block)
-        {
-            forEachDecodedFrame (block, [&] (const DecodedFrame& frame)
-            {
-                read.analysis->addFrame (frame);
-                start.addFrame (frame);
+        const auto result = run.runFile (
+            input, channels, [&] (const OfflineProcessorRun::Block& block) {
+                forEachDecodedFrame (block, [&] (const DecodedFrame& frame) {
+                    read.analysis->addFrame (frame);
+                    start.addFrame (frame);
 
-                if (onFrame)
-                    onFrame (frame);
-            });
-        }, showProgress ? progressFor ("reading " + path, (double) input.getLengthInSamples() / read.sampleRate)
-                        : OfflineProcessorRun::ProgressCallback(),
-           stopCheck());
+                    if (onFrame)
+                        onFrame (frame);
+                });
+            },
+            showProgress ? progressFor ("reading " + path, (double) input.getLengthInSamples() / read.sampleRate) : OfflineProcessorRun::ProgressCallback(), stopCheck());
 
         if (showProgress)
             clearProgress();
@@ -334,9 +333,9 @@ public:
     {
         Arguments a;
 
-        if (auto error = parseArguments (args, { "--rate", "--start", "--duration", "--sample-rate", "--bits", "--userbits",
-                                                 "--date", "--timezone", "--level" },
-                                         { "--reverse" }, a); error.isNotEmpty())
+        if (auto error = parseArguments (args, { "--rate", "--start", "--duration", "--sample-rate", "--bits", "--userbits", "--date", "--timezone", "--level" },
+                                         { "--reverse" }, a);
+            error.isNotEmpty())
             return usageError (error);
 
         if (a.positional.size() != 1)
@@ -350,8 +349,7 @@ public:
         generator.output = juce::File::getCurrentWorkingDirectory().getChildFile (a.positional[0]);
 
         const auto rateText = a.value ("--rate");
-        const std::map<juce::String, FrameRate> rates { { "24", { 24, false } }, { "25", { 25, false } },
-                                                           { "30", { 30, false } }, { "30df", { 30, true } } };
+        const std::map<juce::String, FrameRate> rates { { "24", { 24, false } }, { "25", { 25, false } }, { "30", { 30, false } }, { "30df", { 30, true } } };
 
         if (rates.count (rateText) == 0)
             return usageError ("--rate takes 24, 25, 30 or 30df, not '" + rateText + "'");
@@ -369,7 +367,7 @@ public:
         if (! TimecodeArithmetic::isValid (generator.start, generator.rate))
             return usageError ("--start " + startText + " is no frame at " + rateText + " fps"
                                + (f >= generator.rate.framesPerSecond ? " (frames run from 00 to "
-                                                                          + juce::String (generator.rate.framesPerSecond - 1).paddedLeft ('0', 2) + ")"
+                                          + juce::String (generator.rate.framesPerSecond - 1).paddedLeft ('0', 2) + ")"
                                                                       : juce::String (" (drop-frame numbering leaves out frames 00 and 01 of this minute)")));
 
         if (a.hasValue ("--userbits") && a.hasValue ("--date"))
@@ -428,8 +426,8 @@ public:
         int sampleRate = 48000;
 
         if (a.hasValue ("--sample-rate")
-             && ! parseWholeNumber (a.value ("--sample-rate"), (int) AudioFileInput::minimumSampleRate,
-                                    (int) AudioFileInput::maximumSampleRate, sampleRate))
+            && ! parseWholeNumber (a.value ("--sample-rate"), (int) AudioFileInput::minimumSampleRate,
+                                   (int) AudioFileInput::maximumSampleRate, sampleRate))
             return usageError ("--sample-rate takes a rate from 8000 to 384000 Hz, not '" + a.value ("--sample-rate") + "'");
 
         generator.sampleRate = sampleRate;
@@ -470,7 +468,7 @@ public:
         Arguments a;
 
         if (auto error = parseArguments (args, { "--block", "--channels", "--jobs", "--freewheel", "--offset" }, { "--json", "--summary" }, a);
-             error.isNotEmpty())
+            error.isNotEmpty())
             return usageError (error);
 
         if (a.positional.isEmpty())
@@ -500,42 +498,40 @@ public:
             context.out.flush();
         }
 
-        const auto codes = FileBatch::run (a.positional.size(), jobs, [&] (int index, std::ostream& out, std::ostream& err)
-        {
-            const auto& path = a.positional[index];
-            int fileChannels[2] = { channels[0], channels[1] };
-            FileRead read;
-            std::unique_ptr<ReadReportWriter> report;
+        const auto codes = FileBatch::run (
+            a.positional.size(), jobs, [&] (int index, std::ostream& out, std::ostream& err) {
+                const auto& path = a.positional[index];
+                int fileChannels[2] = { channels[0], channels[1] };
+                FileRead read;
+                std::unique_ptr<ReadReportWriter> report;
 
-            const auto code = runRead (a, path, fileChannels, blockSize, sync, single, err, read, [&] (const AudioFileInput& input)
-            {
+                const auto code = runRead (
+                    a, path, fileChannels, blockSize, sync, single, err, read, [&] (const AudioFileInput& input) {
                 if (summary)
                     return;
 
                 report = std::make_unique<ReadReportWriter> (out, json);
                 report->begin ({ path, input.describeFormat(), input.getSampleRate(), blockSize,
-                                 { fileChannels[0] + 1, fileChannels[1] + 1 } });
-            }, [&] (const DecodedFrame& frame)
-            {
+                                 { fileChannels[0] + 1, fileChannels[1] + 1 } }); }, [&] (const DecodedFrame& frame) {
                 if (report != nullptr)
-                    report->frame (frame);
-            });
+                    report->frame (frame); });
 
-            if (code != CliExitCode::success)
-            {
-                // What was printed so far ends where the run ended; the error line says why.
+                if (code != CliExitCode::success)
+                {
+                    // What was printed so far ends where the run ended; the error line says why.
+                    out.flush();
+                    return code;
+                }
+
+                if (summary)
+                    ReadReportWriter::writeSummaryLine (out, json, path, read.sampleRate, *read.analysis, read.placement);
+                else
+                    report->end (*read.analysis, read.placement);
+
                 out.flush();
                 return code;
-            }
-
-            if (summary)
-                ReadReportWriter::writeSummaryLine (out, json, path, read.sampleRate, *read.analysis, read.placement);
-            else
-                report->end (*read.analysis, read.placement);
-
-            out.flush();
-            return code;
-        }, context.out, context.err);
+            },
+            context.out, context.err);
 
         const auto status = combinedStatus (codes);
 
@@ -584,37 +580,38 @@ public:
         const auto numFiles = inPlace ? a.positional.size() : 1;
         const bool single = numFiles == 1;
 
-        const auto codes = FileBatch::run (numFiles, jobs, [&] (int index, std::ostream& out, std::ostream& err)
-        {
-            const auto& path = a.positional[index];
-            const auto outPath = inPlace ? path : a.positional[1];
-            int fileChannels[2] = { channels[0], channels[1] };
-            FileRead read;
+        const auto codes = FileBatch::run (
+            numFiles, jobs, [&] (int index, std::ostream& out, std::ostream& err) {
+                const auto& path = a.positional[index];
+                const auto outPath = inPlace ? path : a.positional[1];
+                int fileChannels[2] = { channels[0], channels[1] };
+                FileRead read;
 
-            if (const auto code = runRead (a, path, fileChannels, blockSize, {}, single, err, read, {}, {}); code != CliExitCode::success)
-                return code;
+                if (const auto code = runRead (a, path, fileChannels, blockSize, {}, single, err, read, {}, {}); code != CliExitCode::success)
+                    return code;
 
-            if (! read.placement.start.found())
-                return failure (err, path + ": not stamped: " + LtcFileStart::describe (read.placement.start.status));
+                if (! read.placement.start.found())
+                    return failure (err, path + ": not stamped: " + LtcFileStart::describe (read.placement.start.status));
 
-            const auto cwd = juce::File::getCurrentWorkingDirectory();
-            const auto timeReference = (juce::uint64) read.placement.start.samplesSinceMidnight;
+                const auto cwd = juce::File::getCurrentWorkingDirectory();
+                const auto timeReference = (juce::uint64) read.placement.start.samplesSinceMidnight;
 
-            if (auto error = BroadcastWave::writeTimeReference (cwd.getChildFile (path), cwd.getChildFile (outPath), timeReference);
-                 error.isNotEmpty())
-                return failure (err, error);
+                if (auto error = BroadcastWave::writeTimeReference (cwd.getChildFile (path), cwd.getChildFile (outPath), timeReference);
+                    error.isNotEmpty())
+                    return failure (err, error);
 
-            const auto rate = read.analysis->getLastFrame().rate;
-            int hundredths = 0;
-            const auto at = LtcFileStart::timecodeAt ((juce::int64) timeReference, rate, read.sampleRate, &hundredths);
-            out << outPath << ": TimeReference " << (juce::int64) timeReference << " samples ("
-                << at.toString() << juce::String::formatted (".%02d", hundredths) << " at " << rate.toString() << " fps), was "
-                << (read.placement.timeReference.has_value() ? juce::String ((juce::int64) *read.placement.timeReference)
-                                                               : juce::String ("none"))
-                << "\n";
-            out.flush();
-            return CliExitCode::success;
-        }, context.out, context.err);
+                const auto rate = read.analysis->getLastFrame().rate;
+                int hundredths = 0;
+                const auto at = LtcFileStart::timecodeAt ((juce::int64) timeReference, rate, read.sampleRate, &hundredths);
+                out << outPath << ": TimeReference " << (juce::int64) timeReference << " samples ("
+                    << at.toString() << juce::String::formatted (".%02d", hundredths) << " at " << rate.toString() << " fps), was "
+                    << (read.placement.timeReference.has_value() ? juce::String ((juce::int64) *read.placement.timeReference)
+                                                                 : juce::String ("none"))
+                    << "\n";
+                out.flush();
+                return CliExitCode::success;
+            },
+            context.out, context.err);
 
         const auto status = combinedStatus (codes);
 
@@ -630,7 +627,7 @@ public:
         Arguments a;
 
         if (auto error = parseArguments (args, { "--block", "--channels", "--freewheel", "--offset" }, { "--full-frame", "--hex" }, a);
-             error.isNotEmpty())
+            error.isNotEmpty())
             return usageError (error);
 
         SyncSettings sync;
@@ -668,18 +665,19 @@ public:
         MtcFileExport exporter (sampleRate);
         LtcFileStart start;
 
-        const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block)
-        {
-            if (! hex)
-            {
-                exporter.addBlock (block);
-                forEachDecodedFrame (block, [&] (const DecodedFrame& frame) { start.addFrame (frame); });
-                return;
-            }
+        const auto result = run.runFile (
+            input, channels, [&] (const OfflineProcessorRun::Block& block) {
+                if (! hex)
+                {
+                    exporter.addBlock (block);
+                    forEachDecodedFrame (block, [&] (const DecodedFrame& frame) { start.addFrame (frame); });
+                    return;
+                }
 
-            for (const auto m : block.midi)
-                context.out << MtcFileExport::formatHexLine (block.start + m.samplePosition, m.data, m.numBytes) << "\n";
-        }, progressFor ("reading " + a.positional[0], (double) input.getLengthInSamples() / sampleRate), stopCheck());
+                for (const auto m : block.midi)
+                    context.out << MtcFileExport::formatHexLine (block.start + m.samplePosition, m.data, m.numBytes) << "\n";
+            },
+            progressFor ("reading " + a.positional[0], (double) input.getLengthInSamples() / sampleRate), stopCheck());
 
         clearProgress();
 
@@ -732,8 +730,7 @@ public:
         context.out << a.positional[1] << ": " << exporter.getNumQuarterFrames() << " quarter-frame and "
                     << exporter.getNumFullFrames() << " full-frame messages; " << timing.ticksPerQuarterNote
                     << " ticks per quarter note at " << juce::String (60.0e6 / timing.microsecondsPerQuarterNote, 2)
-                    << " bpm (" << (timing.isSampleAccurate (sampleRate) ? juce::String ("one tick per sample")
-                                                                          : juce::String (timing.ticksPerSecond(), 0) + " ticks per second")
+                    << " bpm (" << (timing.isSampleAccurate (sampleRate) ? juce::String ("one tick per sample") : juce::String (timing.ticksPerSecond(), 0) + " ticks per second")
                     << ")\n";
         context.out.flush();
         return CliExitCode::success;
@@ -765,111 +762,110 @@ juce::String getCliHelp()
     return "ticklane-cli runs Ticklane's own engine over files: what it reports is what the app would do\n"
            "with the same audio.\n"
            "\n"
-           + getCliUsage() +
-           "\n"
-           "generate OUT.wav --rate R --start TC --duration TC [--sample-rate HZ] [--bits B] [options]\n"
-           "    Writes what the app's two outputs carry while it generates, as a stereo Broadcast WAV\n"
-           "    file whose bext TimeReference is the start timecode's place in the day.\n"
-           "    --rate        24, 25, 30 or 30df (30 drop-frame, 29.97 frames per second)\n"
-           "    --start       the start timecode, read as the app's start-offset field reads it:\n"
-           "                  HH:MM:SS:FF or trailing fields only, dots or colons (2.15.12 is\n"
-           "                  00:02:15:12), each field limited to its range; a frame the rate does\n"
-           "                  not have (00:00:10:27 at 25, 00:01:00:00 at 30df) is refused\n"
-           "    --duration    how much to write, as a timecode at the chosen rate (HH:MM:SS:FF or\n"
-           "                  trailing fields); at 30df 00:10:00:00 is 17982 frames\n"
-           "    --sample-rate 8000 to 384000 Hz (default 48000)\n"
-           "    --bits        16 or 24-bit integer, or 32f for 32-bit float (default 16)\n"
-           "    --userbits    the 32 user bits of every frame, as up to eight hexadecimal digits, the\n"
-           "                  last binary group first (read prints them the same way)\n"
-           "    --date        a SMPTE 309M date in the user bits, YYYY-MM-DD (1970 to 2069); it moves\n"
-           "                  on to the next day where the timecode passes midnight\n"
-           "    --timezone    the time zone that goes with --date, +HHMM or -HHMM (default +0000)\n"
-           "    --level       the peak level in dBFS, -60 to 0 (default -9.05, the app's own)\n"
-           "    --reverse     LTC played backwards: the file starts at --start and counts down\n"
-           "    Example: ticklane-cli generate stripe.wav --rate 25 --start 01:00:00:00 --duration 00:05:00:00\n"
-           "    Example: ticklane-cli generate day.wav --rate 30df --start 23:59:50:00 --duration 20:00 --date 2026-12-31 --timezone +0100\n"
-           "    Example: ticklane-cli generate reel.wav --rate 24 --start 10:00:00:00 --duration 1:00:00 --userbits 0000A7C3 --level -18\n"
-           "    Example: ticklane-cli generate back.wav --rate 25 --start 01:00:10:00 --duration 10:00 --reverse\n"
-           "\n"
-           "read IN.wav... [--block N] [--channels A[,B]] [--freewheel S] [--offset TC] [--json] [--summary]\n"
-           "               [--jobs N]\n"
-           "    Runs the app's reader over WAV or AIFF files in blocks of N samples (default 512, as\n"
-           "    the app). Channels A and B (default 1,2) are summed as the app sums its two inputs.\n"
-           "    Prints one line per frame the app takes: the sample offset at the end of the block\n"
-           "    in which the frame was decoded (so within one block of where the frame ends), the\n"
-           "    timecode (with --offset added), the detected rate (- until known; 23.976 and 29.97\n"
-           "    once a second of steady signal tells them from 24 and 30; 30df when the frame\n"
-           "    carries the drop-frame flag), the frame's level in dBFS, its user bits (eight\n"
-           "    hexadecimal digits) and, where its binary group flags say the user bits hold a SMPTE\n"
-           "    309M date, the date and time zone. Then a summary: first and last timecode, frames\n"
-           "    decoded, the detected rate, and every event:\n"
-           "      dropout  more than 1.5 frame periods plus one block without a decoded frame; shown\n"
-           "               at the last frame before it, with its length and where it resumes. If the\n"
-           "               timecode after it is not where the elapsed time puts it (give or take a\n"
-           "               frame), a jump is reported too. A gap that ends in a jump and lasts no\n"
-           "               longer than three frame periods plus one block is only a jump (see below).\n"
-           "      repeat   the same timecode twice in a row\n"
-           "      reverse  a timecode one frame before the previous one while running forwards, or\n"
-           "               one after it while running backwards: the play direction changed\n"
-           "      jump     any other timecode than the next one in the current direction, at the\n"
-           "               detected rate, with drop-frame numbering and the wrap at midnight\n"
-           "    and where the file starts: its Broadcast WAV TimeReference (bext; samples since\n"
-           "    midnight, and as a timecode at the detected rate), the time the LTC gives its first\n"
-           "    sample (start; from the frames up to its first whole second, which must follow on\n"
-           "    without a break), and how far the LTC lies after the TimeReference (offset).\n"
-           "    Like the app, the reader drops frames that noise or a click has damaged: digits no\n"
-           "    timecode has, or a frame far from the last one taken. A new position (a cut, a\n"
-           "    locate) is taken once three frames in a row agree on it, so it is listed from its\n"
-           "    third frame.\n"
-           "    --json prints the same as one JSON object per file.\n"
-           "    --freewheel S  how long the app counts on when frames stop, 0 to 10 seconds\n"
-           "                   (default 1; 0 stops at once)\n"
-           "    --offset TC    added to every timecode shown and sent, HH:MM:SS:FF or -HH:MM:SS:FF,\n"
-           "                   wrapping at midnight (default 00:00:00:00)\n"
-           "    --summary prints one line per file instead: first and last timecode, rate, events,\n"
-           "    the LTC's offset from the TimeReference in samples, and the name; with --json one\n"
-           "    JSON object a line.\n"
-           "    Several files are read at once, --jobs N of them (default: one per core); their\n"
-           "    reports come out in the order given. A file that cannot be read gets its error line\n"
-           "    and the others go on; the exit status then says that one failed.\n"
-           "    Example: ticklane-cli read take3.wav --channels 3\n"
-           "    Example: ticklane-cli read --summary *.wav --jobs 2\n"
-           "    Example: ticklane-cli read take3.wav --offset -01:00:00:00\n"
-           "\n"
-           "mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
-           "mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
-           "    Writes the MIDI Time Code the app would send for the recording: a full-frame message\n"
-           "    where the app locks or the timecode jumps, then a steady stream of quarter-frame\n"
-           "    messages, four a frame, piece 0 on the edge of the frame its cycle names (pieces 7\n"
-           "    to 0 while the tape runs backwards); through a dropout the stream counts on for the\n"
-           "    freewheel time. With --full-frame, one full-frame message on every frame edge\n"
-           "    instead. --freewheel and --offset as for read. The output is a Standard MIDI File:\n"
-           "    format 0, each message at the sample time it fell due; a quarter-frame message\n"
-           "    as an escape event (F7 02 F1 xx), a full-frame message as a System Exclusive event.\n"
-           "    The track opens with the tempo and an SMPTE offset event naming the timecode at the\n"
-           "    recording's first sample (when its LTC runs cleanly into its first whole second), so\n"
-           "    a sequencer can place the file. Ticks are samples: 22050 ticks per quarter note at\n"
-           "    120 bpm for 44100 Hz, 24000 for 48000 Hz; rates that no whole tempo fits get 48000\n"
-           "    ticks per second. --hex prints the messages instead, one a line: sample time and\n"
-           "    bytes.\n"
-           "    Example: ticklane-cli mtc take3.wav take3.mid\n"
-           "    Example: ticklane-cli mtc take3.wav --hex --freewheel 2.5\n"
-           "\n"
-           "stamp IN.wav OUT.wav [--block N] [--channels A[,B]]\n"
-           "stamp --in-place IN.wav... [--block N] [--channels A[,B]] [--jobs N]\n"
-           "    Writes the Broadcast WAV TimeReference that the file's LTC implies (the start shown\n"
-           "    by read) into a copy, or with --in-place into each file itself (through a temporary\n"
-           "    file). The audio and every other chunk stay byte for byte as they were; a file\n"
-           "    without a bext chunk gets one in front of its audio. A file without LTC, or whose\n"
-           "    LTC breaks or jumps before its first whole second, is refused with the reason.\n"
-           "    Example: ticklane-cli stamp take3.wav take3-stamped.wav\n"
-           "    Example: ticklane-cli stamp --in-place day2/*.wav\n"
-           "\n"
-           "Input files are WAV or AIFF, 16, 24 or 32-bit integer or 32-bit float, 1 channel or more,\n"
-           "8000 to 384000 Hz, read a block at a time. Output files are written to a temporary file\n"
-           "that replaces OUT only when complete. A progress line appears on standard error for\n"
-           "a single file longer than a minute when it is a terminal.\n"
-           "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage, 130 interrupted.\n";
+        + getCliUsage() + "\n"
+                          "generate OUT.wav --rate R --start TC --duration TC [--sample-rate HZ] [--bits B] [options]\n"
+                          "    Writes what the app's two outputs carry while it generates, as a stereo Broadcast WAV\n"
+                          "    file whose bext TimeReference is the start timecode's place in the day.\n"
+                          "    --rate        24, 25, 30 or 30df (30 drop-frame, 29.97 frames per second)\n"
+                          "    --start       the start timecode, read as the app's start-offset field reads it:\n"
+                          "                  HH:MM:SS:FF or trailing fields only, dots or colons (2.15.12 is\n"
+                          "                  00:02:15:12), each field limited to its range; a frame the rate does\n"
+                          "                  not have (00:00:10:27 at 25, 00:01:00:00 at 30df) is refused\n"
+                          "    --duration    how much to write, as a timecode at the chosen rate (HH:MM:SS:FF or\n"
+                          "                  trailing fields); at 30df 00:10:00:00 is 17982 frames\n"
+                          "    --sample-rate 8000 to 384000 Hz (default 48000)\n"
+                          "    --bits        16 or 24-bit integer, or 32f for 32-bit float (default 16)\n"
+                          "    --userbits    the 32 user bits of every frame, as up to eight hexadecimal digits, the\n"
+                          "                  last binary group first (read prints them the same way)\n"
+                          "    --date        a SMPTE 309M date in the user bits, YYYY-MM-DD (1970 to 2069); it moves\n"
+                          "                  on to the next day where the timecode passes midnight\n"
+                          "    --timezone    the time zone that goes with --date, +HHMM or -HHMM (default +0000)\n"
+                          "    --level       the peak level in dBFS, -60 to 0 (default -9.05, the app's own)\n"
+                          "    --reverse     LTC played backwards: the file starts at --start and counts down\n"
+                          "    Example: ticklane-cli generate stripe.wav --rate 25 --start 01:00:00:00 --duration 00:05:00:00\n"
+                          "    Example: ticklane-cli generate day.wav --rate 30df --start 23:59:50:00 --duration 20:00 --date 2026-12-31 --timezone +0100\n"
+                          "    Example: ticklane-cli generate reel.wav --rate 24 --start 10:00:00:00 --duration 1:00:00 --userbits 0000A7C3 --level -18\n"
+                          "    Example: ticklane-cli generate back.wav --rate 25 --start 01:00:10:00 --duration 10:00 --reverse\n"
+                          "\n"
+                          "read IN.wav... [--block N] [--channels A[,B]] [--freewheel S] [--offset TC] [--json] [--summary]\n"
+                          "               [--jobs N]\n"
+                          "    Runs the app's reader over WAV or AIFF files in blocks of N samples (default 512, as\n"
+                          "    the app). Channels A and B (default 1,2) are summed as the app sums its two inputs.\n"
+                          "    Prints one line per frame the app takes: the sample offset at the end of the block\n"
+                          "    in which the frame was decoded (so within one block of where the frame ends), the\n"
+                          "    timecode (with --offset added), the detected rate (- until known; 23.976 and 29.97\n"
+                          "    once a second of steady signal tells them from 24 and 30; 30df when the frame\n"
+                          "    carries the drop-frame flag), the frame's level in dBFS, its user bits (eight\n"
+                          "    hexadecimal digits) and, where its binary group flags say the user bits hold a SMPTE\n"
+                          "    309M date, the date and time zone. Then a summary: first and last timecode, frames\n"
+                          "    decoded, the detected rate, and every event:\n"
+                          "      dropout  more than 1.5 frame periods plus one block without a decoded frame; shown\n"
+                          "               at the last frame before it, with its length and where it resumes. If the\n"
+                          "               timecode after it is not where the elapsed time puts it (give or take a\n"
+                          "               frame), a jump is reported too. A gap that ends in a jump and lasts no\n"
+                          "               longer than three frame periods plus one block is only a jump (see below).\n"
+                          "      repeat   the same timecode twice in a row\n"
+                          "      reverse  a timecode one frame before the previous one while running forwards, or\n"
+                          "               one after it while running backwards: the play direction changed\n"
+                          "      jump     any other timecode than the next one in the current direction, at the\n"
+                          "               detected rate, with drop-frame numbering and the wrap at midnight\n"
+                          "    and where the file starts: its Broadcast WAV TimeReference (bext; samples since\n"
+                          "    midnight, and as a timecode at the detected rate), the time the LTC gives its first\n"
+                          "    sample (start; from the frames up to its first whole second, which must follow on\n"
+                          "    without a break), and how far the LTC lies after the TimeReference (offset).\n"
+                          "    Like the app, the reader drops frames that noise or a click has damaged: digits no\n"
+                          "    timecode has, or a frame far from the last one taken. A new position (a cut, a\n"
+                          "    locate) is taken once three frames in a row agree on it, so it is listed from its\n"
+                          "    third frame.\n"
+                          "    --json prints the same as one JSON object per file.\n"
+                          "    --freewheel S  how long the app counts on when frames stop, 0 to 10 seconds\n"
+                          "                   (default 1; 0 stops at once)\n"
+                          "    --offset TC    added to every timecode shown and sent, HH:MM:SS:FF or -HH:MM:SS:FF,\n"
+                          "                   wrapping at midnight (default 00:00:00:00)\n"
+                          "    --summary prints one line per file instead: first and last timecode, rate, events,\n"
+                          "    the LTC's offset from the TimeReference in samples, and the name; with --json one\n"
+                          "    JSON object a line.\n"
+                          "    Several files are read at once, --jobs N of them (default: one per core); their\n"
+                          "    reports come out in the order given. A file that cannot be read gets its error line\n"
+                          "    and the others go on; the exit status then says that one failed.\n"
+                          "    Example: ticklane-cli read take3.wav --channels 3\n"
+                          "    Example: ticklane-cli read --summary *.wav --jobs 2\n"
+                          "    Example: ticklane-cli read take3.wav --offset -01:00:00:00\n"
+                          "\n"
+                          "mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+                          "mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+                          "    Writes the MIDI Time Code the app would send for the recording: a full-frame message\n"
+                          "    where the app locks or the timecode jumps, then a steady stream of quarter-frame\n"
+                          "    messages, four a frame, piece 0 on the edge of the frame its cycle names (pieces 7\n"
+                          "    to 0 while the tape runs backwards); through a dropout the stream counts on for the\n"
+                          "    freewheel time. With --full-frame, one full-frame message on every frame edge\n"
+                          "    instead. --freewheel and --offset as for read. The output is a Standard MIDI File:\n"
+                          "    format 0, each message at the sample time it fell due; a quarter-frame message\n"
+                          "    as an escape event (F7 02 F1 xx), a full-frame message as a System Exclusive event.\n"
+                          "    The track opens with the tempo and an SMPTE offset event naming the timecode at the\n"
+                          "    recording's first sample (when its LTC runs cleanly into its first whole second), so\n"
+                          "    a sequencer can place the file. Ticks are samples: 22050 ticks per quarter note at\n"
+                          "    120 bpm for 44100 Hz, 24000 for 48000 Hz; rates that no whole tempo fits get 48000\n"
+                          "    ticks per second. --hex prints the messages instead, one a line: sample time and\n"
+                          "    bytes.\n"
+                          "    Example: ticklane-cli mtc take3.wav take3.mid\n"
+                          "    Example: ticklane-cli mtc take3.wav --hex --freewheel 2.5\n"
+                          "\n"
+                          "stamp IN.wav OUT.wav [--block N] [--channels A[,B]]\n"
+                          "stamp --in-place IN.wav... [--block N] [--channels A[,B]] [--jobs N]\n"
+                          "    Writes the Broadcast WAV TimeReference that the file's LTC implies (the start shown\n"
+                          "    by read) into a copy, or with --in-place into each file itself (through a temporary\n"
+                          "    file). The audio and every other chunk stay byte for byte as they were; a file\n"
+                          "    without a bext chunk gets one in front of its audio. A file without LTC, or whose\n"
+                          "    LTC breaks or jumps before its first whole second, is refused with the reason.\n"
+                          "    Example: ticklane-cli stamp take3.wav take3-stamped.wav\n"
+                          "    Example: ticklane-cli stamp --in-place day2/*.wav\n"
+                          "\n"
+                          "Input files are WAV or AIFF, 16, 24 or 32-bit integer or 32-bit float, 1 channel or more,\n"
+                          "8000 to 384000 Hz, read a block at a time. Output files are written to a temporary file\n"
+                          "that replaces OUT only when complete. A progress line appears on standard error for\n"
+                          "a single file longer than a minute when it is a terminal.\n"
+                          "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage, 130 interrupted.\n";
 }
 
 int runTicklaneCli (const juce::StringArray& args, CliContext& context)
@@ -895,10 +891,14 @@ int runTicklaneCli (const juce::StringArray& args, CliContext& context)
         return CliExitCode::success;
     }
 
-    if (command == "generate") return runner.generate (args);
-    if (command == "read")     return runner.read (args);
-    if (command == "mtc")      return runner.mtc (args);
-    if (command == "stamp")    return runner.stamp (args);
+    if (command == "generate")
+        return runner.generate (args);
+    if (command == "read")
+        return runner.read (args);
+    if (command == "mtc")
+        return runner.mtc (args);
+    if (command == "stamp")
+        return runner.stamp (args);
 
     return runner.usageError ("unknown command '" + command + "'");
 }

@@ -13,16 +13,16 @@ struct CliContext
 {
     std::ostream& out;
     std::ostream& err;
-    bool showProgress = false;              // err is a terminal someone watches
-    std::function<bool()> shouldStop;       // e.g. set by an interrupt signal
+    bool showProgress = false;        // err is a terminal someone watches
+    std::function<bool()> shouldStop; // e.g. set by an interrupt signal
 };
 
 namespace CliExitCode
 {
-    constexpr int success = 0;
-    constexpr int failure = 1;              // a file could not be read or written
-    constexpr int badUsage = 2;
-    constexpr int interrupted = 130;
+constexpr int success = 0;
+constexpr int failure = 1; // a file could not be read or written
+constexpr int badUsage = 2;
+constexpr int interrupted = 130;
 }
 
 /** Runs the command in `args` (the arguments after the program name). */

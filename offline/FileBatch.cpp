@@ -37,8 +37,7 @@ std::vector<int> run (int count, int threads, const Job& job, std::ostream& out,
     std::condition_variable finished;
     std::atomic<int> nextIndex { 0 };
 
-    const auto work = [&]
-    {
+    const auto work = [&] {
         for (int i = nextIndex++; i < count; i = nextIndex++)
         {
             std::ostringstream jobOut, jobErr;

@@ -10,14 +10,14 @@
 */
 namespace FileBatch
 {
-    /** A job writes its report to `out` and its errors to `err` and returns its exit status. */
-    using Job = std::function<int (int index, std::ostream& out, std::ostream& err)>;
+/** A job writes its report to `out` and its errors to `err` and returns its exit status. */
+using Job = std::function<int (int index, std::ostream& out, std::ostream& err)>;
 
-    /** Runs `job` for 0 .. count - 1 on up to `threads` threads. A single job runs on the calling
+/** Runs `job` for 0 .. count - 1 on up to `threads` threads. A single job runs on the calling
         thread straight onto `out` and `err`. Returns every job's status, in order.
     */
-    std::vector<int> run (int count, int threads, const Job& job, std::ostream& out, std::ostream& err);
+std::vector<int> run (int count, int threads, const Job& job, std::ostream& out, std::ostream& err);
 
-    /** The threads to use when the user does not say: every core. */
-    int defaultThreads() noexcept;
+/** The threads to use when the user does not say: every core. */
+int defaultThreads() noexcept;
 }

@@ -170,15 +170,14 @@ juce::String LtcFileGenerator::write (const OfflineProcessorRun::ProgressCallbac
 
     if (writer == nullptr)
         return "cannot write a WAV file with " + juce::String (bitsPerSample) + "-bit samples at "
-             + juce::String (sampleRate, 0) + " Hz";
+            + juce::String (sampleRate, 0) + " Hz";
 
     stream.release();
 
     // The app's conversion, kept to the same float operations so that its default output is the
     // app's to the bit: 8-bit level over 255, then the centre taken off.
     const auto gain = levelDbfs.has_value() ? (float) juce::Decibels::decibelsToGain (*levelDbfs) : 1.0f;
-    const auto convert = [this, gain] (ltcsnd_sample_t s)
-    {
+    const auto convert = [this, gain] (ltcsnd_sample_t s) {
         if (levelDbfs.has_value())
             return ((float) s - 128.0f) / 127.0f * gain;
 

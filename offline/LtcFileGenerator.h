@@ -21,14 +21,14 @@ struct LtcFileGenerator
     juce::File output;
     FrameRate rate { 25, false };
     Timecode start;
-    Timecode duration;          // a timecode at `rate`; drop-frame durations count labels
+    Timecode duration; // a timecode at `rate`; drop-frame durations count labels
     double sampleRate = 48000.0;
-    int bitsPerSample = 16;     // 16 or 24 for integer samples, 32 for floating point
+    int bitsPerSample = 16; // 16 or 24 for integer samples, 32 for floating point
     int blockSize = 512;
 
     std::optional<juce::uint32> userBits;
-    std::optional<SmpteDate> date;          // with its time zone
-    std::optional<double> levelDbfs;        // peak level; the app's own when not given
+    std::optional<SmpteDate> date;   // with its time zone
+    std::optional<double> levelDbfs; // peak level; the app's own when not given
     bool reverse = false;
 
     /** The peak level of the app's output, centred: libltc's -3 dB setting, 90/255. */

@@ -73,11 +73,11 @@ juce::String LtcFileStart::describe (Status status)
 {
     switch (status)
     {
-        case Status::found:      return "has LTC";
+        case Status::found: return "has LTC";
         case Status::noTimecode: return "holds no LTC";
-        case Status::tooShort:   return "its LTC ends before its first whole second";
-        case Status::jumps:      return "its LTC jumps before its first whole second";
-        case Status::backwards:  return "its LTC runs backwards at the start";
+        case Status::tooShort: return "its LTC ends before its first whole second";
+        case Status::jumps: return "its LTC jumps before its first whole second";
+        case Status::backwards: return "its LTC runs backwards at the start";
     }
 
     return {};

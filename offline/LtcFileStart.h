@@ -18,12 +18,19 @@ public:
     /** Called with every frame of the run, in order; only the first second's are kept. */
     void addFrame (const DecodedFrame&);
 
-    enum class Status { found, noTimecode, tooShort, jumps, backwards };
+    enum class Status
+    {
+        found,
+        noTimecode,
+        tooShort,
+        jumps,
+        backwards
+    };
 
     struct Result
     {
         Status status = Status::noTimecode;
-        juce::int64 samplesSinceMidnight = 0;   // of sample 0, within one day
+        juce::int64 samplesSinceMidnight = 0; // of sample 0, within one day
 
         bool found() const noexcept { return status == Status::found; }
     };

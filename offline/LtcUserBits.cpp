@@ -10,33 +10,33 @@ namespace LtcUserBits
 {
 namespace
 {
-    bool isLeapYear (int year) noexcept
-    {
-        return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    }
+bool isLeapYear (int year) noexcept
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
-    int daysInMonth (int year, int month) noexcept
-    {
-        static const int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-        return month == 2 && isLeapYear (year) ? 29 : days[month - 1];
-    }
+int daysInMonth (int year, int month) noexcept
+{
+    static const int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    return month == 2 && isLeapYear (year) ? 29 : days[month - 1];
+}
 
-    bool isRealDate (int year, int month, int day) noexcept
-    {
-        return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth (year, month);
-    }
+bool isRealDate (int year, int month, int day) noexcept
+{
+    return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth (year, month);
+}
 
-    // The frame struct names its bits as at 24 and 30 fps; at 25 fps BGF0 is bit 27 (the
-    // struct's phase-correction bit) and BGF2 bit 43 (the struct's BGF0).
-    bool flagsSayDateAt25 (const LTCFrame& f) noexcept
-    {
-        return f.binary_group_flag_bit0 == 1 && f.biphase_mark_phase_correction == 0;
-    }
+// The frame struct names its bits as at 24 and 30 fps; at 25 fps BGF0 is bit 27 (the
+// struct's phase-correction bit) and BGF2 bit 43 (the struct's BGF0).
+bool flagsSayDateAt25 (const LTCFrame& f) noexcept
+{
+    return f.binary_group_flag_bit0 == 1 && f.biphase_mark_phase_correction == 0;
+}
 
-    bool flagsSayDateAt24Or30 (const LTCFrame& f) noexcept
-    {
-        return f.binary_group_flag_bit2 == 1 && f.binary_group_flag_bit0 == 0;
-    }
+bool flagsSayDateAt24Or30 (const LTCFrame& f) noexcept
+{
+    return f.binary_group_flag_bit2 == 1 && f.binary_group_flag_bit0 == 0;
+}
 }
 
 juce::uint32 get (const LTCFrame& frame) noexcept
@@ -98,7 +98,7 @@ std::optional<SmpteDate> parseDate (const juce::String& text)
     const auto t = text.trim();
 
     if (t.length() != 10 || t[4] != '-' || t[7] != '-'
-         || ! (t.substring (0, 4) + t.substring (5, 7) + t.substring (8)).containsOnly ("0123456789"))
+        || ! (t.substring (0, 4) + t.substring (5, 7) + t.substring (8)).containsOnly ("0123456789"))
         return std::nullopt;
 
     const SmpteDate d { t.substring (0, 4).getIntValue(), t.substring (5, 7).getIntValue(), t.substring (8).getIntValue(), "+0000" };

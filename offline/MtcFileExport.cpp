@@ -68,7 +68,7 @@ void MtcFileExport::addBlock (const OfflineProcessorRun::Block& block)
         }
         else
         {
-            jassertfalse;   // the processor sends MIDI Time Code and nothing else
+            jassertfalse; // the processor sends MIDI Time Code and nothing else
             continue;
         }
 
@@ -78,10 +78,7 @@ void MtcFileExport::addBlock (const OfflineProcessorRun::Block& block)
 
 void MtcFileExport::setStartTimecode (const Timecode& t, int hundredths, int mtcRateCode)
 {
-    startOffset = Event { 0, { 0xff, 0x54, 0x05,
-                               (juce::uint8) (((mtcRateCode & 3) << 5) | (t.hours & 0x1f)),
-                               (juce::uint8) t.minutes, (juce::uint8) t.seconds, (juce::uint8) t.frames,
-                               (juce::uint8) juce::jlimit (0, 99, hundredths) }, 8 };
+    startOffset = Event { 0, { 0xff, 0x54, 0x05, (juce::uint8) (((mtcRateCode & 3) << 5) | (t.hours & 0x1f)), (juce::uint8) t.minutes, (juce::uint8) t.seconds, (juce::uint8) t.frames, (juce::uint8) juce::jlimit (0, 99, hundredths) }, 8 };
 }
 
 namespace
@@ -95,8 +92,7 @@ void writeVariableLength (juce::MemoryOutputStream& out, juce::uint32 value)
     {
         bytes[n++] = (juce::uint8) (value & 0x7f);
         value >>= 7;
-    }
-    while (value != 0);
+    } while (value != 0);
 
     while (n > 0)
     {
@@ -151,5 +147,5 @@ bool MtcFileExport::writeTo (juce::OutputStream& out) const
 juce::String MtcFileExport::formatHexLine (juce::int64 sample, const juce::uint8* data, int numBytes)
 {
     return juce::String::formatted ("%12lld  ", (long long) sample)
-         + juce::String::toHexString (data, numBytes, 1).toUpperCase();
+        + juce::String::toHexString (data, numBytes, 1).toUpperCase();
 }

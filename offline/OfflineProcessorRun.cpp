@@ -28,8 +28,7 @@ OfflineProcessorRun::OfflineProcessorRun (double sampleRate, int blockSizeToUse)
     midi.ensureSize (2048);
     frames.reserve (16);
 
-    processor->onFrameDecoded = [this]
-    {
+    processor->onFrameDecoded = [this] {
         const auto& p = *processor;
 
         // The processor hands libltc the samples read so far as each block's position, so the
@@ -60,25 +59,25 @@ OfflineProcessorRun::Result OfflineProcessorRun::runFile (AudioFileInput& input,
                                                           const ProgressCallback& onProgress,
                                                           const StopCheck& shouldStop)
 {
-    return run (input.getLengthInSamples(),
-                [&input, &channels] (juce::AudioBuffer<float>& dest, juce::int64 start, int numSamples)
-                {
-                    return input.read (dest, start, numSamples, channels);
-                },
-                onBlock, onProgress, shouldStop);
+    return run (
+        input.getLengthInSamples(),
+        [&input, &channels] (juce::AudioBuffer<float>& dest, juce::int64 start, int numSamples) {
+            return input.read (dest, start, numSamples, channels);
+        },
+        onBlock, onProgress, shouldStop);
 }
 
 OfflineProcessorRun::Result OfflineProcessorRun::runSilence (juce::int64 numSamples, const BlockCallback& onBlock,
                                                              const ProgressCallback& onProgress,
                                                              const StopCheck& shouldStop)
 {
-    return run (numSamples,
-                [] (juce::AudioBuffer<float>& dest, juce::int64, int)
-                {
-                    dest.clear();
-                    return true;
-                },
-                onBlock, onProgress, shouldStop);
+    return run (
+        numSamples,
+        [] (juce::AudioBuffer<float>& dest, juce::int64, int) {
+            dest.clear();
+            return true;
+        },
+        onBlock, onProgress, shouldStop);
 }
 
 OfflineProcessorRun::Result OfflineProcessorRun::run (juce::int64 numSamples, const BlockSource& source,

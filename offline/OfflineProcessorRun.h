@@ -28,19 +28,19 @@ public:
         int framesPerSecond = 0;
         bool dropFrame = false;
         double level = 0.0;
-        LTCFrame ltc {};                // the whole frame: user bits and flags
-        juce::int64 endSample = -1;     // the frame's last sample in the run
-        bool reverse = false;           // the frame was played backwards
+        LTCFrame ltc {};            // the whole frame: user bits and flags
+        juce::int64 endSample = -1; // the frame's last sample in the run
+        bool reverse = false;       // the frame was played backwards
         bool pulledDown = false;
     };
 
     /** What the processor made of one block, handed over straight after processBlock(). */
     struct Block
     {
-        juce::int64 start;                          // the block's first sample in the run
+        juce::int64 start; // the block's first sample in the run
         int numSamples;
-        const juce::AudioBuffer<float>& output;     // the processor's outputs
-        const juce::MidiBuffer& midi;               // positions relative to `start`
+        const juce::AudioBuffer<float>& output; // the processor's outputs
+        const juce::MidiBuffer& midi;           // positions relative to `start`
         const PluginProjectAudioProcessor& processor;
 
         /** Every frame the processor took in this block, oldest first, as its read-outs
@@ -57,7 +57,12 @@ public:
     /** Polled between blocks; returning true ends the run early. */
     using StopCheck = std::function<bool()>;
 
-    enum class Result { finished, stopped, readError };
+    enum class Result
+    {
+        finished,
+        stopped,
+        readError
+    };
 
     /** Feeds the file's chosen channels (0-based, -1 for silence) to inputs 0 and 1. */
     Result runFile (AudioFileInput&, const int (&channels)[2], const BlockCallback&,

@@ -8,8 +8,8 @@ const char* ReadEvent::kindName (Kind kind) noexcept
     switch (kind)
     {
         case Kind::dropout: return "dropout";
-        case Kind::jump:    return "jump";
-        case Kind::repeat:  return "repeat";
+        case Kind::jump: return "jump";
+        case Kind::repeat: return "repeat";
         case Kind::reverse: return "reverse";
     }
 
@@ -98,8 +98,7 @@ void ReadAnalysis::checkStep (const DecodedFrame& frame)
 
 void ReadAnalysis::checkAfterDropout (const DecodedFrame& frame, juce::int64 gap)
 {
-    const ReadEvent dropout { ReadEvent::Kind::dropout, last.timecode, last.sample, {}, backwards,
-                              frame.timecode, frame.sample };
+    const ReadEvent dropout { ReadEvent::Kind::dropout, last.timecode, last.sample, {}, backwards, frame.timecode, frame.sample };
     const auto& rate = last.rate;
 
     if (! rate.isKnown() || ! TimecodeArithmetic::isValid (last.timecode, rate))
@@ -127,7 +126,5 @@ void ReadAnalysis::checkAfterDropout (const DecodedFrame& frame, juce::int64 gap
     if ((double) gap > confirmation)
         events.push_back (dropout);
 
-    events.push_back ({ ReadEvent::Kind::jump, frame.timecode, frame.sample,
-                        TimecodeArithmetic::offset (last.timecode, direction * elapsedFrames, rate),
-                        backwards, {}, 0 });
+    events.push_back ({ ReadEvent::Kind::jump, frame.timecode, frame.sample, TimecodeArithmetic::offset (last.timecode, direction * elapsedFrames, rate), backwards, {}, 0 });
 }

@@ -9,27 +9,33 @@
 /** One frame as the processor reported it. */
 struct DecodedFrame
 {
-    juce::int64 sample = 0;     // end of the block in which the processor took the frame
+    juce::int64 sample = 0; // end of the block in which the processor took the frame
     Timecode timecode;
-    FrameRate rate;             // detected rate (0 until detected) and drop-frame flag
-    double level = 0.0;         // dBFS
+    FrameRate rate;     // detected rate (0 until detected) and drop-frame flag
+    double level = 0.0; // dBFS
     juce::uint32 userBits = 0;
-    std::optional<SmpteDate> date;  // where the frame's flags say its user bits hold one
-    juce::int64 endSample = -1;     // the frame's last sample, as the decoder placed it
-    bool reverse = false;           // played backwards
+    std::optional<SmpteDate> date; // where the frame's flags say its user bits hold one
+    juce::int64 endSample = -1;    // the frame's last sample, as the decoder placed it
+    bool reverse = false;          // played backwards
 };
 
 /** Something in the run of frames that a user would want to know about. */
 struct ReadEvent
 {
-    enum class Kind { dropout, jump, repeat, reverse };
+    enum class Kind
+    {
+        dropout,
+        jump,
+        repeat,
+        reverse
+    };
 
     Kind kind;
-    Timecode timecode;          // the frame where it happens; for a dropout the last one before it
+    Timecode timecode; // the frame where it happens; for a dropout the last one before it
     juce::int64 sample = 0;
-    Timecode expected;          // jump: the timecode that should have come
-    bool backwards = false;     // reverse: the direction from here on
-    Timecode resumeTimecode;    // dropout: the first frame after it
+    Timecode expected;       // jump: the timecode that should have come
+    bool backwards = false;  // reverse: the direction from here on
+    Timecode resumeTimecode; // dropout: the first frame after it
     juce::int64 resumeSample = 0;
 
     static const char* kindName (Kind) noexcept;

@@ -5,8 +5,7 @@
 void forEachDecodedFrame (const OfflineProcessorRun::Block& block, const std::function<void (const DecodedFrame&)>& onFrame)
 {
     for (const auto& f : block.frames)
-        onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame, f.pulledDown }, f.level,
-                   LtcUserBits::get (f.ltc), LtcUserBits::getDate (f.ltc, f.framesPerSecond), f.endSample, f.reverse });
+        onFrame ({ block.start + block.numSamples, f.timecode, { f.framesPerSecond, f.dropFrame, f.pulledDown }, f.level, LtcUserBits::get (f.ltc), LtcUserBits::getDate (f.ltc, f.framesPerSecond), f.endSample, f.reverse });
 }
 
 //==============================================================================
@@ -26,7 +25,7 @@ juce::String rateSummary (const FrameRate& rate)
         return rate.dropFrame ? "not detected (drop-frame flag set)" : "not detected";
 
     return (rate.usesDropFrame() ? juce::String (rate.framesPerSecond) : rate.toLabel()) + " fps"
-           + (rate.dropFrame ? " drop-frame" : " non-drop");
+        + (rate.dropFrame ? " drop-frame" : " non-drop");
 }
 
 // The slow rates as their real count (23.976, 29.97), the others as whole numbers.
@@ -155,31 +154,25 @@ void ReadReportWriter::end (const ReadAnalysis& analysis, const Placement& place
 
 void ReadReportWriter::endText (const ReadAnalysis& analysis, const Placement& placement)
 {
-    const auto line = [this] (const char* key, const juce::String& value)
-    {
+    const auto line = [this] (const char* key, const juce::String& value) {
         out << juce::String::formatted ("%-8s  ", key) << value << "\n";
     };
 
-    const auto at = [] (const Timecode& t, juce::int64 sample)
-    {
+    const auto at = [] (const Timecode& t, juce::int64 sample) {
         return t.toString() + "  sample " + juce::String (sample);
     };
 
     out << "\n";
     const auto rate = analysis.getLastFrame().rate;
 
-    const auto placementLines = [&]
-    {
+    const auto placementLines = [&] {
         if (placement.timeReference.has_value())
-            line ("bext", juce::String ((juce::int64) *placement.timeReference) + " samples"
-                          + (rate.isKnown() ? "  " + timecodeWithHundredths ((juce::int64) *placement.timeReference, rate, sampleRate)
-                                            : juce::String()));
+            line ("bext", juce::String ((juce::int64) *placement.timeReference) + " samples" + (rate.isKnown() ? "  " + timecodeWithHundredths ((juce::int64) *placement.timeReference, rate, sampleRate) : juce::String()));
         else
             line ("bext", "none");
 
         if (placement.start.found())
-            line ("start", juce::String (placement.start.samplesSinceMidnight) + " samples  "
-                           + timecodeWithHundredths (placement.start.samplesSinceMidnight, rate, sampleRate));
+            line ("start", juce::String (placement.start.samplesSinceMidnight) + " samples  " + timecodeWithHundredths (placement.start.samplesSinceMidnight, rate, sampleRate));
         else
             line ("start", "- (" + LtcFileStart::describe (placement.start.status) + ")");
 
@@ -233,17 +226,16 @@ namespace
 {
 juce::String jsonPlacement (const ReadReportWriter::Placement& placement, const FrameRate& rate, double sampleRate)
 {
-    const auto at = [&] (juce::int64 samples)
-    {
+    const auto at = [&] (juce::int64 samples) {
         return "{\"samples\":" + juce::String (samples) + ",\"timecode\":"
-             + (rate.isKnown() ? "\"" + timecodeWithHundredths (samples, rate, sampleRate) + "\"" : juce::String ("null")) + "}";
+            + (rate.isKnown() ? "\"" + timecodeWithHundredths (samples, rate, sampleRate) + "\"" : juce::String ("null")) + "}";
     };
 
     const auto offset = placement.offset();
     return ",\"bext\":" + (placement.timeReference.has_value() ? at ((juce::int64) *placement.timeReference) : juce::String ("null"))
-         + ",\"start\":" + (placement.start.found() ? at (placement.start.samplesSinceMidnight) : juce::String ("null"))
-         + (placement.start.found() ? juce::String() : ",\"startProblem\":" + jsonString (LtcFileStart::describe (placement.start.status)))
-         + ",\"bwfOffset\":" + (offset.has_value() ? juce::String (*offset) : juce::String ("null"));
+        + ",\"start\":" + (placement.start.found() ? at (placement.start.samplesSinceMidnight) : juce::String ("null"))
+        + (placement.start.found() ? juce::String() : ",\"startProblem\":" + jsonString (LtcFileStart::describe (placement.start.status)))
+        + ",\"bwfOffset\":" + (offset.has_value() ? juce::String (*offset) : juce::String ("null"));
 }
 
 juce::String jsonRate (const ReadAnalysis& analysis)
@@ -251,7 +243,7 @@ juce::String jsonRate (const ReadAnalysis& analysis)
     const bool any = analysis.getNumFrames() > 0;
     const auto& rate = analysis.getLastFrame().rate;
     return "{\"fps\":" + (rate.isKnown() && any ? juce::String (rate.framesPerSecond) : juce::String ("null"))
-         + ",\"dropFrame\":" + (any && rate.dropFrame ? "true" : "false") + "}";
+        + ",\"dropFrame\":" + (any && rate.dropFrame ? "true" : "false") + "}";
 }
 }
 
@@ -281,7 +273,8 @@ void ReadReportWriter::writeSummaryLine (std::ostream& out, bool json, const juc
 
     const auto offset = placement.offset();
     const auto offsetText = offset.has_value() ? signedNumber (*offset) + " samples" : juce::String ("-");
-    const auto rateText = ! any ? juce::String ("-") : rate.isKnown() ? rate.toString() + " fps" : juce::String ("unknown");
+    const auto rateText = ! any ? juce::String ("-") : rate.isKnown() ? rate.toString() + " fps"
+                                                                      : juce::String ("unknown");
 
     out << juce::String::formatted ("%-11s  %-11s  %-9s  %6d  %-16s  ",
                                     any ? analysis.getFirstFrame().timecode.toString().toRawUTF8() : "-",

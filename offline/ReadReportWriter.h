@@ -29,7 +29,7 @@ public:
         juce::String format;
         double sampleRate;
         int blockSize;
-        int channels[2];    // 1-based as the user names them, 0 when unused
+        int channels[2]; // 1-based as the user names them, 0 when unused
     };
 
     /** Where the file says it starts (its Broadcast WAV TimeReference) and where its LTC says. */

@@ -63,7 +63,7 @@ public:
     class Interface : public PluginUI
     {
     protected:
-        bool runsStandalone() const override                                   { return true; }
+        bool runsStandalone() const override { return true; }
         std::unique_ptr<juce::Component> createDeviceSettingsComponent() override { return nullptr; }
     };
 
@@ -75,8 +75,7 @@ LayoutPreview::LayoutPreview()
     : window (std::make_unique<Window>())
 {
     auto& ui = window->ui;
-    ui.onParameterSkipped = [this, &ui] (const juce::String& id, const juce::String& reason)
-    {
+    ui.onParameterSkipped = [this, &ui] (const juce::String& id, const juce::String& reason) {
         // Parameters are built right after their page, so the newest page is theirs.
         const auto pageNumber = ui.getNumPages();
         const auto* page = ui.getPage (pageNumber - 1);
@@ -123,8 +122,7 @@ juce::String LayoutPreview::load (const juce::File& layoutFile)
 
     // An empty file has no data block at all, and the C library may not be handed a null one.
     if (size > (size_t) std::numeric_limits<int>::max()
-         || (size > 0 && (std::memchr (bytes, 0, size) != nullptr
-                          || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))))
+        || (size > 0 && (std::memchr (bytes, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))))
         return name + " is not a layout: it is not UTF-8 text";
 
     if (auto error = build (juce::String::fromUTF8 (bytes, (int) size), layoutFile.getParentDirectory()); error.isNotEmpty())
@@ -199,7 +197,7 @@ std::vector<LayoutPreview::Page> LayoutPreview::renderPages (juce::Rectangle<int
     if (! (scale > 0.0f) || pixels > (double) maxPixelsPerPage)
     {
         error = "a page of " + juce::String (size.getWidth()) + " x " + juce::String (size.getHeight())
-              + " at scale " + juce::String (scale) + " is too large to draw";
+            + " at scale " + juce::String (scale) + " is too large to draw";
         return {};
     }
 

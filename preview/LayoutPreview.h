@@ -18,7 +18,7 @@ public:
     /** A parameter the builder left out, and why. */
     struct Skip
     {
-        int pageNumber = 0;                 // counted from 1
+        int pageNumber = 0; // counted from 1
         juce::String panelId, parameterId, reason;
     };
 
@@ -41,7 +41,7 @@ public:
     /** As load(), from the text of a layout whose files are looked for in this folder. */
     juce::String build (const juce::String& layoutText, const juce::File& resourceFolder);
 
-    const std::vector<Skip>& getSkipped() const noexcept  { return skipped; }
+    const std::vector<Skip>& getSkipped() const noexcept { return skipped; }
     PluginUI& getInterface() noexcept;
 
     /** The size of the layout as its Product gives it. */

@@ -61,8 +61,7 @@ juce::String parse (const juce::StringArray& arguments, Arguments& result)
             return {};
         }
 
-        const auto optionValue = [&] (const char* option, juce::String& value)
-        {
+        const auto optionValue = [&] (const char* option, juce::String& value) {
             if (argument == option)
             {
                 value = i + 1 < arguments.size() ? arguments[++i] : juce::String();

@@ -3,11 +3,11 @@
 #include <cstring>
 
 // Defined by the files that the build writes from resources/ (see resources/CMakeLists.txt).
-#define TICKLANE_ASSET(symbol)                     \
-    namespace ticklane_assets                      \
-    {                                              \
-    extern const unsigned char symbol[];           \
-    extern const int symbol##_size;                \
+#define TICKLANE_ASSET(symbol)           \
+    namespace ticklane_assets            \
+    {                                    \
+    extern const unsigned char symbol[]; \
+    extern const int symbol##_size;      \
     }
 
 TICKLANE_ASSET (MainUI_xml)
@@ -33,12 +33,12 @@ Asset findAsset (const char* name)
 
     switch (EmbeddedAssets::hashResourceName (name))
     {
-        case EmbeddedAssets::hashResourceName ("MainUI_xml"):           return { "MainUI_xml", MainUI_xml, MainUI_xml_size };
-        case EmbeddedAssets::hashResourceName ("help_htm"):             return { "help_htm", help_htm, help_htm_size };
-        case EmbeddedAssets::hashResourceName ("LCD7segment_ttf"):      return { "LCD7segment_ttf", LCD7segment_ttf, LCD7segment_ttf_size };
+        case EmbeddedAssets::hashResourceName ("MainUI_xml"): return { "MainUI_xml", MainUI_xml, MainUI_xml_size };
+        case EmbeddedAssets::hashResourceName ("help_htm"): return { "help_htm", help_htm, help_htm_size };
+        case EmbeddedAssets::hashResourceName ("LCD7segment_ttf"): return { "LCD7segment_ttf", LCD7segment_ttf, LCD7segment_ttf_size };
         case EmbeddedAssets::hashResourceName ("logo_Zel_680x219_png"): return { "logo_Zel_680x219_png", logo_Zel_680x219_png, logo_Zel_680x219_png_size };
-        case EmbeddedAssets::hashResourceName ("icon_1024_png"):        return { "icon_1024_png", icon_1024_png, icon_1024_png_size };
-        default:                                                        return { nullptr, nullptr, 0 };
+        case EmbeddedAssets::hashResourceName ("icon_1024_png"): return { "icon_1024_png", icon_1024_png, icon_1024_png_size };
+        default: return { nullptr, nullptr, 0 };
     }
 }
 } // namespace

@@ -7,26 +7,26 @@ namespace ZelStandalone
 
 namespace
 {
-    const char* const helpText =
-        "Usage: ticklane [--help | --version]\n"
-        "\n"
-        "Ticklane generates SMPTE linear timecode (LTC) on an audio output, reads LTC from an\n"
-        "audio input and sends the decoded timecode on as MIDI Time Code. It opens its own\n"
-        "window; the devices, the frame rate and the start offset are chosen there.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     show this help and exit\n"
-        "      --version  show the version and exit\n"
-        "\n"
-        "Any other argument is ignored.\n"
-        "\n"
-        "Files:\n"
-        "  ~/.config/Ticklane/Ticklane.settings   window position and audio/MIDI devices\n"
-        "  ~/.config/Quillmarsh/Ticklane/         engine settings and the crash log\n"
-        "\n"
-        "Examples:\n"
-        "  ticklane              start the application\n"
-        "  ticklane --version    print the version, e.g. for a bug report\n";
+const char* const helpText =
+    "Usage: ticklane [--help | --version]\n"
+    "\n"
+    "Ticklane generates SMPTE linear timecode (LTC) on an audio output, reads LTC from an\n"
+    "audio input and sends the decoded timecode on as MIDI Time Code. It opens its own\n"
+    "window; the devices, the frame rate and the start offset are chosen there.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Any other argument is ignored.\n"
+    "\n"
+    "Files:\n"
+    "  ~/.config/Ticklane/Ticklane.settings   window position and audio/MIDI devices\n"
+    "  ~/.config/Quillmarsh/Ticklane/         engine settings and the crash log\n"
+    "\n"
+    "Examples:\n"
+    "  ticklane              start the application\n"
+    "  ticklane --version    print the version, e.g. for a bug report\n";
 }
 
 std::optional<int> answerInformationalOptions (int argc, const char* const* argv, std::ostream& out)
@@ -44,7 +44,8 @@ std::optional<int> answerInformationalOptions (int argc, const char* const* argv
 
         if (std::strcmp (argv[i], "--version") == 0)
         {
-            out << JUCE_APPLICATION_NAME_STRING " " JUCE_APPLICATION_VERSION_STRING "\n" << std::flush;
+            out << JUCE_APPLICATION_NAME_STRING " " JUCE_APPLICATION_VERSION_STRING "\n"
+                << std::flush;
             return out.good() ? 0 : 1;
         }
     }

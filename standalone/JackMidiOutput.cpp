@@ -2,10 +2,10 @@
 
 #if JUCE_LINUX
 
-#include <jack/jack.h>
-#include <jack/midiport.h>
+    #include <jack/jack.h>
+    #include <jack/midiport.h>
 
-#include <dlfcn.h>
+    #include <dlfcn.h>
 
 namespace ZelStandalone
 {
@@ -38,8 +38,7 @@ struct JackMidiOutput::Api
 
     static const Api& get()
     {
-        static const Api api = []
-        {
+        static const Api api = [] {
             Api a;
             auto* library = dlopen ("libjack.so.0", RTLD_LAZY);
 
@@ -49,8 +48,7 @@ struct JackMidiOutput::Api
             if (library == nullptr)
                 return a;
 
-            auto find = [library] (auto& function, const char* name)
-            {
+            auto find = [library] (auto& function, const char* name) {
                 function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (dlsym (library, name));
             };
 

@@ -4,10 +4,10 @@
 
 #if JUCE_LINUX
 
-#include "MidiEventQueue.h"
+    #include "MidiEventQueue.h"
 
-#include <atomic>
-#include <memory>
+    #include <atomic>
+    #include <memory>
 
 namespace ZelStandalone
 {
@@ -39,7 +39,7 @@ public:
     ~JackMidiOutput();
 
     /** False once the JACK server has shut the client down; it then only waits to be closed. */
-    bool isAlive() const noexcept                 { return alive.load(); }
+    bool isAlive() const noexcept { return alive.load(); }
 
     /** Audio thread of the audio client, inside its JACK process callback: queues the
         block's messages for the next cycle. Allocates, locks and waits for nothing.
@@ -47,7 +47,7 @@ public:
     void pushBlock (const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Messages that found no room, in the queue or in the port's buffer. */
-    int getNumDropped() const noexcept            { return numDropped.load(); }
+    int getNumDropped() const noexcept { return numDropped.load(); }
 
     struct Api;
     struct Client;

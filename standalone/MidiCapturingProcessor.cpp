@@ -33,7 +33,7 @@ MidiCapturingProcessor::MidiCapturingProcessor (juce::AudioProcessor& processorT
 {
 }
 
-const juce::String MidiCapturingProcessor::getName() const   { return inner.getName(); }
+const juce::String MidiCapturingProcessor::getName() const { return inner.getName(); }
 
 void MidiCapturingProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -44,8 +44,8 @@ void MidiCapturingProcessor::prepareToPlay (double sampleRate, int maximumExpect
     inner.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
-void MidiCapturingProcessor::releaseResources()   { inner.releaseResources(); }
-void MidiCapturingProcessor::reset()              { inner.reset(); }
+void MidiCapturingProcessor::releaseResources() { inner.releaseResources(); }
+void MidiCapturingProcessor::reset() { inner.reset(); }
 
 template <typename Sample>
 void MidiCapturingProcessor::play (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi)
@@ -86,14 +86,14 @@ bool MidiCapturingProcessor::isBusesLayoutSupported (const BusesLayout& layout) 
     return inner.checkBusesLayoutSupported (layout);
 }
 
-double MidiCapturingProcessor::getTailLengthSeconds() const   { return inner.getTailLengthSeconds(); }
-bool MidiCapturingProcessor::acceptsMidi() const              { return inner.acceptsMidi(); }
-bool MidiCapturingProcessor::producesMidi() const             { return inner.producesMidi(); }
-bool MidiCapturingProcessor::isMidiEffect() const             { return inner.isMidiEffect(); }
+double MidiCapturingProcessor::getTailLengthSeconds() const { return inner.getTailLengthSeconds(); }
+bool MidiCapturingProcessor::acceptsMidi() const { return inner.acceptsMidi(); }
+bool MidiCapturingProcessor::producesMidi() const { return inner.producesMidi(); }
+bool MidiCapturingProcessor::isMidiEffect() const { return inner.isMidiEffect(); }
 
-int MidiCapturingProcessor::getNumPrograms()                  { return juce::jmax (1, inner.getNumPrograms()); }
-int MidiCapturingProcessor::getCurrentProgram()               { return inner.getCurrentProgram(); }
-void MidiCapturingProcessor::setCurrentProgram (int index)    { inner.setCurrentProgram (index); }
+int MidiCapturingProcessor::getNumPrograms() { return juce::jmax (1, inner.getNumPrograms()); }
+int MidiCapturingProcessor::getCurrentProgram() { return inner.getCurrentProgram(); }
+void MidiCapturingProcessor::setCurrentProgram (int index) { inner.setCurrentProgram (index); }
 
 const juce::String MidiCapturingProcessor::getProgramName (int index)
 {

@@ -29,7 +29,7 @@ public:
     /** Both must outlive this object. */
     MidiCapturingProcessor (juce::AudioProcessor& processorToPlay, Listener& listenerToUse);
 
-    juce::AudioProcessor& getPlayedProcessor() const noexcept   { return inner; }
+    juce::AudioProcessor& getPlayedProcessor() const noexcept { return inner; }
 
     //==============================================================================
     const juce::String getName() const override;
@@ -48,8 +48,8 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
 
-    juce::AudioProcessorEditor* createEditor() override      { return nullptr; }
-    bool hasEditor() const override                           { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
 
     int getNumPrograms() override;
     int getCurrentProgram() override;

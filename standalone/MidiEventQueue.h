@@ -46,7 +46,7 @@ public:
     /** Consumer side: drops everything queued so far; returns how many events that was. */
     int clear() noexcept;
 
-    int getCapacity() const noexcept    { return (int) events.size(); }
+    int getCapacity() const noexcept { return (int) events.size(); }
 
 private:
     std::vector<TimedMidiEvent> events;

@@ -3,11 +3,11 @@
 #include <juce_events/juce_events.h>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <atomic>
- #include <cerrno>
- #include <csignal>
- #include <fcntl.h>
- #include <unistd.h>
+    #include <atomic>
+    #include <cerrno>
+    #include <csignal>
+    #include <fcntl.h>
+    #include <unistd.h>
 #endif
 
 namespace ZelStandalone
@@ -17,24 +17,24 @@ namespace ZelStandalone
 
 namespace
 {
-    // The handler may only touch lock-free atomics and call async-signal-safe functions, so it
-    // does no more than poke the message loop through a pipe.
-    std::atomic<int> signalPipeWriteEnd { -1 };
-    struct sigaction previousActions[2];
-    constexpr int quitSignals[] = { SIGINT, SIGTERM };
+// The handler may only touch lock-free atomics and call async-signal-safe functions, so it
+// does no more than poke the message loop through a pipe.
+std::atomic<int> signalPipeWriteEnd { -1 };
+struct sigaction previousActions[2];
+constexpr int quitSignals[] = { SIGINT, SIGTERM };
 
-    extern "C" void handleQuitSignal (int)
+extern "C" void handleQuitSignal (int)
+{
+    const auto savedErrno = errno;
+
+    if (const auto fd = signalPipeWriteEnd.load(); fd >= 0)
     {
-        const auto savedErrno = errno;
-
-        if (const auto fd = signalPipeWriteEnd.load(); fd >= 0)
-        {
-            const char byte = 1;
-            [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
-        }
-
-        errno = savedErrno;
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
     }
+
+    errno = savedErrno;
+}
 }
 
 QuitSignals::QuitSignals (std::function<void()> onQuitRequest)
@@ -48,10 +48,11 @@ QuitSignals::QuitSignals (std::function<void()> onQuitRequest)
         return;
     }
 
-    juce::LinuxEventLoop::registerFdCallback (pipeEnds[0], [this] (int fd)
-    {
+    juce::LinuxEventLoop::registerFdCallback (pipeEnds[0], [this] (int fd) {
         char bytes[16];
-        while (::read (fd, bytes, sizeof (bytes)) > 0) {}
+        while (::read (fd, bytes, sizeof (bytes)) > 0)
+        {
+        }
 
         if (onQuit != nullptr)
             onQuit();
@@ -59,7 +60,9 @@ QuitSignals::QuitSignals (std::function<void()> onQuitRequest)
 
     signalPipeWriteEnd.store (pipeEnds[1]);
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = handleQuitSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -84,7 +87,9 @@ QuitSignals::~QuitSignals()
 
 #else
 
-QuitSignals::QuitSignals (std::function<void()> onQuitRequest) : onQuit (std::move (onQuitRequest)) {}
+QuitSignals::QuitSignals (std::function<void()> onQuitRequest) : onQuit (std::move (onQuitRequest))
+{
+}
 QuitSignals::~QuitSignals() = default;
 
 #endif

@@ -8,7 +8,7 @@ namespace ZelStandalone
 
 namespace
 {
-    const juce::String applicationName ("Ticklane");
+const juce::String applicationName ("Ticklane");
 }
 
 //==============================================================================
@@ -69,8 +69,7 @@ void StandaloneFilterApp::initialise (const juce::String&)
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
 
-    quitSignals = std::make_unique<QuitSignals> ([]
-    {
+    quitSignals = std::make_unique<QuitSignals> ([] {
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->systemRequestedQuit();
     });
@@ -103,8 +102,7 @@ void StandaloneFilterApp::systemRequestedQuit()
                 component->exitModalState (0);
 
         // The dismissed components go away asynchronously; ask again once they have.
-        juce::Timer::callAfterDelay (100, []
-        {
+        juce::Timer::callAfterDelay (100, [] {
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->systemRequestedQuit();
         });

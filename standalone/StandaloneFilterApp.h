@@ -19,19 +19,19 @@ public:
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override                    { return true; }
-    void anotherInstanceStarted (const juce::String&) override    {}
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void systemRequestedQuit() override;
 
-    void memoryWarningReceived() override                         {}
-    bool backButtonPressed() override                             { return false; }
+    void memoryWarningReceived() override {}
+    bool backButtonPressed() override { return false; }
 
     virtual StandaloneFilterWindow* createWindow();
 
-    StandaloneFilterWindow* getMainWindow() const noexcept        { return mainWindow.get(); }
+    StandaloneFilterWindow* getMainWindow() const noexcept { return mainWindow.get(); }
     juce::ApplicationProperties& getApplicationProperties() noexcept { return appProperties; }
 
     /** Where the shell keeps its settings: the "Ticklane" folder in the user's application-data

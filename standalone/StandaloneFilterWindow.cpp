@@ -7,9 +7,9 @@ namespace ZelStandalone
 
 namespace SettingsKeys
 {
-    static constexpr const char* windowX = "windowX";
-    static constexpr const char* windowY = "windowY";
-    static constexpr int notStored = -100;
+static constexpr const char* windowX = "windowX";
+static constexpr const char* windowY = "windowY";
+static constexpr int notStored = -100;
 }
 
 //==============================================================================
@@ -30,8 +30,7 @@ StandaloneFilterWindow::StandaloneFilterWindow (const juce::String& title,
     holder = std::make_unique<StandalonePluginHolder> (settingsToUse, preferredDefaultDeviceName,
                                                        channels, std::move (factory));
 
-    PluginUI::setDeviceSettingsFactory ([]() -> std::unique_ptr<juce::Component>
-    {
+    PluginUI::setDeviceSettingsFactory ([]() -> std::unique_ptr<juce::Component> {
         if (auto* running = StandalonePluginHolder::getInstance())
             return running->createSettingsComponent();
 

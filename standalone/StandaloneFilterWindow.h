@@ -24,7 +24,7 @@ public:
     void resized() override;
     void closeButtonPressed() override;
 
-    virtual StandalonePluginHolder* getHolder() const noexcept   { return holder.get(); }
+    virtual StandalonePluginHolder* getHolder() const noexcept { return holder.get(); }
 
     //==============================================================================
     /** Holds the editor and keeps its own size, and so the window's, equal to the editor's. */
@@ -37,7 +37,7 @@ public:
 
         void resized() override;
 
-        juce::AudioProcessorEditor* getEditor() const noexcept   { return editor.get(); }
+        juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
 
     private:
         void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;

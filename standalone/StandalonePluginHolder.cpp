@@ -8,9 +8,9 @@ namespace ZelStandalone
 
 namespace SettingsKeys
 {
-    static constexpr const char* audioSetup = "audioSetup";
-    static constexpr const char* shouldMuteInput = "shouldMuteInput";
-    static constexpr const char* filterState = "filterState";
+static constexpr const char* audioSetup = "audioSetup";
+static constexpr const char* shouldMuteInput = "shouldMuteInput";
+static constexpr const char* filterState = "filterState";
 }
 
 //==============================================================================
@@ -55,9 +55,9 @@ StandalonePluginHolder::~StandalonePluginHolder()
     midiSender.stop();
     midiSender.setMidiOutput (nullptr);
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     jackMidiOutput = nullptr;
-   #endif
+#endif
 }
 
 //==============================================================================
@@ -211,7 +211,7 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
         // A device that delivers more than it announced gets no inputs at all rather than a read
         // past the end of the silent buffer; the player then hands the processor silence too.
         const auto fits = numInputChannels <= silentInputs.getNumChannels()
-                       && numSamples <= silentInputs.getNumSamples();
+            && numSamples <= silentInputs.getNumSamples();
 
         inputChannelData = fits ? silentInputs.getArrayOfReadPointers() : nullptr;
         numInputChannels = fits ? numInputChannels : 0;
@@ -242,9 +242,9 @@ void StandalonePluginHolder::audioDeviceStopped()
 {
     // What is queued keeps its due times: when the device only stops to change the MIDI
     // output, it leaves on the old port or the new one, never twice and never late.
-   #if JUCE_LINUX
+#if JUCE_LINUX
     jackMidiFeed = nullptr;
-   #endif
+#endif
 
     player.audioDeviceStopped();
     silentInputs.setSize (0, 0);
@@ -258,12 +258,12 @@ void StandalonePluginHolder::blockMidiProduced (const juce::MidiBuffer& midi, in
                           deviceSampleRate.load (std::memory_order_relaxed),
                           deviceBlockSize.load (std::memory_order_relaxed));
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
         jack->pushBlock (midi, numSamples);
-   #else
+#else
     juce::ignoreUnused (numSamples);
-   #endif
+#endif
 }
 
 void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -272,10 +272,10 @@ void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
     // while no audio runs.
     routeMidiOutput();
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     if (jackMidiFeed.load() == nullptr)
         updateJackMidiOutput (deviceManager.getCurrentAudioDevice(), false);
-   #endif
+#endif
 }
 
 void StandalonePluginHolder::routeMidiOutput()
@@ -285,7 +285,7 @@ void StandalonePluginHolder::routeMidiOutput()
 
 void StandalonePluginHolder::updateJackMidiOutput (juce::AudioIODevice* device, bool feedFromAudioThread)
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     // Called only while no audio thread writes to the port.
     const auto onJack = device != nullptr && device->getTypeName() == "JACK";
 
@@ -297,11 +297,10 @@ void StandalonePluginHolder::updateJackMidiOutput (juce::AudioIODevice* device, 
 
     if (feedFromAudioThread)
         jackMidiFeed = onJack ? jackMidiOutput.get() : nullptr;
-   #else
+#else
     juce::ignoreUnused (device, feedFromAudioThread);
-   #endif
+#endif
 }
-
 
 void StandalonePluginHolder::valueChanged (juce::Value& value)
 {

@@ -70,15 +70,15 @@ public:
                                 const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
 
     //==============================================================================
-    juce::AudioProcessor* getProcessor() const noexcept      { return processor.get(); }
-    juce::AudioDeviceManager& getDeviceManager() noexcept    { return deviceManager; }
-    juce::Value& getMuteInputValue() noexcept                { return muteInputValue; }
-    bool isInputMuted() const noexcept                       { return inputMuted.load(); }
-    bool hasPotentialFeedbackLoop() const noexcept           { return potentialFeedbackLoop; }
-    juce::PropertySet* getSettings() const noexcept          { return settings; }
+    juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    juce::Value& getMuteInputValue() noexcept { return muteInputValue; }
+    bool isInputMuted() const noexcept { return inputMuted.load(); }
+    bool hasPotentialFeedbackLoop() const noexcept { return potentialFeedbackLoop; }
+    juce::PropertySet* getSettings() const noexcept { return settings; }
 
     /** The thread that sends the processor's MIDI to the MIDI output at its due times. */
-    TimedMidiSender& getMidiSender() noexcept                { return midiSender; }
+    TimedMidiSender& getMidiSender() noexcept { return midiSender; }
 
     /** The short name of the JACK MIDI port that carries the processor's MIDI while the audio
         runs on JACK.
@@ -154,14 +154,14 @@ private:
     std::optional<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
 
     TimedMidiSender midiSender;
-    TimedMidiSender::Clock::time_point blockStartTime;    // audio thread only
+    TimedMidiSender::Clock::time_point blockStartTime; // audio thread only
     std::atomic<double> deviceSampleRate { 0.0 };
     std::atomic<int> deviceBlockSize { 0 };
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     std::unique_ptr<JackMidiOutput> jackMidiOutput;
-    std::atomic<JackMidiOutput*> jackMidiFeed { nullptr };  // what the audio thread writes to
-   #endif
+    std::atomic<JackMidiOutput*> jackMidiFeed { nullptr }; // what the audio thread writes to
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
 };

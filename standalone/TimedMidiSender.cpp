@@ -3,8 +3,8 @@
 #include <cmath>
 
 #if ! JUCE_WINDOWS
- #include <pthread.h>
- #include <sched.h>
+    #include <pthread.h>
+    #include <sched.h>
 #endif
 
 namespace ZelStandalone
@@ -96,14 +96,14 @@ void TimedMidiSender::pushBlock (const juce::MidiBuffer& midi,
 //==============================================================================
 void TimedMidiSender::run()
 {
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     // Where the system grants it (as it does to the audio threads of a studio machine), the
     // lowest real-time priority keeps busy ordinary threads from delaying a due message. The
     // thread sleeps between messages, so it takes nothing from them; refused, it runs as is.
     sched_param param {};
     param.sched_priority = sched_get_priority_min (SCHED_FIFO);
     pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
-   #endif
+#endif
 
     while (! stopRequested.load (std::memory_order_relaxed))
     {

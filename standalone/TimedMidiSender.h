@@ -50,7 +50,7 @@ public:
     */
     void stop();
 
-    bool isRunning() const noexcept         { return thread.joinable(); }
+    bool isRunning() const noexcept { return thread.joinable(); }
 
     /** Routes everything sent from now on; returns once a send to the previous sink (if one
         is under way) has finished, so the previous sink may then be destroyed. Null sends
@@ -72,12 +72,12 @@ public:
 
     //==============================================================================
     /** Counters for tests and diagnostics; each only grows. */
-    int getNumQueued() const noexcept      { return numQueued.load(); }
-    int getNumSent() const noexcept        { return numSent.load(); }
-    int getNumUnrouted() const noexcept    { return numUnrouted.load(); }
-    int getNumOverflowed() const noexcept  { return numOverflowed.load(); }
-    int getNumStale() const noexcept       { return numStale.load(); }
-    int getNumDiscarded() const noexcept   { return numDiscarded.load(); }
+    int getNumQueued() const noexcept { return numQueued.load(); }
+    int getNumSent() const noexcept { return numSent.load(); }
+    int getNumUnrouted() const noexcept { return numUnrouted.load(); }
+    int getNumOverflowed() const noexcept { return numOverflowed.load(); }
+    int getNumStale() const noexcept { return numStale.load(); }
+    int getNumDiscarded() const noexcept { return numDiscarded.load(); }
 
     static constexpr std::chrono::nanoseconds staleLimitFloor { std::chrono::milliseconds (5) };
 
@@ -104,7 +104,7 @@ private:
     std::atomic<juce::int64> staleAfterNs { staleLimitFloor.count() };
 
     std::atomic<int> numQueued { 0 }, numSent { 0 }, numUnrouted { 0 },
-                     numOverflowed { 0 }, numStale { 0 }, numDiscarded { 0 };
+        numOverflowed { 0 }, numStale { 0 }, numDiscarded { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (TimedMidiSender)
 };

@@ -47,8 +47,7 @@ juce::String characterFromCode (const juce::String& digits)
 
 bool isFontInstalled (const juce::String& face)
 {
-    static const auto installed = []
-    {
+    static const auto installed = [] {
         const auto names = juce::Font::findAllTypefaceNames();
         return std::set<juce::String> (names.begin(), names.end());
     }();
@@ -104,7 +103,12 @@ juce::String HtmlRunReader::toResourceName (const juce::String& fileName)
 //==============================================================================
 HtmlRunReader::Document HtmlRunReader::read (const juce::String& markup)
 {
-    enum class State { text, tag, entity };
+    enum class State
+    {
+        text,
+        tag,
+        entity
+    };
 
     Document document;
     auto state = State::text;
@@ -220,22 +224,49 @@ void HtmlRunReader::handleTag (Document& document, const juce::String& tag)
 {
     using juce::Font;
 
-    const auto lineFeed = [&] (const char* text)
-    {
+    const auto lineFeed = [&] (const char* text) {
         insert (document, text);
         lastAccepted = '\n';
     };
 
-    if (tag == "br" || tag.startsWith ("br "))                 lineFeed ("\n");
-    else if (tag == "i" || tag == "em")                         { styleFlags |= Font::italic; apply(); }
-    else if (tag == "/i" || tag == "/em")                       { styleFlags ^= Font::italic; apply(); }
-    else if (tag == "b" || tag == "strong")                     { styleFlags |= Font::bold; apply(); }
-    else if (tag == "/b" || tag == "/strong")                   { styleFlags ^= Font::bold; apply(); }
-    else if (tag == "u")                                        { styleFlags |= Font::underlined; apply(); }
-    else if (tag == "/u")                                       { styleFlags ^= Font::underlined; apply(); }
-    else if (tag.startsWith ("a "))                             startLink (tag);
-    else if (tag == "/a")                                       endLink (document);
-    else if (tag.startsWith ("font "))                          handleFont (tag);
+    if (tag == "br" || tag.startsWith ("br "))
+        lineFeed ("\n");
+    else if (tag == "i" || tag == "em")
+    {
+        styleFlags |= Font::italic;
+        apply();
+    }
+    else if (tag == "/i" || tag == "/em")
+    {
+        styleFlags ^= Font::italic;
+        apply();
+    }
+    else if (tag == "b" || tag == "strong")
+    {
+        styleFlags |= Font::bold;
+        apply();
+    }
+    else if (tag == "/b" || tag == "/strong")
+    {
+        styleFlags ^= Font::bold;
+        apply();
+    }
+    else if (tag == "u")
+    {
+        styleFlags |= Font::underlined;
+        apply();
+    }
+    else if (tag == "/u")
+    {
+        styleFlags ^= Font::underlined;
+        apply();
+    }
+    else if (tag.startsWith ("a "))
+        startLink (tag);
+    else if (tag == "/a")
+        endLink (document);
+    else if (tag.startsWith ("font "))
+        handleFont (tag);
     else if (tag == "/font")
     {
         fontFace = savedFontFace;
@@ -250,9 +281,15 @@ void HtmlRunReader::handleTag (Document& document, const juce::String& tag)
         fontSize *= (tag == "small" ? 0.75f : 1.25f);
         apply();
     }
-    else if (tag == "/small" || tag == "/big")                  { fontSize = savedFontSize; apply(); }
-    else if (tag.startsWith ("li"))                             insert (document, "\n  - ");
-    else if (tag.startsWith ("/ul") || tag.startsWith ("/ol"))  lineFeed ("\n");
+    else if (tag == "/small" || tag == "/big")
+    {
+        fontSize = savedFontSize;
+        apply();
+    }
+    else if (tag.startsWith ("li"))
+        insert (document, "\n  - ");
+    else if (tag.startsWith ("/ul") || tag.startsWith ("/ol"))
+        lineFeed ("\n");
     else if (tag.startsWith ("h") && tag.containsAnyOf ("1234"))
     {
         savedFontSize = fontSize;
@@ -265,7 +302,8 @@ void HtmlRunReader::handleTag (Document& document, const juce::String& tag)
         apply();
         lineFeed ("\n\n");
     }
-    else if (tag == "p" || tag.startsWith ("p ") || tag == "/p") lineFeed ("\n");
+    else if (tag == "p" || tag.startsWith ("p ") || tag == "/p")
+        lineFeed ("\n");
     else if (tag.startsWith ("span "))
     {
         if (tag.contains ("style"))
@@ -305,14 +343,22 @@ void HtmlRunReader::handleTag (Document& document, const juce::String& tag)
 
 void HtmlRunReader::handleEntity (Document& document, const juce::String& name)
 {
-    if (name == "nbsp")             insert (document, " ");
-    else if (name == "amp")         insert (document, "&");
-    else if (name == "quot")        insert (document, "\"");
-    else if (name == "lt")          insert (document, "<");
-    else if (name == "gt")          insert (document, ">");
-    else if (name == "laquo")       insert (document, juce::String::charToString (0xab));
-    else if (name == "raquo")       insert (document, juce::String::charToString (0xbb));
-    else if (name.startsWithChar ('#')) insert (document, characterFromCode (name.substring (1)));
+    if (name == "nbsp")
+        insert (document, " ");
+    else if (name == "amp")
+        insert (document, "&");
+    else if (name == "quot")
+        insert (document, "\"");
+    else if (name == "lt")
+        insert (document, "<");
+    else if (name == "gt")
+        insert (document, ">");
+    else if (name == "laquo")
+        insert (document, juce::String::charToString (0xab));
+    else if (name == "raquo")
+        insert (document, juce::String::charToString (0xbb));
+    else if (name.startsWithChar ('#'))
+        insert (document, characterFromCode (name.substring (1)));
 }
 
 void HtmlRunReader::handleFont (const juce::String& tag)

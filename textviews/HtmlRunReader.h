@@ -22,9 +22,9 @@ public:
         juce::String text;
         juce::String fontFace;
         float fontSize = 0.0f;
-        int styleFlags = 0;         // juce::Font::bold | italic | underlined
+        int styleFlags = 0; // juce::Font::bold | italic | underlined
         juce::Colour colour;
-        juce::String linkTarget;    // the link being read while the run was inserted, if any
+        juce::String linkTarget; // the link being read while the run was inserted, if any
     };
 
     /** A picture placed in the text. The line feeds that make room for it follow as a run. */
@@ -33,14 +33,14 @@ public:
         juce::Image image;
         int width = 0;
         int height = 0;
-        float fontHeight = 0.0f;    // of the font in force, which places the picture
-        int characterIndex = 0;     // where the picture sits in the text
+        float fontHeight = 0.0f; // of the font in force, which places the picture
+        int characterIndex = 0;  // where the picture sits in the text
     };
 
     struct Link
     {
         juce::String target;
-        juce::Range<int> range;     // characters, start inclusive, end exclusive
+        juce::Range<int> range; // characters, start inclusive, end exclusive
 
         bool operator== (const Link& other) const { return target == other.target && range == other.range; }
     };
@@ -69,16 +69,16 @@ public:
     void resetStyle();
 
     /** Counts characters from zero again, as for an emptied editor. */
-    void restartCount() noexcept                { characterCount = 0; }
+    void restartCount() noexcept { characterCount = 0; }
 
     /** Reads markup, continuing from the style and character count the last call left. */
     Document read (const juce::String& markup);
 
     //==============================================================================
-    int getCharacterCount() const noexcept      { return characterCount; }
-    juce::String getFontFace() const            { return fontFace; }
-    float getFontSize() const noexcept          { return fontSize; }
-    int getStyleFlags() const noexcept          { return styleFlags; }
+    int getCharacterCount() const noexcept { return characterCount; }
+    juce::String getFontFace() const { return fontFace; }
+    float getFontSize() const noexcept { return fontSize; }
+    int getStyleFlags() const noexcept { return styleFlags; }
     juce::Colour getTextColour() const noexcept { return textColour; }
 
     /** The colour new text takes: the text colour, or the link colour inside a link. */

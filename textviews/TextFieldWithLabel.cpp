@@ -18,8 +18,7 @@ TextFieldWithLabel::TextFieldWithLabel (const juce::String& id, const juce::Stri
     editor->setBounds (labelWidth, 0, editorWidth, height);
     editor->setFont (font);
     editor->setScrollbarsShown (false);
-    editor->onTextChange = [this]
-    {
+    editor->onTextChange = [this] {
         if (onTextChange)
             onTextChange (editor->getText());
     };

@@ -11,8 +11,8 @@ public:
     TextFieldWithLabel (const juce::String& id, const juce::String& labelText, const juce::String& initialText,
                         int labelWidth, int editorWidth, int height);
 
-    juce::Label& getLabel() noexcept            { return *label; }
-    juce::TextEditor& getEditor() noexcept      { return *editor; }
+    juce::Label& getLabel() noexcept { return *label; }
+    juce::TextEditor& getEditor() noexcept { return *editor; }
 
     std::function<void (const juce::String&)> onTextChange;
     std::function<void()> onReturnKey, onEscapeKey, onFocusLost;

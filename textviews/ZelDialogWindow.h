@@ -41,19 +41,19 @@ public:
     void setMessage (const juce::String& newMessage);
     void setDialogType (int newType);
     void setBackgroundColour (juce::Colour newColour);
-    void setDraggable (bool shouldBeDraggable) noexcept  { draggable = shouldBeDraggable; }
+    void setDraggable (bool shouldBeDraggable) noexcept { draggable = shouldBeDraggable; }
     void setCancelButtonVisible (bool shouldBeVisible);
 
-    const juce::String& getTitle() const noexcept        { return title; }
-    const juce::String& getMessage() const noexcept      { return message; }
-    int getDialogType() const noexcept                   { return dialogType; }
-    juce::Colour getBackgroundColour() const noexcept    { return backgroundColour; }
-    bool isDraggable() const noexcept                    { return draggable; }
-    float getAnimationValue() const noexcept             { return animationValue; }
-    float getAnimationStep() const noexcept              { return animationStep; }
+    const juce::String& getTitle() const noexcept { return title; }
+    const juce::String& getMessage() const noexcept { return message; }
+    int getDialogType() const noexcept { return dialogType; }
+    juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
+    bool isDraggable() const noexcept { return draggable; }
+    float getAnimationValue() const noexcept { return animationValue; }
+    float getAnimationStep() const noexcept { return animationStep; }
 
-    SquareButton& getOkButton() noexcept                 { return okButton; }
-    SquareButton& getCancelButton() noexcept             { return cancelButton; }
+    SquareButton& getOkButton() noexcept { return okButton; }
+    SquareButton& getCancelButton() noexcept { return cancelButton; }
 
     /** Shows the dialog in front with the keyboard focus and restarts its animation, which
         advances once per tick of the given interval.

@@ -39,7 +39,7 @@ public:
     /** Touch-screen behaviour: dragging anywhere scrolls the text and selects nothing. */
     void setMobileStyle (bool shouldUseMobileStyle);
 
-    juce::TextEditor& getTextEditor() noexcept          { return *textEditor; }
+    juce::TextEditor& getTextEditor() noexcept { return *textEditor; }
 
     //==============================================================================
     /** The links of the text, in document order. */
@@ -48,12 +48,12 @@ public:
     /** The target of the link at a point of this view, or an empty string. */
     juce::String getLinkTargetAt (juce::Point<int> positionInView) const;
 
-    int getContentHeight() const noexcept               { return contentHeight; }
-    int getNumImages() const noexcept                   { return images.size(); }
-    juce::ImageComponent* getImage (int index) const    { return images[index]; }
+    int getContentHeight() const noexcept { return contentHeight; }
+    int getNumImages() const noexcept { return images.size(); }
+    juce::ImageComponent* getImage (int index) const { return images[index]; }
 
-    bool isLinkPopupVisible() const noexcept            { return linkPopupVisible; }
-    juce::String getLinkPopupText() const               { return linkPopupText; }
+    bool isLinkPopupVisible() const noexcept { return linkPopupVisible; }
+    juce::String getLinkPopupText() const { return linkPopupText; }
 
     /** Where the hover box is drawn: its corner kept inside the view. */
     juce::Rectangle<int> getLinkPopupBounds() const;
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<juce::Component> touchShield;
     juce::Viewport dragViewport;
 
-    HtmlRunReader reader;   // the current and saved font, size, style flags and colours
+    HtmlRunReader reader; // the current and saved font, size, style flags and colours
 
     bool linkPopupEnabled = true;
     bool mobileStyle = false;

@@ -60,8 +60,7 @@ void renderButtons (const juce::File& folder)
     juce::OwnedArray<juce::Component> parts;
 
     const auto square = [&] (int type, juce::uint32 face, const char* off, const char* on,
-                             bool state, bool enabled, juce::Rectangle<int> bounds) -> ZelSquareButton2&
-    {
+                             bool state, bool enabled, juce::Rectangle<int> bounds) -> ZelSquareButton2& {
         auto* b = parts.add (std::make_unique<ZelSquareButton2> ("Button", type));
         auto& button = static_cast<ZelSquareButton2&> (*b);
         panel.addAndMakeVisible (button);
@@ -75,15 +74,14 @@ void renderButtons (const juce::File& folder)
         return button;
     };
 
-    square (0, 0xff808880, "GENERATE", "STOP", false, true,  { 20, 20, 160, 40 });
-    square (0, 0xff808880, "GENERATE", "STOP", true,  true,  { 200, 20, 160, 40 });
+    square (0, 0xff808880, "GENERATE", "STOP", false, true, { 20, 20, 160, 40 });
+    square (0, 0xff808880, "GENERATE", "STOP", true, true, { 200, 20, 160, 40 });
     square (0, 0xff808880, "GENERATE", "STOP", false, false, { 380, 20, 160, 40 });
-    square (1, 0xff203048, "TAP", "",          false, true,  { 20, 90, 100, 30 });
-    square (0, 0xff203048, "LATCH", "",        true,  true,  { 140, 90, 100, 30 });
-    square (0, 0xff404040, "", "",             false, true,  { 260, 90, 60, 30 }).setIconImage (makeIcon());
+    square (1, 0xff203048, "TAP", "", false, true, { 20, 90, 100, 30 });
+    square (0, 0xff203048, "LATCH", "", true, true, { 140, 90, 100, 30 });
+    square (0, 0xff404040, "", "", false, true, { 260, 90, 60, 30 }).setIconImage (makeIcon());
 
-    const auto plain = [&] (const char* name, bool latched, bool enabled, int x)
-    {
+    const auto plain = [&] (const char* name, bool latched, bool enabled, int x) {
         auto* b = static_cast<SquareButton*> (parts.add (std::make_unique<SquareButton> (name)));
         panel.addAndMakeVisible (*b);
         b->setBounds (x, 150, 120, 30);

@@ -42,8 +42,7 @@ void renderCombos (const juce::File& folder)
     panel.setSize (420, 260);
     panel.setVisible (true);
 
-    const auto makeBox = [&panel] (int x, int y, bool arrow, bool menu)
-    {
+    const auto makeBox = [&panel] (int x, int y, bool arrow, bool menu) {
         auto box = std::make_unique<ZelCustomComboBox> (60, arrow, menu);
         panel.addAndMakeVisible (*box);
         box->setBounds (x, y, 130, 24);
@@ -93,12 +92,20 @@ void renderRockers (const juce::File& folder)
     Panel panel;
     panel.setSize (420, 200);
 
-    struct Spec { int x, y, w, style; bool fullSize, on, enabled; };
+    struct Spec
+    {
+        int x, y, w, style;
+        bool fullSize, on, enabled;
+    };
     const Spec specs[] = {
-        { 20, 20, 80, 0, false, false, true },  { 120, 20, 80, 0, false, true, true },
-        { 220, 20, 80, 1, false, true, true },  { 320, 20, 80, 2, false, false, true },
-        { 20, 70, 180, 1, true, true, true },   { 220, 70, 180, 0, false, true, true },
-        { 20, 120, 80, 1, false, true, false }, { 120, 120, 80, 2, false, false, false },
+        { 20, 20, 80, 0, false, false, true },
+        { 120, 20, 80, 0, false, true, true },
+        { 220, 20, 80, 1, false, true, true },
+        { 320, 20, 80, 2, false, false, true },
+        { 20, 70, 180, 1, true, true, true },
+        { 220, 70, 180, 0, false, true, true },
+        { 20, 120, 80, 1, false, true, false },
+        { 120, 120, 80, 2, false, false, false },
     };
 
     juce::OwnedArray<ZelRockerSwitch> rockers;
@@ -124,9 +131,7 @@ void renderRockers (const juce::File& folder)
     sliding->setColours (juce::Colour (0xff101010), juce::Colour (0xff40a0e0), juce::Colours::black);
     sliding->setStyle (1);
     const auto now = juce::Time::getCurrentTime();
-    sliding->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f },
-                        juce::ModifierKeys::leftButtonModifier, 1.0f, 0, 0, 0, 0, sliding, sliding,
-                        now, { 10.0f, 10.0f }, now, 1, false });
+    sliding->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier, 1.0f, 0, 0, 0, 0, sliding, sliding, now, { 10.0f, 10.0f }, now, 1, false });
     pump (80);
     Gallery::save (panel, folder, "rocker_mid_slide");
 }

@@ -13,11 +13,22 @@ namespace
 constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
 
 //==============================================================================
-struct AnimationCase { int frames; float position; int frame; };
+struct AnimationCase
+{
+    int frames;
+    float position;
+    int frame;
+};
 const AnimationCase animationCases[] = {
-    { 10, 0.5f, 4 }, { 10, 1.2f, 9 }, { 10, -0.3f, 0 }, { 10, 1.0f, 9 }, { 10, 0.0f, 0 },
-    { 10, notANumber, 0 }, { 10, std::numeric_limits<float>::infinity(), 9 },
-    { 1, 0.9f, 0 }, { 0, 0.9f, 0 },
+    { 10, 0.5f, 4 },
+    { 10, 1.2f, 9 },
+    { 10, -0.3f, 0 },
+    { 10, 1.0f, 9 },
+    { 10, 0.0f, 0 },
+    { 10, notANumber, 0 },
+    { 10, std::numeric_limits<float>::infinity(), 9 },
+    { 1, 0.9f, 0 },
+    { 0, 0.9f, 0 },
 };
 
 TEST (ImgAnimation, ShowsTheFrameOfThePositionWithinTheStrip)

@@ -9,17 +9,23 @@ using namespace FilmStripImages;
 namespace
 {
 //==============================================================================
-struct KnobFrameCase { int frames; double value; bool reversed; int shown; };
+struct KnobFrameCase
+{
+    int frames;
+    double value;
+    bool reversed;
+    int shown;
+};
 const KnobFrameCase knobFrameCases[] = {
-    { 64, 0.5,  false, 31 },   // 31.5 truncated
-    { 64, 0.0,  false, 0 },
-    { 64, 1.0,  false, 63 },
-    { 64, 0.0,  true,  63 },
-    { 64, 1.0,  true,  0 },
-    { 10, 0.5,  true,  4 },
+    { 64, 0.5, false, 31 }, // 31.5 truncated
+    { 64, 0.0, false, 0 },
+    { 64, 1.0, false, 63 },
+    { 64, 0.0, true, 63 },
+    { 64, 1.0, true, 0 },
+    { 10, 0.5, true, 4 },
     { 10, 0.99, false, 8 },
-    { 0,  0.7,  false, 0 },    // no frame count: the whole strip is the one frame
-    { 1,  1.0,  true,  0 },
+    { 0, 0.7, false, 0 }, // no frame count: the whole strip is the one frame
+    { 1, 1.0, true, 0 },
 };
 
 TEST (ImgRotaryKnob, DrawsTheFrameTheValuePicks)

@@ -17,7 +17,7 @@ juce::MouseEvent pointer (juce::Component& c, juce::Point<float> at, bool dragge
 
 struct ClickCounter : juce::Button::Listener
 {
-    void buttonClicked (juce::Button*) override  { ++clicks; }
+    void buttonClicked (juce::Button*) override { ++clicks; }
     int clicks = 0;
 };
 
@@ -27,17 +27,17 @@ struct SequenceCase
     const char* what;
     int frames;
     bool latch, reversed;
-    int shown[5];   // at rest, pressed, released, pressed again, released again
+    int shown[5]; // at rest, pressed, released, pressed again, released again
 };
 
 const SequenceCase sequenceCases[] = {
-    { "3-frame latch",           3, true,  false, { 0, 1, 2, 1, 0 } },
-    { "2-frame latch",           2, true,  false, { 0, 0, 1, 1, 0 } },
-    { "4-frame latch, reversed", 4, true,  true,  { 3, 2, 0, 2, 3 } },
-    { "momentary",               2, false, false, { 0, 1, 0, 1, 0 } },
-    { "momentary, reversed",     2, false, true,  { 1, 0, 1, 0, 1 } },
-    { "momentary, 5 frames",     5, false, false, { 0, 1, 0, 1, 0 } },
-    { "latch without frames",    0, true,  false, { 0, 0, 0, 0, 0 } },
+    { "3-frame latch", 3, true, false, { 0, 1, 2, 1, 0 } },
+    { "2-frame latch", 2, true, false, { 0, 0, 1, 1, 0 } },
+    { "4-frame latch, reversed", 4, true, true, { 3, 2, 0, 2, 3 } },
+    { "momentary", 2, false, false, { 0, 1, 0, 1, 0 } },
+    { "momentary, reversed", 2, false, true, { 1, 0, 1, 0, 1 } },
+    { "momentary, 5 frames", 5, false, false, { 0, 1, 0, 1, 0 } },
+    { "latch without frames", 0, true, false, { 0, 0, 0, 0, 0 } },
 };
 
 TEST (ImgToggleButton, StepsThroughItsFramesOnPressAndRelease)
@@ -52,8 +52,7 @@ TEST (ImgToggleButton, StepsThroughItsFramesOnPressAndRelease)
         button.setSize (30, 30);
 
         int step = 0;
-        const auto expectShown = [&] (const char* when)
-        {
+        const auto expectShown = [&] (const char* when) {
             EXPECT_EQ (button.getDisplayedFrame(), c.shown[step]) << c.what << ", " << when;
             EXPECT_EQ (frameShownAt (button, 2, 2), c.shown[step]) << c.what << ", " << when;
             EXPECT_EQ (frameShownAt (button, 27, 27), c.shown[step]) << c.what << ", " << when;

@@ -10,14 +10,22 @@ namespace
 {
 struct CountingListener : juce::Slider::Listener
 {
-    void sliderValueChanged (juce::Slider*) override  { ++changes; }
+    void sliderValueChanged (juce::Slider*) override { ++changes; }
     int changes = 0;
 };
 
 //==============================================================================
-struct ThumbCase { double value; int y; };
+struct ThumbCase
+{
+    double value;
+    int y;
+};
 const ThumbCase thumbCases[] = {
-    { 0.25, 120 }, { 0.0, 160 }, { 1.0, 0 }, { 0.5, 80 }, { 0.999, 0 },
+    { 0.25, 120 },
+    { 0.0, 160 },
+    { 1.0, 0 },
+    { 0.5, 80 },
+    { 0.999, 0 },
 };
 
 TEST (ImgVerticalSlider, MovesItsThumbOverTheTravelLeftBelowIt)

@@ -153,7 +153,8 @@ juce::Image meterFace (int width, int height)
         const auto angle = pi * (-0.3f + 0.6f * (float) i / 10.0f);
         g.setColour (i >= 8 ? juce::Colour (0xffc02020) : juce::Colour (0xff202020));
         g.drawLine ({ pivot.getPointOnCircumference ((float) height - 28.0f, angle),
-                      pivot.getPointOnCircumference ((float) height - 18.0f, angle) }, 2.0f);
+                      pivot.getPointOnCircumference ((float) height - 18.0f, angle) },
+                    2.0f);
     }
 
     return image;
@@ -213,8 +214,11 @@ void renderKnobs (const juce::File& folder)
 
     const auto strip = knobStrip (31, 64);
     const std::tuple<double, bool, bool, const char*> imageKnobs[] = {
-        { 0.0, false, true, "0" }, { 0.5, false, true, "0.5" }, { 1.0, false, true, "1" },
-        { 0.25, true, true, "0.25 reversed" }, { 0.5, false, false, "disabled" },
+        { 0.0, false, true, "0" },
+        { 0.5, false, true, "0.5" },
+        { 1.0, false, true, "1" },
+        { 0.25, true, true, "0.25 reversed" },
+        { 0.5, false, false, "disabled" },
     };
 
     int x = 20;
@@ -231,10 +235,10 @@ void renderKnobs (const juce::File& folder)
     }
 
     const std::tuple<double, juce::uint32, bool, const char*, const char*> customKnobs[] = {
-        { 0.0,  0, false, "",     "0, default colours" },
-        { 0.5,  0, false, "GAIN", "0.5, caption" },
-        { 1.0,  0xff203060, true, "HF", "1, text box" },
-        { 0.3,  0xff502020, false, "A very long caption", "0.3, ellipsis" },
+        { 0.0, 0, false, "", "0, default colours" },
+        { 0.5, 0, false, "GAIN", "0.5, caption" },
+        { 1.0, 0xff203060, true, "HF", "1, text box" },
+        { 0.3, 0xff502020, false, "A very long caption", "0.3, ellipsis" },
     };
 
     x = 20;
@@ -270,7 +274,9 @@ void renderSliders (const juce::File& folder)
     const auto background = faderImage (40, 220, false);
     const auto thumb = faderImage (40, 24, true);
     const std::tuple<double, bool, const char*> faders[] = {
-        { 0.0, false, "0" }, { 0.5, true, "0.5, shadow" }, { 1.0, true, "1, shadow" },
+        { 0.0, false, "0" },
+        { 0.5, true, "0.5, shadow" },
+        { 1.0, true, "1, shadow" },
     };
 
     int x = 20;
@@ -292,7 +298,9 @@ void renderSliders (const juce::File& folder)
     }
 
     const std::tuple<double, juce::uint32, const char*> pills[] = {
-        { 0.0, 0xffa0a0a0, "0, grey" }, { 0.3, 0xff40a0f0, "0.3, blue" }, { 1.0, 0xfff0a030, "1, amber" },
+        { 0.0, 0xffa0a0a0, "0, grey" },
+        { 0.3, 0xff40a0f0, "0.3, blue" },
+        { 1.0, 0xfff0a030, "1, amber" },
     };
 
     int y = 30;
@@ -321,8 +329,10 @@ void renderButtonsAndPads (const juce::File& folder)
     const auto latchStrip = buttonStrip (48, 3);
     const auto momentaryStrip = buttonStrip (48, 2);
     const std::tuple<bool, bool, bool, bool, const char*> buttons[] = {
-        { true, false, false, false, "latch off" }, { true, false, true, false, "latch pressed" },
-        { true, true, false, false, "latch on" }, { false, false, true, false, "momentary pressed" },
+        { true, false, false, false, "latch off" },
+        { true, false, true, false, "latch pressed" },
+        { true, true, false, false, "latch on" },
+        { false, false, true, false, "momentary pressed" },
         { false, false, false, true, "momentary reversed" },
     };
 
@@ -345,7 +355,9 @@ void renderButtonsAndPads (const juce::File& folder)
     const auto background = padBackground (180, 160);
     const auto handle = handleImage (20);
     const std::tuple<float, float, int, const char*> pads[] = {
-        { 0.5f, 0.5f, 0, "centre" }, { 0.0f, 1.0f, 10, "margins 10, (0, 1)" }, { 1.0f, 0.0f, 10, "margins 10, (1, 0)" },
+        { 0.5f, 0.5f, 0, "centre" },
+        { 0.0f, 1.0f, 10, "margins 10, (0, 1)" },
+        { 1.0f, 0.0f, 10, "margins 10, (1, 0)" },
     };
 
     x = 20;
@@ -386,8 +398,11 @@ void renderDisplays (const juce::File& folder)
     }
 
     const std::tuple<juce::uint32, double, const char*> lamps[] = {
-        { 0xffff0000, 0.0, "red 0 (dim)" }, { 0xffff0000, 0.7, "red 0.7" }, { 0xffff0000, 1.0, "red 1" },
-        { 0xff00ff40, 1.0, "green 1" }, { 0xff3080ff, 0.5, "blue 0.5" },
+        { 0xffff0000, 0.0, "red 0 (dim)" },
+        { 0xffff0000, 0.7, "red 0.7" },
+        { 0xffff0000, 1.0, "red 1" },
+        { 0xff00ff40, 1.0, "green 1" },
+        { 0xff3080ff, 0.5, "blue 0.5" },
     };
 
     x = 20;

@@ -7,14 +7,14 @@ namespace
 {
 struct NoteLog : juce::MidiKeyboardState::Listener
 {
-    void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float) override   { events.push_back ({ true, channel, note }); }
-    void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float) override  { events.push_back ({ false, channel, note }); }
+    void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float) override { events.push_back ({ true, channel, note }); }
+    void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float) override { events.push_back ({ false, channel, note }); }
 
     struct Event
     {
         bool on;
         int channel, note;
-        bool operator== (const Event& o) const  { return on == o.on && channel == o.channel && note == o.note; }
+        bool operator== (const Event& o) const { return on == o.on && channel == o.channel && note == o.note; }
     };
 
     std::vector<Event> events;
@@ -99,11 +99,10 @@ TEST_F (Keyboard, OverlaysTakeTheirOwnColourOrTheDefaultForTheKeyKind)
 
     keyboard.addKeyOverlay (64, { 0.0f, 0.0f, 1.0f, 1.0f });
     keyboard.addKeyOverlay (61, { 0.0f, 0.0f, 1.0f, 1.0f });
-    keyboard.addKeyOverlay (61, { 0.0f, 0.0f, 1.0f, 1.0f }, juce::Colours::blue);   // only the first counts
+    keyboard.addKeyOverlay (61, { 0.0f, 0.0f, 1.0f, 1.0f }, juce::Colours::blue); // only the first counts
     EXPECT_EQ (keyboard.getNumKeyOverlays(), 3);
 
-    const auto expectNear = [] (juce::Colour actual, juce::Colour expected)
-    {
+    const auto expectNear = [] (juce::Colour actual, juce::Colour expected) {
         EXPECT_NEAR (actual.getRed(), expected.getRed(), 2);
         EXPECT_NEAR (actual.getGreen(), expected.getGreen(), 2);
         EXPECT_NEAR (actual.getBlue(), expected.getBlue(), 2);

@@ -17,7 +17,7 @@ struct MobileEntry : ::testing::Test
     }
 
     // Lets the delayed focus call and any fade finish before the widgets go.
-    ~MobileEntry() override  { pumpMessages (400); }
+    ~MobileEntry() override { pumpMessages (400); }
 
     void show (const juce::String& text = "hello")
     {

@@ -82,9 +82,9 @@ void renderTable (const juce::File& folder)
         table.addColumn ("Name", 110, true, {}, false);
         table.addColumn ("Level", 100, false, "dB", false);
         table.addColumn ("Pan", 100, false, {}, true);
-        table.getCellText = [&names] (int column, int row)
-        {
-            return column == 1 ? names[row] : column == 2 ? juce::String (-3 * row) + " dB" : juce::String ("C");
+        table.getCellText = [&names] (int column, int row) {
+            return column == 1 ? names[row] : column == 2 ? juce::String (-3 * row) + " dB"
+                                                          : juce::String ("C");
         };
         table.setNumRows (names.size());
         table.getTable().selectRow (2);

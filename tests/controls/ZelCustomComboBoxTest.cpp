@@ -272,8 +272,7 @@ TEST_F (Combo, SelectionDotMarksTheSelectedRow)
 TEST_F (Combo, ScrollHintsShowWhereMoreRowsAre)
 {
     auto& viewport = box.getViewport();
-    const auto hintAt = [&viewport] (bool bottom)
-    {
+    const auto hintAt = [&viewport] (bool bottom) {
         return pixelOf (viewport, viewport.getWidth() - 10, bottom ? viewport.getHeight() - 22 : 22);
     };
 
@@ -423,7 +422,10 @@ TEST_F (Combo, AnItemHeldStillIsPickedHoweverLongAndADragPicksNothing)
 
 TEST_F (Combo, RowsOfHugeListsStayInOrderAndTheListInsideTheParent)
 {
-    struct Case { int numItems, itemHeight; };
+    struct Case
+    {
+        int numItems, itemHeight;
+    };
     const Case cases[] = {
         { 1, std::numeric_limits<int>::max() },
         { 2, std::numeric_limits<int>::max() },
@@ -454,7 +456,7 @@ TEST_F (Combo, RowsOfHugeListsStayInOrderAndTheListInsideTheParent)
         {
             const auto top = (juce::int64) i * rowHeight;
             const auto inPlace = top <= std::numeric_limits<int>::max()
-                              && b.getItem (i)->getBounds() == juce::Rectangle<int> (20, (int) top, 80, rowHeight);
+                && b.getItem (i)->getBounds() == juce::Rectangle<int> (20, (int) top, 80, rowHeight);
             rowsOutOfPlace += inPlace ? 0 : 1;
         }
 

@@ -27,10 +27,10 @@ struct KnobGeometryCase
 constexpr auto quarterTurn = juce::MathConstants<float>::halfPi;
 
 const KnobGeometryCase knobGeometryCases[] = {
-    { "60 x 60, pointer up",       60, 60, 0.0f,        { 30.0f, 30.0f }, 26, { 4.0f, 4.0f, 52.0f, 52.0f },   { 28.5f, 4.0f, 3.0f, 7.8f } },
-    { "60 x 60, pointer right",    60, 60, quarterTurn, { 30.0f, 30.0f }, 26, { 4.0f, 4.0f, 52.0f, 52.0f },   { 48.2f, 28.5f, 7.8f, 3.0f } },
-    { "61 x 80 (odd width)",       61, 80, 0.0f,        { 30.5f, 40.0f }, 26, { 4.5f, 14.0f, 52.0f, 52.0f },  { 29.0f, 14.0f, 3.0f, 7.8f } },
-    { "too small for the rim",      6,  6, 0.0f,        { 3.0f, 3.0f },    0, { 3.0f, 3.0f, 0.0f, 0.0f },     { 1.5f, 3.0f, 3.0f, 0.0f } },
+    { "60 x 60, pointer up", 60, 60, 0.0f, { 30.0f, 30.0f }, 26, { 4.0f, 4.0f, 52.0f, 52.0f }, { 28.5f, 4.0f, 3.0f, 7.8f } },
+    { "60 x 60, pointer right", 60, 60, quarterTurn, { 30.0f, 30.0f }, 26, { 4.0f, 4.0f, 52.0f, 52.0f }, { 48.2f, 28.5f, 7.8f, 3.0f } },
+    { "61 x 80 (odd width)", 61, 80, 0.0f, { 30.5f, 40.0f }, 26, { 4.5f, 14.0f, 52.0f, 52.0f }, { 29.0f, 14.0f, 3.0f, 7.8f } },
+    { "too small for the rim", 6, 6, 0.0f, { 3.0f, 3.0f }, 0, { 3.0f, 3.0f, 0.0f, 0.0f }, { 1.5f, 3.0f, 3.0f, 0.0f } },
 };
 
 TEST (ZelCustomKnob, PlacesDiscAndPointerByTheSmallerHalfOfItsSize)
@@ -51,7 +51,7 @@ TEST (ZelCustomKnob, DrawsItselfWithItsOwnColours)
     ZelCustomKnob knob ("knob");
     knob.setSize (60, 60);
     knob.setRange (0.0, 1.0);
-    knob.setValue (0.5, juce::dontSendNotification);   // halfway between the default end angles: straight up
+    knob.setValue (0.5, juce::dontSendNotification); // halfway between the default end angles: straight up
 
     EXPECT_EQ (&knob.getLookAndFeel(), static_cast<juce::LookAndFeel*> (&knob));
     EXPECT_EQ (knob.getLookAndFeelColour (juce::Slider::backgroundColourId).getARGB(), 0xFF404040u);
@@ -62,7 +62,7 @@ TEST (ZelCustomKnob, DrawsItselfWithItsOwnColours)
 
     EXPECT_EQ (pixelOf (knob, 30, 40), juce::Colour (0xFF404040));
     EXPECT_EQ (pixelOf (knob, 30, 7), juce::Colour (0xFFABAB2A));
-    EXPECT_EQ (pixelOf (knob, 30, 20), juce::Colour (0xFF404040));   // the pointer covers 30 % of the radius only
+    EXPECT_EQ (pixelOf (knob, 30, 20), juce::Colour (0xFF404040)); // the pointer covers 30 % of the radius only
     EXPECT_EQ (pixelOf (knob, 2, 2).getAlpha(), 0);
 
     knob.setLookAndFeelColour (juce::Slider::backgroundColourId, juce::Colour (0xFF0000C0));
@@ -70,7 +70,7 @@ TEST (ZelCustomKnob, DrawsItselfWithItsOwnColours)
     knob.setValue (0.0, juce::dontSendNotification);
 
     EXPECT_EQ (pixelOf (knob, 30, 40), juce::Colour (0xFF0000C0));
-    EXPECT_EQ (pixelOf (knob, 30, 7), juce::Colour (0xFF0000C0));   // the pointer has turned away
+    EXPECT_EQ (pixelOf (knob, 30, 7), juce::Colour (0xFF0000C0)); // the pointer has turned away
 }
 
 TEST (ZelCustomKnob, DrawsItsCaptionInsideTheDisc)

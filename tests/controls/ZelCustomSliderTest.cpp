@@ -6,9 +6,16 @@
 namespace
 {
 //==============================================================================
-struct ThumbPositionCase { double value; float x; };
+struct ThumbPositionCase
+{
+    double value;
+    float x;
+};
 const ThumbPositionCase thumbPositionCases[] = {
-    { 0.0, 2.0f }, { 1.0, 172.0f }, { 0.5, 87.0f }, { 0.25, 44.5f },
+    { 0.0, 2.0f },
+    { 1.0, 172.0f },
+    { 0.5, 87.0f },
+    { 0.25, 44.5f },
 };
 
 TEST (ZelCustomSlider, PlacesItsSquareThumbAlongThePill)
@@ -31,9 +38,14 @@ TEST (ZelCustomSlider, PlacesItsSquareThumbAlongThePill)
     EXPECT_EQ (pixelOf (slider, 100, 15), juce::Colour (0xFF282828));
 }
 
-struct TrackColourCase { juce::uint32 thumb, track; };
+struct TrackColourCase
+{
+    juce::uint32 thumb, track;
+};
 const TrackColourCase trackColourCases[] = {
-    { 0xFFA0A0A0, 0xFF282828 }, { 0x80FF0307, 0x803F0001 }, { 0xFF000000, 0xFF000000 },
+    { 0xFFA0A0A0, 0xFF282828 },
+    { 0x80FF0307, 0x803F0001 },
+    { 0xFF000000, 0xFF000000 },
 };
 
 TEST (ZelCustomSlider, DerivesItsTrackFromTheThumbColour)
@@ -58,12 +70,12 @@ struct GestureCase
 };
 
 const GestureCase gestureCases[] = {
-    { "mobile: 3 down first, then sideways",     true,  { 0.0f, 3.0f },  { 60.0f, 3.0f },   ZelCustomSlider::vertical,   false },
-    { "mobile: 3 up first, then sideways",       true,  { 1.0f, -3.0f }, { 60.0f, -3.0f },  ZelCustomSlider::vertical,   false },
-    { "mobile: 3 sideways first, then down too", true,  { 3.0f, 0.0f },  { 60.0f, 40.0f },  ZelCustomSlider::horizontal, true },
-    { "mobile: 3 both ways: vertical wins",      true,  { 3.0f, 3.0f },  { 60.0f, 3.0f },   ZelCustomSlider::vertical,   false },
-    { "mobile: 2 and 2 decide nothing yet",      true,  { 2.0f, 2.0f },  { 2.0f, 2.0f },    ZelCustomSlider::undecided,  false },
-    { "desktop: 3 down first, then sideways",    false, { 0.0f, 3.0f },  { 60.0f, 3.0f },   ZelCustomSlider::undecided,  true },
+    { "mobile: 3 down first, then sideways", true, { 0.0f, 3.0f }, { 60.0f, 3.0f }, ZelCustomSlider::vertical, false },
+    { "mobile: 3 up first, then sideways", true, { 1.0f, -3.0f }, { 60.0f, -3.0f }, ZelCustomSlider::vertical, false },
+    { "mobile: 3 sideways first, then down too", true, { 3.0f, 0.0f }, { 60.0f, 40.0f }, ZelCustomSlider::horizontal, true },
+    { "mobile: 3 both ways: vertical wins", true, { 3.0f, 3.0f }, { 60.0f, 3.0f }, ZelCustomSlider::vertical, false },
+    { "mobile: 2 and 2 decide nothing yet", true, { 2.0f, 2.0f }, { 2.0f, 2.0f }, ZelCustomSlider::undecided, false },
+    { "desktop: 3 down first, then sideways", false, { 0.0f, 3.0f }, { 60.0f, 3.0f }, ZelCustomSlider::undecided, true },
 };
 
 TEST (ZelCustomSlider, MobileStyleDecidesAGestureByItsFirstMovementVerticalFirst)

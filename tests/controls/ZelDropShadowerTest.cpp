@@ -41,11 +41,11 @@ TEST_F (ShadowFixture, CoversTheControlWidenedByTheRadiusAndShiftedByTheOffset)
     };
 
     const BoundsCase cases[] = {
-        { 10,  { 2, 2 },  { 42, 32, 120, 50 } },
-        { 0,   { 0, 0 },  { 50, 40, 100, 30 } },
-        { 4,   { -3, 5 }, { 43, 41, 108, 38 } },
+        { 10, { 2, 2 }, { 42, 32, 120, 50 } },
+        { 0, { 0, 0 }, { 50, 40, 100, 30 } },
+        { 4, { -3, 5 }, { 43, 41, 108, 38 } },
         // A radius below minus half the control's size leaves nothing to cover.
-        { -60, { 0, 0 },  { 110, 100, 0, 0 } },
+        { -60, { 0, 0 }, { 110, 100, 0, 0 } },
     };
 
     for (const auto& c : cases)

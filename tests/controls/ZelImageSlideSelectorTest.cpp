@@ -35,7 +35,10 @@ struct SlideSelector : ::testing::Test
         selector.onFrameChanged = [this] (int index) { reported.push_back (index); };
     }
 
-    ~SlideSelector() override  { pumpUntil ([this] { return ! selector.isSnapping(); }); }
+    ~SlideSelector() override
+    {
+        pumpUntil ([this] { return ! selector.isSnapping(); });
+    }
 
     juce::MouseEvent at (float x, float moveBy = 0.0f, bool heldLong = false, int clicks = 1)
     {
@@ -57,7 +60,7 @@ struct SlideSelector : ::testing::Test
         return pumpUntil ([this, frame] { return ! selector.isSnapping() && selector.getViewPositionX() == frame * frameW; });
     }
 
-    juce::Colour shown()  { return pixelOf (selector, frameW / 2, frameH / 2); }
+    juce::Colour shown() { return pixelOf (selector, frameW / 2, frameH / 2); }
 
     ZelImageSlideSelector selector { makeStrip (numFrames), numFrames };
     std::vector<int> reported;
@@ -75,7 +78,7 @@ TEST_F (SlideSelector, ASwipeSnapsToTheNearestFrameAndReportsIt)
 {
     selector.mouseDown (at (30.0f));
     selector.mouseDrag (at (30.0f, -64.0f));
-    selector.setViewPosition (64, 0);            // 1.6 frames, where the finger lets go
+    selector.setViewPosition (64, 0); // 1.6 frames, where the finger lets go
     selector.mouseUp (at (30.0f, -64.0f));
 
     EXPECT_EQ (reported, std::vector<int> { 2 });
@@ -155,7 +158,10 @@ TEST_F (SlideSelector, PushedFramesStayInsideTheStrip)
     EXPECT_TRUE (reported.empty());
 }
 
-struct DegenerateCase { int frames, imageFrames, expectedFrames; };
+struct DegenerateCase
+{
+    int frames, imageFrames, expectedFrames;
+};
 const DegenerateCase degenerateCases[] = { { 0, 3, 1 }, { -4, 3, 1 }, { 1, 1, 1 }, { 3, 0, 3 } };
 
 TEST (SlideSelectorEdges, MissingImagesAndZeroFramesStillMakeASelector)

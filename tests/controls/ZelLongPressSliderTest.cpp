@@ -6,12 +6,17 @@
 namespace
 {
 //==============================================================================
-struct HoldCase { const char* what; juce::Point<float> movedBy; bool fires; };
+struct HoldCase
+{
+    const char* what;
+    juce::Point<float> movedBy;
+    bool fires;
+};
 const HoldCase holdCases[] = {
     { "held still (arrives as a drag without movement)", { 0.0f, 0.0f }, true },
-    { "jitter below a pixel",                              { 0.4f, -0.3f }, true },
-    { "one pixel sideways",                                { 1.0f, 0.0f }, false },
-    { "one pixel up",                                      { 0.0f, -1.0f }, false },
+    { "jitter below a pixel", { 0.4f, -0.3f }, true },
+    { "one pixel sideways", { 1.0f, 0.0f }, false },
+    { "one pixel up", { 0.0f, -1.0f }, false },
 };
 
 TEST (ZelLongPressSlider, FiresAfterASecondHeldStillAndNotAfterAMove)

@@ -36,13 +36,13 @@ struct PadClickCase
 };
 
 const PadClickCase padClickCases[] = {
-    { "inside",                     0,  0,  { 110.0f, 60.0f },  { 100, 50 },  100.0f / 190.0f, 50.0f / 190.0f },
-    { "left of and below the pad",  0,  0,  { -50.0f, 500.0f }, { 0, 190 },   0.0f, 1.0f },
-    { "near the top-left corner",   0,  0,  { 5.0f, 5.0f },     { 0, 0 },     0.0f, 0.0f },
-    { "right of the pad",           0,  0,  { 300.0f, 10.0f },  { 190, 0 },   1.0f, 0.0f },
-    { "margins: inside",            10, 20, { 30.0f, 100.0f },  { 20, 90 },   10.0f / 160.0f, 70.0f / 130.0f },
-    { "margins: beyond both ends",  10, 20, { 0.0f, 400.0f },   { 10, 150 },  0.0f, 1.0f },
-    { "margins: far corner",        10, 20, { 190.0f, 165.0f }, { 170, 150 }, 1.0f, 1.0f },
+    { "inside", 0, 0, { 110.0f, 60.0f }, { 100, 50 }, 100.0f / 190.0f, 50.0f / 190.0f },
+    { "left of and below the pad", 0, 0, { -50.0f, 500.0f }, { 0, 190 }, 0.0f, 1.0f },
+    { "near the top-left corner", 0, 0, { 5.0f, 5.0f }, { 0, 0 }, 0.0f, 0.0f },
+    { "right of the pad", 0, 0, { 300.0f, 10.0f }, { 190, 0 }, 1.0f, 0.0f },
+    { "margins: inside", 10, 20, { 30.0f, 100.0f }, { 20, 90 }, 10.0f / 160.0f, 70.0f / 130.0f },
+    { "margins: beyond both ends", 10, 20, { 0.0f, 400.0f }, { 10, 150 }, 0.0f, 1.0f },
+    { "margins: far corner", 10, 20, { 190.0f, 165.0f }, { 170, 150 }, 1.0f, 1.0f },
 };
 
 TEST (ZelPadXY, CentresTheHandleUnderThePointerWithinItsTravel)
@@ -131,11 +131,15 @@ TEST (ZelPadXY, APadWithNoTravelReportsZeroAndStaysAtItsMargin)
     EXPECT_EQ (pad.getHandlePosition(), juce::Point<int> (20, 20));
 }
 
-struct AbsurdValuesCase { float x, y; juce::Point<int> handle; };
+struct AbsurdValuesCase
+{
+    float x, y;
+    juce::Point<int> handle;
+};
 const AbsurdValuesCase absurdValuesCases[] = {
     { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), { 0, 190 } },
-    { -1.0e30f, 1.0e30f,                                                               { 0, 190 } },
-    { 1.5f, -0.5f,                                                                     { 190, 0 } },
+    { -1.0e30f, 1.0e30f, { 0, 190 } },
+    { 1.5f, -0.5f, { 190, 0 } },
 };
 
 TEST (ZelPadXY, ValuesBeyondTheRangeKeepTheHandleOnItsTravel)

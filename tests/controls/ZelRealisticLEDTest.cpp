@@ -8,10 +8,21 @@
 namespace
 {
 //==============================================================================
-struct BrightnessCase { double value; float brightness; int glowRadius; };
+struct BrightnessCase
+{
+    double value;
+    float brightness;
+    int glowRadius;
+};
 const BrightnessCase brightnessCases[] = {
-    { 0.1, 0.4f, 4 }, { 0.7, 0.7f, 7 }, { 3.0, 1.0f, 10 }, { 1.0, 1.0f, 10 }, { 0.0, 0.4f, 4 },
-    { 0.4, 0.4f, 4 }, { -5.0, 0.4f, 4 }, { std::numeric_limits<double>::quiet_NaN(), 0.4f, 4 },
+    { 0.1, 0.4f, 4 },
+    { 0.7, 0.7f, 7 },
+    { 3.0, 1.0f, 10 },
+    { 1.0, 1.0f, 10 },
+    { 0.0, 0.4f, 4 },
+    { 0.4, 0.4f, 4 },
+    { -5.0, 0.4f, 4 },
+    { std::numeric_limits<double>::quiet_NaN(), 0.4f, 4 },
     { std::numeric_limits<double>::infinity(), 1.0f, 10 },
 };
 
@@ -53,8 +64,7 @@ TEST (ZelRealisticLED, LightsItsColourAndGlowsMoreWhenBrighter)
     led.setSize (40, 40);
     led.setLedColour (juce::Colour (0xFF20C040));
 
-    const auto render = [&led] (double value)
-    {
+    const auto render = [&led] (double value) {
         led.setBrightness (value);
         return led.createComponentSnapshot (led.getLocalBounds(), true, 1.0f);
     };

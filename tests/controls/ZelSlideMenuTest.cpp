@@ -23,7 +23,7 @@ struct SlideMenu : ::testing::Test
     }
 
     // Delayed calls are freed only once they have run.
-    ~SlideMenu() override  { settle(); }
+    ~SlideMenu() override { settle(); }
 
     void settle()
     {
@@ -47,9 +47,16 @@ struct SlideMenu : ::testing::Test
 };
 
 //==============================================================================
-struct SpacingCase { int itemHeight, percent, spacing; };
+struct SpacingCase
+{
+    int itemHeight, percent, spacing;
+};
 const SpacingCase spacingCases[] = {
-    { 30, 80, 15 }, { 30, 50, 15 }, { 30, 20, 6 }, { 30, -10, 0 }, { 25, 10, 2 },
+    { 30, 80, 15 },
+    { 30, 50, 15 },
+    { 30, 20, 6 },
+    { 30, -10, 0 },
+    { 25, 10, 2 },
 };
 
 TEST_F (SlideMenu, SpacingIsAPercentageOfTheRowHeightUpToHalf)

@@ -17,7 +17,7 @@ juce::Image snapshotOf (juce::Component& c)
 int channelDistance (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-         + std::abs (a.getBlue() - b.getBlue()) + std::abs (a.getAlpha() - b.getAlpha());
+        + std::abs (a.getBlue() - b.getBlue()) + std::abs (a.getAlpha() - b.getAlpha());
 }
 
 /** The pixel of the inner area that differs most from the face: the colour of a fully
@@ -71,8 +71,8 @@ TEST_F (SquareButtonFixture, ShowsTheTextOfEachState)
 
     const TextCase cases[] = {
         { "GENERATE", "STOP", "GENERATE", "STOP" },
-        { "A",        "",     "A",        "A" },
-        { "",         "B",    "",         "B" },
+        { "A", "", "A", "A" },
+        { "", "B", "", "B" },
     };
 
     for (const auto& c : cases)
@@ -115,13 +115,13 @@ TEST_F (SquareButtonFixture, TextContrastsWithTheFace)
     };
 
     const FaceCase cases[] = {
-        { lightFace,    false, juce::Colours::black },
-        { darkFace,     false, juce::Colours::white },
+        { lightFace, false, juce::Colours::black },
+        { darkFace, false, juce::Colours::white },
         { generateFace, false, juce::Colours::black },
         // Lit, the grey-green of GENERATE turns a bright green that needs black text, while a
         // dark blue turns a saturated mid blue that keeps white text.
-        { generateFace, true,  juce::Colours::black },
-        { darkFace,     true,  juce::Colours::white },
+        { generateFace, true, juce::Colours::black },
+        { darkFace, true, juce::Colours::white },
     };
 
     for (const auto& c : cases)
@@ -300,8 +300,8 @@ TEST_F (PlainSquareButtonFixture, FaceAndTextFollowTheLatchAndTheEnabledState)
     };
 
     const LookCase cases[] = {
-        { false, true,  juce::Colour (0xFF404244), juce::Colours::white },
-        { true,  true,  juce::Colour (0xFFFFFAFA), juce::Colours::black },
+        { false, true, juce::Colour (0xFF404244), juce::Colours::white },
+        { true, true, juce::Colour (0xFFFFFAFA), juce::Colours::black },
         { false, false, juce::Colour (0xFF404244), juce::Colour (0xFF808080) },
     };
 

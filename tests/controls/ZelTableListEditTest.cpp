@@ -16,8 +16,7 @@ struct TableOnScreen : ::testing::Test
         table.addColumn ("Name", 60, false, {}, false);
         table.addColumn ("Value", 60, false, {}, false);
         table.getCellText = [] (int column, int row) { return juce::String (row) + ":" + juce::String (column); };
-        table.setCellText = [this] (int column, int row, const juce::String& text)
-        {
+        table.setCellText = [this] (int column, int row, const juce::String& text) {
             edits.add (juce::String (row) + ":" + juce::String (column) + "=" + text);
         };
         table.setNumRows (2);
@@ -25,7 +24,7 @@ struct TableOnScreen : ::testing::Test
         table.setVisible (true);
     }
 
-    ~TableOnScreen() override  { table.removeFromDesktop(); }
+    ~TableOnScreen() override { table.removeFromDesktop(); }
 
     juce::TextEditor* startEditing (juce::Component& cell)
     {

@@ -26,12 +26,16 @@ struct Table : ::testing::Test
         table.setNumRows (3);
     }
 
-    ~Table() override  { pumpUntil ([] { return ! isAnimating(); }); pumpMessages (300); }
+    ~Table() override
+    {
+        pumpUntil ([] { return ! isAnimating(); });
+        pumpMessages (300);
+    }
 
-    int rowY (int row) const  { return outline + headerHeight + row * rowHeight + rowHeight / 2; }
+    int rowY (int row) const { return outline + headerHeight + row * rowHeight + rowHeight / 2; }
 
     // Right of the short texts in column 1, where only the row background is painted.
-    juce::Colour rowColour (int row)  { return pixelOf (table, outline + 50, rowY (row)); }
+    juce::Colour rowColour (int row) { return pixelOf (table, outline + 50, rowY (row)); }
 
     ZelTableList::EditableTextCustomComponent* cell (int column, int row)
     {
@@ -52,7 +56,7 @@ struct Table : ::testing::Test
     {
         int column, row;
         juce::String text;
-        bool operator== (const Edit& o) const  { return column == o.column && row == o.row && text == o.text; }
+        bool operator== (const Edit& o) const { return column == o.column && row == o.row && text == o.text; }
     };
 
     ZelTableList table;
@@ -61,9 +65,19 @@ struct Table : ::testing::Test
 };
 
 //==============================================================================
-struct FontCase { int rowHeight; float fontHeight; int tableRowHeight; };
+struct FontCase
+{
+    int rowHeight;
+    float fontHeight;
+    int tableRowHeight;
+};
 const FontCase fontCases[] = {
-    { 20, 14.0f, 20 }, { 30, 24.0f, 30 }, { 8, 2.0f, 8 }, { 5, 8.0f, 5 }, { 0, 8.0f, 1 }, { -4, 8.0f, 1 },
+    { 20, 14.0f, 20 },
+    { 30, 24.0f, 30 },
+    { 8, 2.0f, 8 },
+    { 5, 8.0f, 5 },
+    { 0, 8.0f, 1 },
+    { -4, 8.0f, 1 },
 };
 
 TEST_F (Table, CellFontFollowsTheRowHeight)

@@ -50,19 +50,25 @@ TEST (ZelVuMeter2, SegmentColoursComeInGreenYellowRedOrder)
 
 TEST (ZelVuMeter2, MapsGainToLevel)
 {
-    struct Case { bool linear; float dbMin, dbMax; double gain; float level; };
+    struct Case
+    {
+        bool linear;
+        float dbMin, dbMax;
+        double gain;
+        float level;
+    };
     const Case cases[] = {
-        { false, -72.0f, 0.0f, 1.0,    1.0f },
-        { false, -72.0f, 0.0f, 0.5,    0.91638f },
-        { false, -72.0f, 0.0f, 0.001,  0.16667f },
-        { false, -72.0f, 0.0f, 0.0,    0.0f },
-        { false, -72.0f, 0.0f, 2.0,    1.0f },
-        { false, -72.0f, 0.0f, -0.5,   0.0f },
+        { false, -72.0f, 0.0f, 1.0, 1.0f },
+        { false, -72.0f, 0.0f, 0.5, 0.91638f },
+        { false, -72.0f, 0.0f, 0.001, 0.16667f },
+        { false, -72.0f, 0.0f, 0.0, 0.0f },
+        { false, -72.0f, 0.0f, 2.0, 1.0f },
+        { false, -72.0f, 0.0f, -0.5, 0.0f },
         { false, -60.0f, 0.0f, 1.0e-5, 0.0f },
-        { false, -40.0f, -20.0f, 0.5,  1.0f },
-        { true,  -72.0f, 0.0f, 0.25,   0.25f },
-        { true,  -72.0f, 0.0f, 1.5,    1.0f },
-        { true,  -72.0f, 0.0f, -0.2,   0.0f },
+        { false, -40.0f, -20.0f, 0.5, 1.0f },
+        { true, -72.0f, 0.0f, 0.25, 0.25f },
+        { true, -72.0f, 0.0f, 1.5, 1.0f },
+        { true, -72.0f, 0.0f, -0.2, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -78,7 +84,13 @@ TEST (ZelVuMeter2, MapsGainToLevel)
 TEST (ZelVuMeter2, EmptyRangeOrNaNGainShowsAnEmptyBar)
 {
     // The layout's range defaults to 0..0 dB.
-    struct Case { const char* name; bool linear; float dbMin, dbMax; double gain; };
+    struct Case
+    {
+        const char* name;
+        bool linear;
+        float dbMin, dbMax;
+        double gain;
+    };
     const Case cases[] = {
         { "empty range, full gain", false, 0.0f, 0.0f, 1.0 },
         { "empty range, half gain", false, 0.0f, 0.0f, 0.5 },
@@ -244,7 +256,11 @@ TEST (ZelVuMeter2, ZeroSegmentsDrawOnlyBackgroundAndOutline)
 
 TEST (ZelVuMeter2, OutlineTakesTheOpacityOfThePartialSegment)
 {
-    struct Case { double gain; float opacity; };
+    struct Case
+    {
+        double gain;
+        float opacity;
+    };
     const Case cases[] = { { 0.05, 0.5f }, { 1.0, 1.0f } };
 
     for (const auto& c : cases)

@@ -160,8 +160,7 @@ struct IncomingSignalCase
 
 TEST_F (EditorTest, ShowsTimecodeAndRateCountsOnDimmedWhenTheSignalStopsThenHolds)
 {
-    const IncomingSignalCase cases[] = { { 25.0, "25 FPS" }, { 29.97, "30 Drop" }, { 24.0, "24 FPS" }, { 30.0, "30 FPS" },
-                                         { 23.976, "23.976 FPS" } };
+    const IncomingSignalCase cases[] = { { 25.0, "25 FPS" }, { 29.97, "30 Drop" }, { 24.0, "24 FPS" }, { 30.0, "30 FPS" }, { 23.976, "23.976 FPS" } };
 
     for (const auto& c : cases)
     {
@@ -214,8 +213,13 @@ TEST_F (EditorTest, ShowsTheLevelInDbfsAndDrivesTheMeter)
 {
     const auto minusInfinity = -std::numeric_limits<double>::infinity();
     const LevelCase cases[] = {
-        { -6.02, "-6.0", 0.5f }, { -80.0, "-72.0", 0.0f }, { minusInfinity, "-72.0", 0.0f },
-        { -72.0, "-72.0", 0.0f }, { -71.9, "-71.9", 0.000254f }, { 0.0, "0.0", 1.0f }, { 2.5, "0.0", 1.334f },
+        { -6.02, "-6.0", 0.5f },
+        { -80.0, "-72.0", 0.0f },
+        { minusInfinity, "-72.0", 0.0f },
+        { -72.0, "-72.0", 0.0f },
+        { -71.9, "-71.9", 0.000254f },
+        { 0.0, "0.0", 1.0f },
+        { 2.5, "0.0", 1.334f },
     };
 
     for (const auto& c : cases)
@@ -310,7 +314,8 @@ TEST_F (EditorTest, GenerateStartsFromTheTypedOffsetAtTheChosenRate)
         const auto generated = rig().out0.size();
         rig().runSilence (4096);
         EXPECT_TRUE (std::all_of (rig().out0.begin() + (long) generated + 2048, rig().out0.end(),
-                                  [] (float s) { return s == 0.0f; })) << c.typed;
+                                  [] (float s) { return s == 0.0f; }))
+            << c.typed;
     }
 }
 
@@ -364,8 +369,7 @@ TEST_F (EditorTest, RockerSwitchesQuarterFramesToFullFramesFromTheNextBlock)
     const auto signal = encodeLtc (25.0, { 0, 0, 10, 15 }, 60);
     const juce::int64 switchAt = 100 * 512;
 
-    rig().run (signal, signal, [&] (juce::int64 position)
-    {
+    rig().run (signal, signal, [&] (juce::int64 position) {
         if (position == switchAt)
             clickCentre (*rocker);
     });
@@ -392,7 +396,11 @@ TEST_F (EditorTest, RockerSwitchesQuarterFramesToFullFramesFromTheNextBlock)
 
 TEST_F (EditorTest, ComboAndLogoReachTheEngineAndTheWebSite)
 {
-    struct ComboCase { double item; int index; };
+    struct ComboCase
+    {
+        double item;
+        int index;
+    };
 
     for (const auto& c : { ComboCase { 1.0, 0 }, ComboCase { 4.0, 3 }, ComboCase { 2.9, 1 } })
     {
@@ -476,8 +484,7 @@ TEST (SyncSettingsComponent, SitsBelowTheDeviceChoicesAndTakesOnlyGoodValues)
     EXPECT_EQ (sync.getY(), 430);
     EXPECT_GE (deviceSettings.getHeight(), sync.getBottom());
 
-    auto enter = [] (juce::TextEditor& field, const char* text)
-    {
+    auto enter = [] (juce::TextEditor& field, const char* text) {
         field.setText (text, juce::dontSendNotification);
         ASSERT_TRUE (field.onReturnKey);
         field.onReturnKey();

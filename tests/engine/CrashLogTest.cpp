@@ -30,12 +30,12 @@ void* allocate (std::size_t size)
 }
 } // namespace
 
-void* operator new (std::size_t size)                      { return allocate (size); }
-void* operator new[] (std::size_t size)                    { return allocate (size); }
-void operator delete (void* p) noexcept                    { std::free (p); }
-void operator delete[] (void* p) noexcept                  { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept       { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept     { std::free (p); }
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -78,15 +78,15 @@ TEST (CrashLog, HandlerFormatsTheMomentAsTheFrameworkDoes)
     // agree with the framework's across leap days, century rules and the 2038 boundary.
     const juce::int64 seconds[] = {
         0, 59, 86399, 86400,
-        951782400,    // 29 Feb 2000
-        951868800,    // 1 Mar 2000
-        1709164800,   // 29 Feb 2024
-        1709251199,   // 29 Feb 2024 23:59:59
-        1677992707,   // 5 Mar 2023
-        4107542400,   // 1 Mar 2100: no leap day that year
-        4102444800,   // 1 Jan 2100
+        951782400,  // 29 Feb 2000
+        951868800,  // 1 Mar 2000
+        1709164800, // 29 Feb 2024
+        1709251199, // 29 Feb 2024 23:59:59
+        1677992707, // 5 Mar 2023
+        4107542400, // 1 Mar 2100: no leap day that year
+        4102444800, // 1 Jan 2100
         2147483647, 2147483648,
-        1735689599,   // 31 Dec 2024 23:59:59
+        1735689599, // 31 Dec 2024 23:59:59
     };
 
     // Zones written out as rules, so that no time-zone database is needed.
@@ -129,10 +129,18 @@ TEST (CrashLog, NamesOnlyTheKnownWindowsVersions)
 {
     using OS = juce::SystemStats;
     const std::pair<OS::OperatingSystemType, const char*> cases[] = {
-        { OS::Win2000, "Windows 2000" },   { OS::WinXP, "Windows XP" },         { OS::WinVista, "Windows Vista" },
-        { OS::Windows7, "Windows 7" },     { OS::Windows8_0, "Windows 8.0" },   { OS::Windows8_1, "Windows 8.1" },
-        { OS::Windows10, "Windows 10" },   { OS::Windows11, "Windows 11" },     { OS::Linux, "Unknown OS" },
-        { OS::MacOSX_10_15, "Unknown OS" }, { OS::UnknownOS, "Unknown OS" },    { OS::Windows, "Unknown OS" },
+        { OS::Win2000, "Windows 2000" },
+        { OS::WinXP, "Windows XP" },
+        { OS::WinVista, "Windows Vista" },
+        { OS::Windows7, "Windows 7" },
+        { OS::Windows8_0, "Windows 8.0" },
+        { OS::Windows8_1, "Windows 8.1" },
+        { OS::Windows10, "Windows 10" },
+        { OS::Windows11, "Windows 11" },
+        { OS::Linux, "Unknown OS" },
+        { OS::MacOSX_10_15, "Unknown OS" },
+        { OS::UnknownOS, "Unknown OS" },
+        { OS::Windows, "Unknown OS" },
     };
 
     for (auto [system, name] : cases)
@@ -143,8 +151,12 @@ TEST (CrashLog, NamesOnlyTheKnownWindowsVersions)
 TEST (CrashLog, DescribesTheSignalByNameAndNumber)
 {
     const std::pair<int, const char*> cases[] = {
-        { SIGSEGV, "Signal SIGSEGV (11)" }, { SIGBUS, "Signal SIGBUS (7)" },   { SIGILL, "Signal SIGILL (4)" },
-        { SIGFPE, "Signal SIGFPE (8)" },    { SIGABRT, "Signal SIGABRT (6)" }, { SIGSYS, "Signal SIGSYS (31)" },
+        { SIGSEGV, "Signal SIGSEGV (11)" },
+        { SIGBUS, "Signal SIGBUS (7)" },
+        { SIGILL, "Signal SIGILL (4)" },
+        { SIGFPE, "Signal SIGFPE (8)" },
+        { SIGABRT, "Signal SIGABRT (6)" },
+        { SIGSYS, "Signal SIGSYS (31)" },
         { 42, "Signal 42" },
     };
 
@@ -227,7 +239,9 @@ TEST (CrashLogDeathTest, CrashedProcessLeavesOnlyItsOwnLog)
 
     // Nothing but the log is left beside it.
     EXPECT_EQ (log.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
-                                                                | juce::File::ignoreHiddenFiles, "*"), 1);
+                                                                   | juce::File::ignoreHiddenFiles,
+                                                               "*"),
+               1);
     EXPECT_EQ (log.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
@@ -243,11 +257,11 @@ TEST (CrashLogDeathTest, LogGoesWhereItWasWhenTheHandlerWasInstalled)
     // Anything the handler would look up at the time of the crash, such as the home folder,
     // may no longer be readable then.
     EXPECT_EXIT ({
-                     installCrashLogHandler();
-                     ::setenv ("HOME", laterHome.getFullPathName().toRawUTF8(), 1);
-                     std::raise (SIGSEGV);
-                     std::abort();
-                 },
+        installCrashLogHandler();
+        ::setenv ("HOME", laterHome.getFullPathName().toRawUTF8(), 1);
+        std::raise (SIGSEGV);
+        std::abort();
+    },
                  ::testing::KilledBySignal (SIGKILL), "");
 
     EXPECT_TRUE (readBytes (log).endsWith ("Signal SIGSEGV (11)"));
@@ -264,13 +278,13 @@ TEST (CrashLogDeathTest, HandlerCreatesNothingOnTheHeap)
     // Called directly, the handler returns once the log is written, and the child reports how
     // many allocations it made on the way.
     EXPECT_EXIT ({
-                     installCrashLogHandler();
-                     countingAllocations = true;
-                     crashHandler ((void*) (juce::pointer_sized_int) SIGBUS);
-                     countingAllocations = false;
-                     std::cerr << "allocations: " << allocationsCounted.load() << std::endl;
-                     std::_Exit (allocationsCounted.load() == 0 ? 0 : 1);
-                 },
+        installCrashLogHandler();
+        countingAllocations = true;
+        crashHandler ((void*) (juce::pointer_sized_int) SIGBUS);
+        countingAllocations = false;
+        std::cerr << "allocations: " << allocationsCounted.load() << std::endl;
+        std::_Exit (allocationsCounted.load() == 0 ? 0 : 1);
+    },
                  ::testing::ExitedWithCode (0), "allocations: 0");
 
     const auto text = readBytes (log);

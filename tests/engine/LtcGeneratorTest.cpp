@@ -208,12 +208,19 @@ TEST (LtcGenerator, RunsBeforeTheReaderIsPrepared)
 TEST (LtcGenerator, PlaysAtTheSampleRateOfTheRunningDevice)
 {
     // samplesBefore is a whole number of the test's 500-sample blocks.
-    struct Case { double rateAtStart; bool deviceRunsAtStart; double deviceRate; int rateIndex; int samplesBefore; };
+    struct Case
+    {
+        double rateAtStart;
+        bool deviceRunsAtStart;
+        double deviceRate;
+        int rateIndex;
+        int samplesBefore;
+    };
     const Case cases[] = {
-        { 44100.0, false, 48000.0, 1, 0 },      // GENERATE before a device runs: the shell's stand-in rate
-        { 44100.0, true, 48000.0, 1, 44000 },   // the device restarts at another rate while generating
-        { 48000.0, true, 44100.0, 2, 24000 },   // ... on a frame's edge
-        { 48000.0, true, 96000.0, 0, 31000 },   // ... part-way through a frame
+        { 44100.0, false, 48000.0, 1, 0 },    // GENERATE before a device runs: the shell's stand-in rate
+        { 44100.0, true, 48000.0, 1, 44000 }, // the device restarts at another rate while generating
+        { 48000.0, true, 44100.0, 2, 24000 }, // ... on a frame's edge
+        { 48000.0, true, 96000.0, 0, 31000 }, // ... part-way through a frame
         { 48000.0, true, 44100.0, 3, 20500 },
     };
 

@@ -81,7 +81,15 @@ TEST (LtcReader, HotSignalOnBothChannelsStillDecodes)
 
 TEST (LtcReader, DetectsTheRateFromTheLockOnAndKeepsItAtTheWrap)
 {
-    struct Case { double fps; Timecode start; int frames; int detectedFps; int rateCode; bool dropFrame; };
+    struct Case
+    {
+        double fps;
+        Timecode start;
+        int frames;
+        int detectedFps;
+        int rateCode;
+        bool dropFrame;
+    };
     const Case cases[] = {
         { 24.0, { 0, 0, 0, 10 }, 40, 24, 0, false },
         { 25.0, { 0, 0, 0, 3 }, 40, 25, 1, false },
@@ -95,8 +103,7 @@ TEST (LtcReader, DetectsTheRateFromTheLockOnAndKeepsItAtTheWrap)
         Rig rig;
         int fpsBeforeWrap = -1;
 
-        rig.run (encodeLtc (c.fps, c.start, c.frames), {}, [&] (juce::int64)
-        {
+        rig.run (encodeLtc (c.fps, c.start, c.frames), {}, [&] (juce::int64) {
             const auto& p = rig.processor;
 
             if (p.currentTimecode.load().frames != 0 && p.currentTimecode.load().seconds == c.start.seconds)
@@ -171,11 +178,23 @@ TEST (LtcReader, BlocksLongerThanAnnouncedAreReadWhole)
 
 TEST (LtcReader, KeepsUpWithTheSignalAtAnyBlockSize)
 {
-    struct Case { double fps; int blockSize; bool fullFrame; };
+    struct Case
+    {
+        double fps;
+        int blockSize;
+        bool fullFrame;
+    };
     const Case cases[] = {
-        { 25.0, 32, true }, { 25.0, 512, true }, { 25.0, 2048, true }, { 25.0, 4096, true }, { 25.0, 8192, true },
-        { 30.0, 1600, true }, { 30.0, 8192, true }, { 24.0, 4096, true },
-        { 25.0, 4096, false }, { 30.0, 8192, false },
+        { 25.0, 32, true },
+        { 25.0, 512, true },
+        { 25.0, 2048, true },
+        { 25.0, 4096, true },
+        { 25.0, 8192, true },
+        { 30.0, 1600, true },
+        { 30.0, 8192, true },
+        { 24.0, 4096, true },
+        { 25.0, 4096, false },
+        { 30.0, 8192, false },
     };
 
     for (const auto& c : cases)
@@ -187,8 +206,7 @@ TEST (LtcReader, KeepsUpWithTheSignalAtAnyBlockSize)
         const auto ltc = encodeLtc (c.fps, {}, fps * 6);
 
         // How far the end of the frame a timecode names lies before `position`.
-        auto lagAt = [&] (juce::int64 position, const Timecode& t)
-        {
+        auto lagAt = [&] (juce::int64 position, const Timecode& t) {
             return position - (juce::int64) (t.seconds * fps + t.frames + 1) * samplesPerFrame;
         };
 
@@ -197,8 +215,7 @@ TEST (LtcReader, KeepsUpWithTheSignalAtAnyBlockSize)
         size_t messagesSeen = 0;
         juce::int64 previousBlock = 0;
 
-        rig.run (ltc, {}, [&] (juce::int64 blockStart)
-        {
+        rig.run (ltc, {}, [&] (juce::int64 blockStart) {
             if (blockStart == 0)
                 return;
 
@@ -252,7 +269,14 @@ TEST (LtcReader, KeepsUpWithTheSignalAtAnyBlockSize)
 
 TEST (LtcReader, DetectsTheRateOfTimecodePlayedBackwards)
 {
-    struct Case { double fps; Timecode firstForward; int frames; int detectedFps; int rateCode; };
+    struct Case
+    {
+        double fps;
+        Timecode firstForward;
+        int frames;
+        int detectedFps;
+        int rateCode;
+    };
     const Case cases[] = {
         { 24.0, { 0, 0, 1, 10 }, 40, 24, 0 },
         { 25.0, { 0, 0, 1, 10 }, 40, 25, 1 },
@@ -287,7 +311,14 @@ TEST (LtcReader, DetectsTheRateOfTimecodePlayedBackwards)
 
 TEST (LtcReader, ReadsBackTheGeneratedSignal)
 {
-    struct Case { int rateIndex; Timecode start; int detectedFps; int rateCode; int fps; };
+    struct Case
+    {
+        int rateIndex;
+        Timecode start;
+        int detectedFps;
+        int rateCode;
+        int fps;
+    };
     const Case cases[] = {
         { 0, { 10, 0, 0, 0 }, 24, 0, 24 },
         { 1, { 10, 0, 0, 0 }, 25, 1, 25 },
@@ -349,8 +380,7 @@ TEST (LtcReader, HissOrClicksNeverShowAnotherTimecode)
         clicky[i + 1] = -0.9f;
     }
 
-    auto indexOnTape = [&] (const Timecode& t)
-    {
+    auto indexOnTape = [&] (const Timecode& t) {
         const auto index = ((t.hours - start.hours) * 3600 + t.minutes * 60 + t.seconds) * 25 + t.frames;
         return t.frames < 25 && index >= 0 && index < numFrames ? index : -1;
     };
@@ -378,10 +408,9 @@ TEST (LtcReader, HissOrClicksNeverShowAnotherTimecode)
         ASSERT_GT (bareWrong, 0);
 
         Rig rig;
-        std::vector<std::pair<juce::int64, Timecode>> shown;     // with the start of the block
+        std::vector<std::pair<juce::int64, Timecode>> shown; // with the start of the block
         std::set<int> rates;
-        rig.processor.onFrameDecoded = [&]
-        {
+        rig.processor.onFrameDecoded = [&] {
             shown.push_back ({ rig.position, rig.processor.currentTimecode.load() });
             rates.insert (rig.processor.detectedFps.load());
         };

@@ -62,7 +62,13 @@ std::set<juce::String> timecodesIn (const std::vector<float>& ltc, double fps)
 
 TEST (MtcSender, FullFrameMessagesGoOutOnEveryFrameEdge)
 {
-    struct Case { double fps; Timecode start; Timecode target; std::vector<juce::uint8> bytes; };
+    struct Case
+    {
+        double fps;
+        Timecode start;
+        Timecode target;
+        std::vector<juce::uint8> bytes;
+    };
     const Case cases[] = {
         { 25.0, { 9, 59, 59, 20 }, { 10, 0, 0, 0 }, { 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x2a, 0x00, 0x00, 0x00, 0xf7 } },
         { 29.97, { 1, 2, 3, 0 }, { 1, 2, 3, 4 }, { 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x41, 0x02, 0x03, 0x04, 0xf7 } },
@@ -113,13 +119,24 @@ TEST (MtcSender, FullFrameMessagesGoOutOnEveryFrameEdge)
 
 TEST (MtcSender, QuarterFrameDataBytes)
 {
-    struct Case { int piece; Timecode t; int rateCode; int expected; };
+    struct Case
+    {
+        int piece;
+        Timecode t;
+        int rateCode;
+        int expected;
+    };
     const Case cases[] = {
-        { 0, { 0, 0, 0, 29 }, 0, 0x0d }, { 1, { 0, 0, 0, 29 }, 0, 0x11 },
-        { 2, { 0, 0, 59, 0 }, 0, 0x2b }, { 3, { 0, 0, 59, 0 }, 0, 0x33 },
-        { 4, { 0, 37, 0, 0 }, 0, 0x45 }, { 5, { 0, 37, 0, 0 }, 0, 0x52 },
-        { 6, { 23, 0, 0, 0 }, 0, 0x67 }, { 7, { 13, 0, 0, 0 }, 3, 0x76 },
-        { 7, { 23, 0, 0, 0 }, 2, 0x75 }, { 7, { 1, 0, 0, 0 }, 1, 0x72 },
+        { 0, { 0, 0, 0, 29 }, 0, 0x0d },
+        { 1, { 0, 0, 0, 29 }, 0, 0x11 },
+        { 2, { 0, 0, 59, 0 }, 0, 0x2b },
+        { 3, { 0, 0, 59, 0 }, 0, 0x33 },
+        { 4, { 0, 37, 0, 0 }, 0, 0x45 },
+        { 5, { 0, 37, 0, 0 }, 0, 0x52 },
+        { 6, { 23, 0, 0, 0 }, 0, 0x67 },
+        { 7, { 13, 0, 0, 0 }, 3, 0x76 },
+        { 7, { 23, 0, 0, 0 }, 2, 0x75 },
+        { 7, { 1, 0, 0, 0 }, 1, 0x72 },
     };
 
     for (const auto& c : cases)
@@ -189,11 +206,18 @@ TEST (MtcSender, ACycleCarriesOneTimecodeAcrossAMinute)
 
 TEST (MtcSender, CyclesAcrossMinutesCarryOnlyRealTimecodes)
 {
-    struct Case { double fps; Timecode start; };
+    struct Case
+    {
+        double fps;
+        Timecode start;
+    };
     const Case cases[] = {
-        { 30.0, { 0, 0, 58, 10 } }, { 30.0, { 0, 0, 58, 11 } },
-        { 29.97, { 0, 0, 58, 10 } }, { 29.97, { 0, 0, 58, 11 } },
-        { 25.0, { 0, 59, 58, 10 } }, { 24.0, { 0, 59, 58, 9 } },
+        { 30.0, { 0, 0, 58, 10 } },
+        { 30.0, { 0, 0, 58, 11 } },
+        { 29.97, { 0, 0, 58, 10 } },
+        { 29.97, { 0, 0, 58, 11 } },
+        { 25.0, { 0, 59, 58, 10 } },
+        { 24.0, { 0, 59, 58, 9 } },
     };
 
     for (const auto& c : cases)
@@ -228,8 +252,7 @@ TEST (MtcSender, ModeSwitchesTakeEffectFromTheNextBlock)
 
     Rig rig;
     rig.processor.sendFullFrame = false;
-    rig.run (ltc, {}, [&] (juce::int64 position)
-    {
+    rig.run (ltc, {}, [&] (juce::int64 position) {
         rig.processor.sendFullFrame = position >= toFullFrame && position < backToQuarter;
     });
 

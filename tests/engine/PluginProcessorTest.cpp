@@ -66,10 +66,20 @@ TEST (PluginProcessor, PrepareSizesTheDecoder)
 {
     // The queue holds a block's frames at twelve times 30 fps, and four more: libltc keeps one
     // slot free, and a block may end just after a frame.
-    struct Case { double rate; int blockSize; int samplesPerFrame; int queueLength; };
+    struct Case
+    {
+        double rate;
+        int blockSize;
+        int samplesPerFrame;
+        int queueLength;
+    };
     const Case cases[] = {
-        { 48000.0, 512, 1920, 8 }, { 44100.0, 0, 1764, 4 }, { 96000.0, 64, 3840, 5 }, { 22050.0, -5, 882, 4 },
-        { 48000.0, 1, 1920, 5 }, { 48000.0, 8192, 1920, 66 },
+        { 48000.0, 512, 1920, 8 },
+        { 44100.0, 0, 1764, 4 },
+        { 96000.0, 64, 3840, 5 },
+        { 22050.0, -5, 882, 4 },
+        { 48000.0, 1, 1920, 5 },
+        { 48000.0, 8192, 1920, 66 },
     };
 
     PluginProjectAudioProcessor p;
@@ -147,8 +157,7 @@ TEST (PluginProcessor, GenerationTogglesSafelyWhileBlocksRun)
     std::atomic<int> badBlocks { 0 }, blocks { 0 }, generatedBlocks { 0 };
     const float low = (float) (38.0f / 255.0), high = (float) (218.0f / 255.0);
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
 

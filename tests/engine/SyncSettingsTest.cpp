@@ -4,13 +4,26 @@
 
 TEST (SyncSettings, OffsetTextIsReadStrictlyAndWrittenBackTheSame)
 {
-    struct Case { const char* text; bool valid; const char* normalised; };
+    struct Case
+    {
+        const char* text;
+        bool valid;
+        const char* normalised;
+    };
     const Case cases[] = {
-        { "01:00:00:00", true, "01:00:00:00" }, { "-00:00:10:05", true, "-00:00:10:05" },
-        { "+02.03.04.05", true, "02:03:04:05" }, { " -23:59:59:29 ", true, "-23:59:59:29" },
-        { "-00:00:00:00", true, "00:00:00:00" }, { "24:00:00:00", false, "" }, { "00:60:00:00", false, "" },
-        { "00:00:00:30", false, "" }, { "1:2:3", false, "" }, { "", false, "" }, { "--01:00:00:00", false, "" },
-        { "01:00:00:0x", false, "" }, { "001:00:00:00", false, "" },
+        { "01:00:00:00", true, "01:00:00:00" },
+        { "-00:00:10:05", true, "-00:00:10:05" },
+        { "+02.03.04.05", true, "02:03:04:05" },
+        { " -23:59:59:29 ", true, "-23:59:59:29" },
+        { "-00:00:00:00", true, "00:00:00:00" },
+        { "24:00:00:00", false, "" },
+        { "00:60:00:00", false, "" },
+        { "00:00:00:30", false, "" },
+        { "1:2:3", false, "" },
+        { "", false, "" },
+        { "--01:00:00:00", false, "" },
+        { "01:00:00:0x", false, "" },
+        { "001:00:00:00", false, "" },
     };
 
     for (const auto& c : cases)

@@ -14,18 +14,18 @@ struct StepCase
 };
 
 const StepCase stepCases[] = {
-    { fps25,   { 1, 2, 3, 4 },      { 1, 2, 3, 5 } },
-    { fps24,   { 0, 0, 0, 23 },     { 0, 0, 1, 0 } },
-    { fps25,   { 0, 59, 59, 24 },   { 1, 0, 0, 0 } },
-    { fps30,   { 23, 59, 59, 29 },  { 0, 0, 0, 0 } },
-    { fps24,   { 23, 59, 59, 23 },  { 0, 0, 0, 0 } },
-    { fps30df, { 0, 0, 59, 29 },    { 0, 1, 0, 2 } },
-    { fps30df, { 0, 9, 59, 29 },    { 0, 10, 0, 0 } },
-    { fps30df, { 0, 59, 59, 29 },   { 1, 0, 0, 0 } },
-    { fps30df, { 23, 59, 59, 29 },  { 0, 0, 0, 0 } },
-    { fps30df, { 0, 1, 0, 2 },      { 0, 1, 0, 3 } },
+    { fps25, { 1, 2, 3, 4 }, { 1, 2, 3, 5 } },
+    { fps24, { 0, 0, 0, 23 }, { 0, 0, 1, 0 } },
+    { fps25, { 0, 59, 59, 24 }, { 1, 0, 0, 0 } },
+    { fps30, { 23, 59, 59, 29 }, { 0, 0, 0, 0 } },
+    { fps24, { 23, 59, 59, 23 }, { 0, 0, 0, 0 } },
+    { fps30df, { 0, 0, 59, 29 }, { 0, 1, 0, 2 } },
+    { fps30df, { 0, 9, 59, 29 }, { 0, 10, 0, 0 } },
+    { fps30df, { 0, 59, 59, 29 }, { 1, 0, 0, 0 } },
+    { fps30df, { 23, 59, 59, 29 }, { 0, 0, 0, 0 } },
+    { fps30df, { 0, 1, 0, 2 }, { 0, 1, 0, 3 } },
     // 30 without drop-frame numbering keeps frames 0 and 1 of every minute.
-    { fps30,   { 0, 0, 59, 29 },    { 0, 1, 0, 0 } },
+    { fps30, { 0, 0, 59, 29 }, { 0, 1, 0, 0 } },
 };
 } // namespace
 
@@ -49,7 +49,7 @@ TEST (TimecodeArithmetic, FrameCountsFollowNextThroughAWholeDay)
         for (juce::int64 n = 0; n < day; ++n)
         {
             if (TimecodeArithmetic::fromFrameCount (n, rate) != t || TimecodeArithmetic::toFrameCount (t, rate) != n
-                 || ! TimecodeArithmetic::isValid (t, rate))
+                || ! TimecodeArithmetic::isValid (t, rate))
                 ++mismatches;
 
             t = TimecodeArithmetic::next (t, rate);
@@ -74,21 +74,27 @@ TEST (TimecodeArithmetic, DropFrameDurationsCountLabels)
 
 TEST (TimecodeArithmetic, StrictParsingTakesTrailingFieldsAndRefusesOutOfRange)
 {
-    struct Case { const char* text; FrameRate rate; bool valid; Timecode expected; };
+    struct Case
+    {
+        const char* text;
+        FrameRate rate;
+        bool valid;
+        Timecode expected;
+    };
     const Case cases[] = {
-        { "00:10:00:00", fps25,   true,  { 0, 10, 0, 0 } },
-        { "1.2.3.4",     fps25,   true,  { 1, 2, 3, 4 } },
-        { "10:00",       fps24,   true,  { 0, 0, 10, 0 } },
-        { "12",          fps30,   true,  { 0, 0, 0, 12 } },
-        { "48:00:00:00", fps25,   true,  { 48, 0, 0, 0 } },
-        { "00:00:00:24", fps24,   false, {} },
-        { "00:00:00:29", fps30df, true,  { 0, 0, 0, 29 } },
-        { "00:60:00:00", fps25,   false, {} },
-        { "1:2:3:4:5",   fps25,   false, {} },
-        { "1::2",        fps25,   false, {} },
-        { "-1:00",       fps25,   false, {} },
-        { "ten",         fps25,   false, {} },
-        { "",            fps25,   false, {} },
+        { "00:10:00:00", fps25, true, { 0, 10, 0, 0 } },
+        { "1.2.3.4", fps25, true, { 1, 2, 3, 4 } },
+        { "10:00", fps24, true, { 0, 0, 10, 0 } },
+        { "12", fps30, true, { 0, 0, 0, 12 } },
+        { "48:00:00:00", fps25, true, { 48, 0, 0, 0 } },
+        { "00:00:00:24", fps24, false, {} },
+        { "00:00:00:29", fps30df, true, { 0, 0, 0, 29 } },
+        { "00:60:00:00", fps25, false, {} },
+        { "1:2:3:4:5", fps25, false, {} },
+        { "1::2", fps25, false, {} },
+        { "-1:00", fps25, false, {} },
+        { "ten", fps25, false, {} },
+        { "", fps25, false, {} },
     };
 
     for (const auto& c : cases)

@@ -15,7 +15,7 @@ struct Cycle
 {
     Timecode timecode;
     int rateCode = 0;
-    juce::int64 edge = 0;       // where its first piece went out
+    juce::int64 edge = 0; // where its first piece went out
     bool complete = false;
 };
 
@@ -199,9 +199,18 @@ Timecode labelAt25 (const Timecode& start, juce::int64 index)
 
 TEST (TimecodeClock, CountsOnThroughDropoutsAndTakesUpAfterThem)
 {
-    struct Case { int missing; double freewheelSeconds; bool streamStops; };
+    struct Case
+    {
+        int missing;
+        double freewheelSeconds;
+        bool streamStops;
+    };
     const Case cases[] = {
-        { 1, 1.0, false }, { 4, 1.0, false }, { 10, 1.0, false }, { 30, 1.0, true }, { 4, 0.0, true },
+        { 1, 1.0, false },
+        { 4, 1.0, false },
+        { 10, 1.0, false },
+        { 30, 1.0, true },
+        { 4, 0.0, true },
     };
 
     const Timecode start { 10, 0, 0, 0 };
@@ -217,8 +226,7 @@ TEST (TimecodeClock, CountsOnThroughDropoutsAndTakesUpAfterThem)
         rig.processor.sendFullFrame = false;
         rig.processor.setFreewheelSeconds (c.freewheelSeconds);
         std::vector<Snapshot> shown;
-        rig.run (ltc, {}, [&] (juce::int64 position)
-        {
+        rig.run (ltc, {}, [&] (juce::int64 position) {
             shown.push_back ({ position, rig.processor.currentTimecode.load(), rig.processor.syncState.load() });
         });
 
@@ -366,8 +374,10 @@ TEST (TimecodeClock, ASingleDamagedFrameNeverMovesTheDisplayOrTheMtc)
     // A frame with digits one off either way, the same as the one before, or from nowhere.
     const Timecode start { 10, 0, 0, 0 };
     const std::pair<const char*, Timecode> damage[] = {
-        { "one later", labelAt25 (start, 41) }, { "one earlier", labelAt25 (start, 39) },
-        { "two later", labelAt25 (start, 42) }, { "far away", { 2, 17, 3, 4 } },
+        { "one later", labelAt25 (start, 41) },
+        { "one earlier", labelAt25 (start, 39) },
+        { "two later", labelAt25 (start, 42) },
+        { "far away", { 2, 17, 3, 4 } },
     };
 
     for (const auto& [what, damaged] : damage)
@@ -381,8 +391,7 @@ TEST (TimecodeClock, ASingleDamagedFrameNeverMovesTheDisplayOrTheMtc)
             Rig rig (512);
             rig.processor.sendFullFrame = fullFrame;
             std::vector<Snapshot> shown;
-            rig.run (encodeLabels (fps25, labels), {}, [&] (juce::int64 position)
-            {
+            rig.run (encodeLabels (fps25, labels), {}, [&] (juce::int64 position) {
                 shown.push_back ({ position, rig.processor.currentTimecode.load(), 0 });
             });
 
@@ -443,10 +452,9 @@ TEST (TimecodeClock, PiecesGoOutSevenToZeroWhileTheTapeRunsBackwards)
         auto pieces = rig.quarterFrames();
         ASSERT_FALSE (pieces.empty());
         const auto settled = pieces.front().position + 2 * samplesPer25;
-        pieces.erase (pieces.begin(), std::find_if (pieces.begin(), pieces.end(), [settled] (const MidiEvent& e)
-        {
-            return e.position >= settled && (e.bytes[1] >> 4) == 7;
-        }));
+        pieces.erase (pieces.begin(), std::find_if (pieces.begin(), pieces.end(), [settled] (const MidiEvent& e) {
+                          return e.position >= settled && (e.bytes[1] >> 4) == 7;
+                      }));
 
         const auto stream = readStream (pieces, samplesPer25 / 4.0, true);
         EXPECT_TRUE (stream.faults.empty()) << joined (stream.faults);
@@ -478,7 +486,8 @@ TEST (TimecodeClock, PiecesGoOutSevenToZeroWhileTheTapeRunsBackwards)
 
     ASSERT_FALSE (after.empty());
     const auto back = readStream ({ std::find_if (after.begin(), after.end(), [] (const MidiEvent& e) { return (e.bytes[1] >> 4) == 7; }),
-                                    after.end() }, samplesPer25 / 4.0, true);
+                                    after.end() },
+                                  samplesPer25 / 4.0, true);
     EXPECT_TRUE (back.faults.empty()) << joined (back.faults);
     EXPECT_GT (back.cycles.size(), 30u);
     EXPECT_TRUE (rig.processor.syncState.load() == (int) TimecodeClock::State::locked);
@@ -487,10 +496,19 @@ TEST (TimecodeClock, PiecesGoOutSevenToZeroWhileTheTapeRunsBackwards)
 //==============================================================================
 TEST (TimecodeClock, SlowRatesAreToldFromTheirNominalRatesByThePeriod)
 {
-    struct Case { FrameRate rate; const char* label; int rateCode; };
+    struct Case
+    {
+        FrameRate rate;
+        const char* label;
+        int rateCode;
+    };
     const Case cases[] = {
-        { { 24, false, false }, "24", 0 }, { { 24, false, true }, "23.976", 0 }, { { 25, false, false }, "25", 1 },
-        { { 30, false, false }, "30", 3 }, { { 30, false, true }, "29.97", 3 }, { { 30, true, false }, "29.97", 2 },
+        { { 24, false, false }, "24", 0 },
+        { { 24, false, true }, "23.976", 0 },
+        { { 25, false, false }, "25", 1 },
+        { { 30, false, false }, "30", 3 },
+        { { 30, false, true }, "29.97", 3 },
+        { { 30, true, false }, "29.97", 2 },
     };
 
     for (const auto& c : cases)
@@ -534,7 +552,12 @@ TEST (TimecodeClock, AFasterRateNeedsThePeriodOrASecondWrap)
 //==============================================================================
 TEST (TimecodeClock, OffsetIsAddedToWhatIsShownAndSentAcrossMidnightAndDropFrameMinutes)
 {
-    struct Case { FrameRate rate; Timecode start; const char* offset; };
+    struct Case
+    {
+        FrameRate rate;
+        Timecode start;
+        const char* offset;
+    };
     const Case cases[] = {
         { fps25, { 23, 59, 58, 10 }, "00:00:01:10" },
         { fps25, { 0, 0, 1, 5 }, "-00:00:02:00" },

@@ -5,7 +5,11 @@
 
 TEST (Timecode, TextFormHasTwoDigitsPerFieldAtLeast)
 {
-    struct Case { Timecode t; const char* text; };
+    struct Case
+    {
+        Timecode t;
+        const char* text;
+    };
     const Case cases[] = {
         { {}, "00:00:00:00" },
         { { 1, 2, 3, 4 }, "01:02:03:04" },
@@ -20,7 +24,14 @@ TEST (Timecode, TextFormHasTwoDigitsPerFieldAtLeast)
 
 TEST (Timecode, GeneratorTableKeepsItsOwnNumbering)
 {
-    struct Case { double comboValue; double fps; LTC_TV_STANDARD standard; bool dropFrame; const char* text; };
+    struct Case
+    {
+        double comboValue;
+        double fps;
+        LTC_TV_STANDARD standard;
+        bool dropFrame;
+        const char* text;
+    };
     const Case cases[] = {
         { 1.0, 24.0, LTC_TV_525_60, false, "24" },
         { 2.0, 25.0, LTC_TV_625_50, false, "25" },
@@ -43,11 +54,23 @@ TEST (Timecode, GeneratorTableKeepsItsOwnNumbering)
 
 TEST (Timecode, RateCodeFollowsDetectedRateAndDropFlag)
 {
-    struct Case { int detectedFps; bool dropFrame; int previousCode; int expected; };
+    struct Case
+    {
+        int detectedFps;
+        bool dropFrame;
+        int previousCode;
+        int expected;
+    };
     const Case cases[] = {
-        { 24, false, 3, 0 }, { 25, false, 0, 1 }, { 30, false, 0, 3 },
-        { 30, true, 0, 2 },  { 0, true, 0, 2 },   { 30, false, 2, 3 },
-        { 0, false, 1, 1 },  { 28, false, 1, 1 }, { 40, false, 3, 3 },
+        { 24, false, 3, 0 },
+        { 25, false, 0, 1 },
+        { 30, false, 0, 3 },
+        { 30, true, 0, 2 },
+        { 0, true, 0, 2 },
+        { 30, false, 2, 3 },
+        { 0, false, 1, 1 },
+        { 28, false, 1, 1 },
+        { 40, false, 3, 3 },
     };
 
     for (const auto& c : cases)
@@ -57,19 +80,32 @@ TEST (Timecode, RateCodeFollowsDetectedRateAndDropFlag)
 
 TEST (Timecode, RateIsDetectedOnlyFromAWrapToZero)
 {
-    struct Case { int previousFrames; int frames; int currentFps; int expected; bool backwards = false; };
+    struct Case
+    {
+        int previousFrames;
+        int frames;
+        int currentFps;
+        int expected;
+        bool backwards = false;
+    };
     const Case cases[] = {
-        { 23, 0, 0, 24 }, { 24, 0, 0, 25 }, { 29, 0, 25, 30 },
-        { 22, 0, 0, 0 },    // too short to be a second
-        { 27, 0, 25, 28 },  // a dropout jumps straight to 0
-        { 29, 2, 30, 30 },  // a drop-frame minute is no wrap
-        { 1, 0, 30, 30 },   // counting down towards the wrap
+        { 23, 0, 0, 24 },
+        { 24, 0, 0, 25 },
+        { 29, 0, 25, 30 },
+        { 22, 0, 0, 0 },   // too short to be a second
+        { 27, 0, 25, 28 }, // a dropout jumps straight to 0
+        { 29, 2, 30, 30 }, // a drop-frame minute is no wrap
+        { 1, 0, 30, 30 },  // counting down towards the wrap
         { 0, 0, 24, 24 },
-        { 0, 24, 30, 30, false },  // a forward jump up from 0 is a dropout, not a wrap
+        { 0, 24, 30, 30, false }, // a forward jump up from 0 is a dropout, not a wrap
         // Played backwards the count wraps from 0 back to the top.
-        { 0, 23, 0, 24, true }, { 0, 24, 30, 25, true }, { 0, 29, 0, 30, true },
-        { 0, 22, 0, 0, true }, { 1, 0, 25, 25, true }, { 2, 29, 25, 25, true },
-        { 23, 0, 0, 24, true },  // a frame read backwards after a forward run
+        { 0, 23, 0, 24, true },
+        { 0, 24, 30, 25, true },
+        { 0, 29, 0, 30, true },
+        { 0, 22, 0, 0, true },
+        { 1, 0, 25, 25, true },
+        { 2, 29, 25, 25, true },
+        { 23, 0, 0, 24, true }, // a frame read backwards after a forward run
     };
 
     for (const auto& c : cases)
@@ -80,15 +116,19 @@ TEST (Timecode, RateIsDetectedOnlyFromAWrapToZero)
 TEST (Timecode, OnlyDigitsThatSomeTimecodeHasArePossible)
 {
     // Digits as BCD units and tens, as they sit in the frame.
-    struct Case { unsigned hu, ht, mu, mt, su, st, fu, ft; bool possible; };
+    struct Case
+    {
+        unsigned hu, ht, mu, mt, su, st, fu, ft;
+        bool possible;
+    };
     const Case cases[] = {
         { 0, 0, 0, 0, 0, 0, 0, 0, true },
-        { 3, 2, 9, 5, 9, 5, 9, 2, true },      // 23:59:59:29
-        { 4, 2, 0, 0, 0, 0, 0, 0, false },     // hour 24
-        { 0, 0, 0, 6, 0, 0, 0, 0, false },     // minute 60
-        { 0, 0, 0, 0, 2, 6, 0, 0, false },     // second 62
-        { 0, 0, 0, 0, 0, 0, 0, 3, false },     // frame 30
-        { 0, 0, 0, 0, 0, 0, 12, 0, false },    // frame "12" from a units digit above 9
+        { 3, 2, 9, 5, 9, 5, 9, 2, true },   // 23:59:59:29
+        { 4, 2, 0, 0, 0, 0, 0, 0, false },  // hour 24
+        { 0, 0, 0, 6, 0, 0, 0, 0, false },  // minute 60
+        { 0, 0, 0, 0, 2, 6, 0, 0, false },  // second 62
+        { 0, 0, 0, 0, 0, 0, 0, 3, false },  // frame 30
+        { 0, 0, 0, 0, 0, 0, 12, 0, false }, // frame "12" from a units digit above 9
         { 15, 0, 0, 0, 0, 0, 0, 0, false },
     };
 
@@ -110,7 +150,12 @@ TEST (Timecode, OnlyDigitsThatSomeTimecodeHasArePossible)
 TEST (Timecode, ContinuityTakesWhatFollowsOnAndConfirmsAJump)
 {
     // Each frame in turn, and whether it is taken (T) or held back (h).
-    struct Case { const char* what; std::vector<Timecode> frames; const char* taken; };
+    struct Case
+    {
+        const char* what;
+        std::vector<Timecode> frames;
+        const char* taken;
+    };
     const Case cases[] = {
         { "a second ends at 24 frames", { { 1, 0, 0, 22 }, { 1, 0, 0, 23 }, { 1, 0, 1, 0 } }, "TTT" },
         { "a second ends at 25 frames", { { 1, 0, 0, 23 }, { 1, 0, 0, 24 }, { 1, 0, 1, 0 } }, "TTT" },

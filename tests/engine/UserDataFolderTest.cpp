@@ -7,9 +7,9 @@ TEST (UserDataFolder, FollowsHomeAndJoinsSubFolders)
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto sep = juce::File::getSeparatorString();
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     EXPECT_EQ (getUserApplicationDataPath(), home.getChildFile (".config").getFullPathName());
-   #endif
+#endif
 
     EXPECT_EQ (getUserApplicationDataSubFolder ({ "Quillmarsh", "Ticklane" }),
                getUserApplicationDataPath() + sep + "Quillmarsh" + sep + "Ticklane" + sep);

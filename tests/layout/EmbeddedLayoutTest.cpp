@@ -58,7 +58,7 @@ struct Expected
     int page;
     std::function<bool (juce::Component*)> hasType;
     juce::Rectangle<int> bounds;
-    const char* caption;   // nullptr: no caption label
+    const char* caption; // nullptr: no caption label
 };
 
 template <typename T>

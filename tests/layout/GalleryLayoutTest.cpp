@@ -17,8 +17,7 @@ juce::File galleryFolder()
 /** The page a control lies on and the control, or -1 and nullptr. */
 std::pair<int, juce::Component*> findOnPages (const PluginUI& ui, const juce::String& id)
 {
-    std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& parent) -> juce::Component*
-    {
+    std::function<juce::Component*(juce::Component&)> search = [&] (juce::Component& parent) -> juce::Component* {
         for (auto* child : parent.getChildren())
         {
             if (child->getComponentID() == id)
@@ -49,8 +48,7 @@ protected:
         ui.addToDesktop (0);
         ui.onMidiMessage = [this] (const juce::MidiMessage& m) { midi.push_back (m); };
         ui.setResourceFolder (galleryFolder());
-        ui.onParameterSkipped = [this] (const juce::String& id, const juce::String& reason)
-        {
+        ui.onParameterSkipped = [this] (const juce::String& id, const juce::String& reason) {
             skipped.add (id + ": " + reason);
         };
 
@@ -71,15 +69,26 @@ protected:
 
 //==============================================================================
 // What a user does to a control; each sends the events the framework would deliver.
-enum class Action { click, dragUp, dragDown, dragRight, swipeLeft, keyUp, keyDown, type, pickSecondItem, playD };
+enum class Action
+{
+    click,
+    dragUp,
+    dragDown,
+    dragRight,
+    swipeLeft,
+    keyUp,
+    keyDown,
+    type,
+    pickSecondItem,
+    playD
+};
 
 /** A press at the centre, a move by the given distance and the release there. */
 void drag (juce::Component& c, juce::Point<float> by)
 {
     const auto centre = c.getLocalBounds().getCentre().toFloat();
     const auto now = juce::Time::getCurrentTime();
-    const auto event = [&] (juce::Point<float> at, bool dragged) -> juce::MouseEvent
-    {
+    const auto event = [&] (juce::Point<float> at, bool dragged) -> juce::MouseEvent {
         return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, centre, now, 1, dragged };
     };
@@ -93,12 +102,12 @@ void perform (Action action, juce::Component& control)
 {
     switch (action)
     {
-        case Action::click:     click (control); break;
-        case Action::dragUp:    drag (control, { 0.0f, -32.0f }); break;
-        case Action::dragDown:  drag (control, { 0.0f, 32.0f }); break;
+        case Action::click: click (control); break;
+        case Action::dragUp: drag (control, { 0.0f, -32.0f }); break;
+        case Action::dragDown: drag (control, { 0.0f, 32.0f }); break;
         case Action::dragRight: drag (control, { 50.0f, 0.0f }); break;
-        case Action::keyUp:     control.keyPressed (juce::KeyPress (juce::KeyPress::upKey)); break;
-        case Action::keyDown:   control.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); break;
+        case Action::keyUp: control.keyPressed (juce::KeyPress (juce::KeyPress::upKey)); break;
+        case Action::keyDown: control.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); break;
         case Action::type:
         {
             // A labelled text field takes the keys in its editor.
@@ -151,44 +160,43 @@ struct Drive
 {
     const char* id;
     Action action;
-    Reports expected;   // sorted by identifier
+    Reports expected; // sorted by identifier
 };
 
 const Drive drives[] = {
-    { "grp_buttons", Action::click,          {} },
-    { "btn_square",  Action::click,          { { "btn_square", 1.0 } } },
-    { "btn_logo",    Action::click,          { { "btn_logo", 0.0 } } },
-    { "tgl_loop",    Action::click,          { { "tgl_loop", 1.0 } } },
-    { "rad_b",       Action::click,          { { "rad_a", 0.0 }, { "rad_b", 1.0 } } },
-    { "btn_reset",   Action::click,          { { "btn_reset", 0.0 } } },
-    { "rck_mode",    Action::click,          { { "rck_mode", 1.0 } } },
-    { "cmb_rate",    Action::keyDown,        { { "cmb_rate", 3.0 } } },
-    { "ccb_mode",    Action::pickSecondItem, { { "ccb_mode", 2.0 } } },
-    { "lbl_click",   Action::click,          { { "lbl_click", 0.0 } } },
-    { "lbl_lcd",     Action::click,          {} },
-    { "txt_name",    Action::type,           {} },
-    { "sld_level",   Action::keyUp,          { { "sld_level", 5.5 } } },
-    { "sld_trim",    Action::keyDown,        { { "sld_trim", -0.12 } } },
-    { "vu_level",    Action::click,          {} },
-    { "btn_lamp",    Action::click,          { { "btn_lamp", 1.0 } } },
+    { "grp_buttons", Action::click, {} },
+    { "btn_square", Action::click, { { "btn_square", 1.0 } } },
+    { "btn_logo", Action::click, { { "btn_logo", 0.0 } } },
+    { "tgl_loop", Action::click, { { "tgl_loop", 1.0 } } },
+    { "rad_b", Action::click, { { "rad_a", 0.0 }, { "rad_b", 1.0 } } },
+    { "btn_reset", Action::click, { { "btn_reset", 0.0 } } },
+    { "rck_mode", Action::click, { { "rck_mode", 1.0 } } },
+    { "cmb_rate", Action::keyDown, { { "cmb_rate", 3.0 } } },
+    { "ccb_mode", Action::pickSecondItem, { { "ccb_mode", 2.0 } } },
+    { "lbl_click", Action::click, { { "lbl_click", 0.0 } } },
+    { "lbl_lcd", Action::click, {} },
+    { "txt_name", Action::type, {} },
+    { "sld_level", Action::keyUp, { { "sld_level", 5.5 } } },
+    { "sld_trim", Action::keyDown, { { "sld_trim", -0.12 } } },
+    { "vu_level", Action::click, {} },
+    { "btn_lamp", Action::click, { { "btn_lamp", 1.0 } } },
     // Knobs and sliders turn a full range over 128 pixels, or over their width when longer.
-    { "knob_gain",   Action::dragUp,         { { "knob_gain", 0.75 } } },
-    { "knob_pan",    Action::dragUp,         { { "knob_pan", 0.5 } } },
-    { "isl_fader",   Action::dragDown,       { { "isl_fader", 0.5 } } },
-    { "csl_mix",     Action::dragRight,      { { "csl_mix", 0.5 } } },
+    { "knob_gain", Action::dragUp, { { "knob_gain", 0.75 } } },
+    { "knob_pan", Action::dragUp, { { "knob_pan", 0.5 } } },
+    { "isl_fader", Action::dragDown, { { "isl_fader", 0.5 } } },
+    { "csl_mix", Action::dragRight, { { "csl_mix", 0.5 } } },
     // The handle (24 pixels) centres under the pointer and travels 148 pixels; press and
     // release each report both axes.
-    { "pad_xy",      Action::click,          { { "pad_x", 68.0 / 148.0 }, { "pad_x", 68.0 / 148.0 },
-                                               { "pad_y", 68.0 / 148.0 }, { "pad_y", 68.0 / 148.0 } } },
-    { "ndl_level",   Action::click,          {} },
-    { "led_sync",    Action::click,          {} },
-    { "anim_busy",   Action::click,          {} },
-    { "sel_shape",   Action::swipeLeft,      { { "sel_shape", 1.0 / 3.0 } } },
-    { "kbd",         Action::playD,    {} },   // notes go to onMidiMessage, checked below
-    { "tbl_takes",   Action::click,          {} },
-    { "fld_take",    Action::type,           {} },
-    { "menu_main",   Action::click,          {} },
-    { "html_notes",  Action::click,          {} },
+    { "pad_xy", Action::click, { { "pad_x", 68.0 / 148.0 }, { "pad_x", 68.0 / 148.0 }, { "pad_y", 68.0 / 148.0 }, { "pad_y", 68.0 / 148.0 } } },
+    { "ndl_level", Action::click, {} },
+    { "led_sync", Action::click, {} },
+    { "anim_busy", Action::click, {} },
+    { "sel_shape", Action::swipeLeft, { { "sel_shape", 1.0 / 3.0 } } },
+    { "kbd", Action::playD, {} }, // notes go to onMidiMessage, checked below
+    { "tbl_takes", Action::click, {} },
+    { "fld_take", Action::type, {} },
+    { "menu_main", Action::click, {} },
+    { "html_notes", Action::click, {} },
 };
 
 TEST_F (GalleryLayout, EachControlReportsItsIdentifierAndValueAfterAUserAction)
@@ -211,7 +219,7 @@ TEST_F (GalleryLayout, EachControlReportsItsIdentifierAndValueAfterAUserAction)
         for (size_t i = 0; i < reports.size(); ++i)
         {
             EXPECT_EQ (reports[i].first, drive.expected[i].first);
-            EXPECT_NEAR (reports[i].second, drive.expected[i].second, 1e-6);   // the pad counts in floats
+            EXPECT_NEAR (reports[i].second, drive.expected[i].second, 1e-6); // the pad counts in floats
         }
 
         for (const auto& report : log.reports)

@@ -7,12 +7,26 @@ using namespace LayoutSyntax;
 namespace
 {
 //==============================================================================
-struct IntegerCase { const char* text; int expected; };
+struct IntegerCase
+{
+    const char* text;
+    int expected;
+};
 const IntegerCase integerCases[] = {
-    { "10", 10 },     { "10px", 10 },   { "1.5", 1 },           { "  -72", -72 },      { "+8", 8 },
-    { "", 0 },        { "px10", 0 },    { "- 5", 0 },           { "\t\n 42 ", 42 },    { "-0", 0 },
-    { "99999999999999999999", 2147483647 }, { "-99999999999999999999", -2147483647 - 1 },
-    { "2147483647", 2147483647 },           { "-2147483648", -2147483647 - 1 },
+    { "10", 10 },
+    { "10px", 10 },
+    { "1.5", 1 },
+    { "  -72", -72 },
+    { "+8", 8 },
+    { "", 0 },
+    { "px10", 0 },
+    { "- 5", 0 },
+    { "\t\n 42 ", 42 },
+    { "-0", 0 },
+    { "99999999999999999999", 2147483647 },
+    { "-99999999999999999999", -2147483647 - 1 },
+    { "2147483647", 2147483647 },
+    { "-2147483648", -2147483647 - 1 },
 };
 
 TEST (LayoutSyntax, IntegersReadLeadingDigitsAndSaturate)
@@ -21,10 +35,22 @@ TEST (LayoutSyntax, IntegersReadLeadingDigitsAndSaturate)
         EXPECT_EQ (readInteger (c.text), c.expected) << "text: \"" << c.text << "\"";
 }
 
-struct RealCase { const char* text; double expected; };
+struct RealCase
+{
+    const char* text;
+    double expected;
+};
 const RealCase realCases[] = {
-    { "15", 15.0 },  { "1.0", 1.0 },  { "-0.25", -0.25 }, { "2.5e2", 250.0 }, { " 3.5", 3.5 },
-    { "0.5dB", 0.5 }, { "", 0.0 },    { "abc", 0.0 },     { "1e999", 0.0 },   { "-1e999", 0.0 },
+    { "15", 15.0 },
+    { "1.0", 1.0 },
+    { "-0.25", -0.25 },
+    { "2.5e2", 250.0 },
+    { " 3.5", 3.5 },
+    { "0.5dB", 0.5 },
+    { "", 0.0 },
+    { "abc", 0.0 },
+    { "1e999", 0.0 },
+    { "-1e999", 0.0 },
 };
 
 TEST (LayoutSyntax, RealsReadDecimalNumbersAndRefuseInfinity)
@@ -33,11 +59,27 @@ TEST (LayoutSyntax, RealsReadDecimalNumbersAndRefuseInfinity)
         EXPECT_DOUBLE_EQ (readReal (c.text), c.expected) << "text: \"" << c.text << "\"";
 }
 
-struct BooleanCase { const char* text; bool expected; };
+struct BooleanCase
+{
+    const char* text;
+    bool expected;
+};
 const BooleanCase booleanCases[] = {
-    { "1", true },     { "true", true },   { "True", true },  { "TRUE", true },   { "yes", true },
-    { "Y", true },     { "  t", true },    { "0", false },    { "false", false }, { "False", false },
-    { "no", false },   { "", false },      { " ", false },    { "on", false },    { "-1", false },
+    { "1", true },
+    { "true", true },
+    { "True", true },
+    { "TRUE", true },
+    { "yes", true },
+    { "Y", true },
+    { "  t", true },
+    { "0", false },
+    { "false", false },
+    { "False", false },
+    { "no", false },
+    { "", false },
+    { " ", false },
+    { "on", false },
+    { "-1", false },
 };
 
 TEST (LayoutSyntax, BooleansLookAtTheFirstVisibleCharacter)
@@ -46,11 +88,21 @@ TEST (LayoutSyntax, BooleansLookAtTheFirstVisibleCharacter)
         EXPECT_EQ (readBoolean (c.text), c.expected) << "text: \"" << c.text << "\"";
 }
 
-struct ColourCase { const char* text; juce::uint32 expected; };
+struct ColourCase
+{
+    const char* text;
+    juce::uint32 expected;
+};
 const ColourCase colourCases[] = {
-    { "0xFF404044", 0xFF404044 },   { "0xFFFF0000", 0xFFFF0000 }, { "#FF0000", 0x00FF0000 },
-    { "", 0x00000000 },             { "0xff202020", 0xFF202020 }, { "FF 80-80:80", 0xFF808080 },
-    { "0x123456789ABC", 0x56789ABC }, { "zz", 0x00000000 },       { "0x00000000", 0x00000000 },
+    { "0xFF404044", 0xFF404044 },
+    { "0xFFFF0000", 0xFFFF0000 },
+    { "#FF0000", 0x00FF0000 },
+    { "", 0x00000000 },
+    { "0xff202020", 0xFF202020 },
+    { "FF 80-80:80", 0xFF808080 },
+    { "0x123456789ABC", 0x56789ABC },
+    { "zz", 0x00000000 },
+    { "0x00000000", 0x00000000 },
 };
 
 TEST (LayoutSyntax, ColoursKeepTheLastEightHexDigits)
@@ -69,7 +121,12 @@ TEST (LayoutSyntax, ResourceKeysReplaceDotsAndDropHyphens)
 }
 
 //==============================================================================
-struct ShadowCase { const char* text; juce::uint32 colour; int radius, x, y; };
+struct ShadowCase
+{
+    const char* text;
+    juce::uint32 colour;
+    int radius, x, y;
+};
 const ShadowCase shadowCases[] = {
     { "0x80000000,10", 0x80000000, 10, 0, 0 },
     { "0xFF000000,4,2,3", 0xFF000000, 4, 2, 3 },
@@ -91,7 +148,13 @@ TEST (LayoutSyntax, ShadowsReadFourCommaSeparatedFields)
 }
 
 //==============================================================================
-struct PlatformCase { const char* showIf; const char* hideIf; bool standalone; bool allowed; };
+struct PlatformCase
+{
+    const char* showIf;
+    const char* hideIf;
+    bool standalone;
+    bool allowed;
+};
 const PlatformCase platformCases[] = {
     { "", "", false, true },
     { "Mac", "", true, false },
@@ -153,7 +216,11 @@ TEST (LayoutSyntax, ChildLookupIgnoresCaseAndTextContentIsTrimmedWithoutTabs)
 }
 
 //==============================================================================
-struct DepthCase { const char* text; int depth; };
+struct DepthCase
+{
+    const char* text;
+    int depth;
+};
 const DepthCase depthCases[] = {
     { "", 0 },
     { "<?xml version=\"1.0\"?><a/>", 0 },

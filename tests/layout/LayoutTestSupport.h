@@ -15,8 +15,8 @@ namespace LayoutTest
 class StubSettingsComponent : public juce::Component
 {
 public:
-    StubSettingsComponent()            { setLookAndFeel (&ownLookAndFeel); }
-    ~StubSettingsComponent() override  { setLookAndFeel (nullptr); }
+    StubSettingsComponent() { setLookAndFeel (&ownLookAndFeel); }
+    ~StubSettingsComponent() override { setLookAndFeel (nullptr); }
 
     juce::LookAndFeel_V4 ownLookAndFeel;
 };
@@ -35,7 +35,7 @@ public:
     int settingsPanelsCreated = 0;
 
 protected:
-    bool runsStandalone() const override  { return isStandalone; }
+    bool runsStandalone() const override { return isStandalone; }
 
     std::unique_ptr<juce::Component> createDeviceSettingsComponent() override
     {
@@ -49,7 +49,7 @@ protected:
 inline juce::String product (const juce::String& panelsXml, const juce::String& code = "TL")
 {
     return "<?xml version=\"1.0\"?><Product Name=\"Test\" Code=\"" + code
-         + "\" Width=\"1024\" Height=\"512\"><MainWindow>" + panelsXml + "</MainWindow></Product>";
+        + "\" Width=\"1024\" Height=\"512\"><MainWindow>" + panelsXml + "</MainWindow></Product>";
 }
 
 inline juce::String panel (const juce::String& parametersXml, const juce::String& attributes = "ID=\"p\" Name=\"Page\"")
@@ -131,8 +131,7 @@ struct ReportLog
 {
     explicit ReportLog (PluginUI& ui)
     {
-        ui.onValueChanged = [this] (const juce::String& code, const juce::String& id, double value)
-        {
+        ui.onValueChanged = [this] (const juce::String& code, const juce::String& id, double value) {
             reports.push_back ({ code, id, value });
         };
     }
@@ -165,7 +164,7 @@ protected:
         ASSERT_EQ (ui.getNumPages(), 1);
     }
 
-    juce::Component& page() const  { return *ui.getPage (0); }
+    juce::Component& page() const { return *ui.getPage (0); }
 
     template <typename ComponentType>
     ComponentType& control (const juce::String& id)
@@ -176,7 +175,7 @@ protected:
         throw std::runtime_error ("no control " + id.toStdString());
     }
 
-    Reports idsAndValues() const  { return log.idsAndValues(); }
+    Reports idsAndValues() const { return log.idsAndValues(); }
 
     TestUI ui;
     ReportLog log { ui };

@@ -5,7 +5,13 @@ using namespace LayoutTest;
 namespace
 {
 //==============================================================================
-struct MalformedCase { const char* name; juce::String text; int pages; int width; };
+struct MalformedCase
+{
+    const char* name;
+    juce::String text;
+    int pages;
+    int width;
+};
 
 std::vector<MalformedCase> malformedCases()
 {
@@ -21,20 +27,21 @@ std::vector<MalformedCase> malformedCases()
         { "no main window", "<Product Width=\"300\" Height=\"200\"><Panel ID=\"a\" Name=\"A\"/></Product>", 0, 300 },
         { "deep nesting", "<Product Width=\"10\"><MainWindow>" + deep + "</MainWindow></Product>", 0, 0 },
         { "entity loop", "<!DOCTYPE Product [<!ENTITY a \"&a;&a;\">]><Product Width=\"10\"><MainWindow>"
-                         "<Panel ID=\"a\" Name=\"&a;\"/></MainWindow></Product>", 0, 0 },
+                         "<Panel ID=\"a\" Name=\"&a;\"/></MainWindow></Product>",
+          0, 0 },
         { "broken utf-8", juce::String (juce::CharPointer_UTF8 ("<Product Width=\"10\"><MainWindow><Panel ID=\"a\" Name=\"\xff\xff\xff\">"
-                                                               "</Panel></MainWindow></Product>\xff\xff")), 0, 0 },
+                                                                "</Panel></MainWindow></Product>\xff\xff")),
+          0, 0 },
         { "truncated utf-8", juce::String (juce::CharPointer_UTF8 ("<Product Width=\"10\"><MainWindow/></Product>\xf0\xf0\xf0")), 0, 0 },
         { "instruction before text", "<?xml version=\"1.0\"?><Product Width=\"10\"><MainWindow><?pi?>text</MainWindow></Product>", 0, 0 },
-        { "huge values", product (panel ("<Parameter ID=\"" + huge + "\" Type=\"Label\" Width=\"" + huge
-                                         + "\" Height=\"" + huge + "\"><Label Color=\"" + huge + "\"/>" + huge
-                                         + "</Parameter>", "ID=\"" + huge + "\" Name=\"" + huge + "\"")), 1, 1024 },
+        { "huge values", product (panel ("<Parameter ID=\"" + huge + "\" Type=\"Label\" Width=\"" + huge + "\" Height=\"" + huge + "\"><Label Color=\"" + huge + "\"/>" + huge + "</Parameter>", "ID=\"" + huge + "\" Name=\"" + huge + "\"")), 1, 1024 },
         { "absurd numbers", "<Product Width=\"-99999999999\" Height=\"1e308\"><MainWindow><Panel ID=\"a\" Name=\"A\">"
                             "<Parameter ID=\"s\" Type=\"Slider\" PosX=\"2147483647\" Width=\"-2147483648\" Min=\"-1e308\""
                             " Max=\"1e308\" Step=\"1e-308\" Default=\"nan\" LabelSize=\"1e30\"><Slider LabelWidth=\"2147483647\"/>"
                             "</Parameter><Parameter ID=\"c\" Type=\"ComboBox\" Default=\"1e300\"><ComboBox/></Parameter>"
                             "<Parameter ID=\"t\" Type=\"TextEditor\" Height=\"99999999\"><TextEditor MaxLength=\"-5\"/></Parameter>"
-                            "</Panel></MainWindow></Product>", 1, 0 },
+                            "</Panel></MainWindow></Product>",
+          1, 0 },
     };
 }
 
@@ -160,8 +167,7 @@ TEST (PluginUIBuilder, SettingsPanelIsLeftOutOfAPluginButBuiltStandalone)
 
 TEST (PluginUIBuilder, SecondSettingsPanelStaysEmptyWithItsTab)
 {
-    const auto settingsPanel = [] (const juce::String& id)
-    {
+    const auto settingsPanel = [] (const juce::String& id) {
         return panel ("<Parameter ID=\"lbl_" + id + "\" Type=\"Label\"><Label/></Parameter>",
                       "ID=\"" + id + "\" Name=\"" + id + "\" SpecialFunction=\"AudioMidiSettings\"");
     };
@@ -206,7 +212,13 @@ TEST (PluginUIBuilder, SettingsCloseButtonReportsItsClick)
 }
 
 //==============================================================================
-struct SliderCase { const char* config; juce::Rectangle<int> bounds; bool captionAbove; juce::Slider::SliderStyle style; };
+struct SliderCase
+{
+    const char* config;
+    juce::Rectangle<int> bounds;
+    bool captionAbove;
+    juce::Slider::SliderStyle style;
+};
 const SliderCase sliderCases[] = {
     { "<Slider LabelWidth=\"60\"/>", { 70, 50, 140, 30 }, false, juce::Slider::LinearHorizontal },
     { "<Slider LabelWidth=\"60\" ShowLabel=\"Top\"/>", { 70, 50, 140, 30 }, true, juce::Slider::LinearHorizontal },
@@ -221,7 +233,8 @@ TEST (PluginUIBuilder, SliderBoundsLeaveRoomForTheCaption)
     {
         TestUI ui;
         ui.buildFromXml (onePage ("<Parameter ID=\"s\" Type=\"Slider\" Label=\"Gain\" PosX=\"10\" PosY=\"50\" Width=\"200\""
-                                  " Height=\"30\" Min=\"0\" Max=\"10\" Step=\"0.5\" Default=\"2\">" + juce::String (c.config)
+                                  " Height=\"30\" Min=\"0\" Max=\"10\" Step=\"0.5\" Default=\"2\">"
+                                  + juce::String (c.config)
                                   + "</Parameter>"));
 
         auto* slider = childAs<juce::Slider> (*ui.getPage (0), "s");
@@ -260,7 +273,12 @@ TEST (PluginUIBuilder, SliderWithStepZeroShowsTwoDecimals)
 }
 
 //==============================================================================
-struct CaptionCase { const char* parameter; bool hasCaption; bool above; };
+struct CaptionCase
+{
+    const char* parameter;
+    bool hasCaption;
+    bool above;
+};
 const CaptionCase captionCases[] = {
     { "Type=\"Slider\" Label=\"\" Max=\"1\"><Slider/>", true, false },
     { "Type=\"ComboBox\" Label=\"\"><ComboBox/>", true, true },
@@ -280,7 +298,8 @@ TEST (PluginUIBuilder, CaptionsAreAttachedOnlyWhereTheTypeWantsThem)
     {
         TestUI ui;
         ui.buildFromXml (onePage ("<Parameter ID=\"c\" LabelColor=\"0xFF00FF00\" LabelSize=\"20\" PosX=\"200\" PosY=\"200\""
-                                  " Width=\"100\" Height=\"30\" " + juce::String (c.parameter) + "</Parameter>"));
+                                  " Width=\"100\" Height=\"30\" "
+                                  + juce::String (c.parameter) + "</Parameter>"));
 
         auto* control = childAs<juce::Component> (*ui.getPage (0), "c");
         ASSERT_NE (control, nullptr) << c.parameter;
@@ -462,10 +481,7 @@ TEST (PluginUIBuilder, EverySkippedParameterIsReportedWithItsReasonOnlyWhenAsked
     ui.onParameterSkipped = [&skipped] (const juce::String& id, const juce::String& reason) { skipped.add (id + ": " + reason); };
     ui.buildFromXml (layout);
 
-    EXPECT_EQ (skipped, juce::StringArray ({ "mac: its Restriction (ShowIf \"Mac\", HideIf \"\") excludes it here",
-                                             "odd: unknown Type \"Sprocket\"",
-                                             "bare: Type \"Slider\" has no <Slider> configuration element",
-                                             "logo: missing image \"nothing.png\"" }));
+    EXPECT_EQ (skipped, juce::StringArray ({ "mac: its Restriction (ShowIf \"Mac\", HideIf \"\") excludes it here", "odd: unknown Type \"Sprocket\"", "bare: Type \"Slider\" has no <Slider> configuration element", "logo: missing image \"nothing.png\"" }));
     EXPECT_EQ (allIds (*ui.getPage (0)), juce::StringArray ({ "fine" }));
 
     TestUI silent (true);

@@ -43,7 +43,15 @@ TEST_F (PluginUIButtonControls, SquareButtonsLatchOrReportEveryClick)
     EXPECT_EQ (ui.findLabel ("label_for_push"), nullptr);
 }
 
-struct SquareCaptionCase { const char* label; const char* textOff; const char* textOn; const char* position; bool hasCaption; bool above; };
+struct SquareCaptionCase
+{
+    const char* label;
+    const char* textOff;
+    const char* textOn;
+    const char* position;
+    bool hasCaption;
+    bool above;
+};
 const SquareCaptionCase squareCaptionCases[] = {
     { "Name", "GENERATE", "STOP", "", true, true },
     { "Name", "GENERATE", "STOP", "Left", true, false },
@@ -126,11 +134,11 @@ TEST_F (PluginUIButtonControls, ImageButtonsLatchOrReportEveryClick)
     EXPECT_TRUE (latch.isLatching());
     EXPECT_TRUE (latch.getToggleState());
     EXPECT_EQ (latch.getNumFrames(), 3);
-    EXPECT_EQ (latch.getDisplayedFrame(), 0);   // on and reversed: the first frame
+    EXPECT_EQ (latch.getDisplayedFrame(), 0); // on and reversed: the first frame
 
     EXPECT_FALSE (push.isLatching());
     EXPECT_EQ (push.getNumFrames(), 2);
-    EXPECT_TRUE (push.isEnabled());             // Disabled is not read for this type
+    EXPECT_TRUE (push.isEnabled()); // Disabled is not read for this type
 
     click (latch);
     click (latch);
@@ -238,7 +246,12 @@ TEST_F (PluginUIButtonControls, LabelsUseEmbeddedFonts)
 }
 
 //==============================================================================
-struct ShadowCase { const char* type; const char* config; bool shadowed; };
+struct ShadowCase
+{
+    const char* type;
+    const char* config;
+    bool shadowed;
+};
 const ShadowCase shadowCases[] = {
     { "TextButton", "<TextButton/>", true },
     { "TextEditor", "<TextEditor/>", true },
@@ -266,7 +279,8 @@ TEST_F (PluginUIButtonControls, ShadowsLieDirectlyBehindTheTypesThatDrawThem)
     {
         TestUI fresh;
         fresh.buildFromXml (onePage ("<Parameter ID=\"c\" Type=\"" + juce::String (c.type) + "\" PosX=\"50\" PosY=\"40\" Width=\"100\""
-                                     " Height=\"30\" Min=\"0\" Max=\"1\" Shadow=\"0x80000000,10,2,2\">" + c.config + "</Parameter>"));
+                                                                                             " Height=\"30\" Min=\"0\" Max=\"1\" Shadow=\"0x80000000,10,2,2\">"
+                                     + c.config + "</Parameter>"));
 
         const auto& children = fresh.getPage (0)->getChildren();
         const auto controlIndex = children.indexOf (childAs<juce::Component> (*fresh.getPage (0), "c"));

@@ -21,7 +21,7 @@ struct KeyboardUI : ::testing::Test
         ui.onMidiMessage = [this] (const juce::MidiMessage& m) { messages.push_back (m); };
     }
 
-    ~KeyboardUI() override  { ui.removeFromDesktop(); }
+    ~KeyboardUI() override { ui.removeFromDesktop(); }
 
     MidiKeyboardWithOverlays& keyboard (const juce::String& id)
     {
@@ -56,7 +56,11 @@ struct KeyboardUI : ::testing::Test
 };
 
 //==============================================================================
-struct VelocityCase { float velocity; juce::uint8 byte; };
+struct VelocityCase
+{
+    float velocity;
+    juce::uint8 byte;
+};
 const VelocityCase velocityCases[] = { { 1.0f, 127 }, { 0.5f, 63 }, { 0.01f, 1 } };
 
 TEST_F (KeyboardUI, AClickOnMiddleCSendsNoteOnAndOff)

@@ -43,9 +43,11 @@ using PluginUIKnobAndMeterControls = OnePageFixture;
 TEST_F (PluginUIKnobAndMeterControls, ImageKnobsTurnOverTheirStripAndReportTheirValue)
 {
     build ("<Parameter ID=\"knob\" Type=\"ImgKnob\" Label=\"Gain\" PosX=\"10\" PosY=\"20\" Width=\"60\" Height=\"70\""
-           " Min=\"0\" Max=\"1\" Default=\"0.25\"><ImgKnob KnobImage=\"" + logo + "\" Frames=\"3\" Action=\"Reversed\"/></Parameter>"
-           "<Parameter ID=\"off\" Type=\"ImgKnob\" Width=\"300\" Height=\"20\" Min=\"0\" Max=\"1\">"
-           "<ImgKnob KnobImage=\"" + logo + "\" Disabled=\"yes\"/></Parameter>");
+           " Min=\"0\" Max=\"1\" Default=\"0.25\"><ImgKnob KnobImage=\""
+           + logo + "\" Frames=\"3\" Action=\"Reversed\"/></Parameter>"
+                    "<Parameter ID=\"off\" Type=\"ImgKnob\" Width=\"300\" Height=\"20\" Min=\"0\" Max=\"1\">"
+                    "<ImgKnob KnobImage=\""
+           + logo + "\" Disabled=\"yes\"/></Parameter>");
 
     auto& knob = control<ImgRotaryKnob> ("knob");
     EXPECT_EQ (knob.getName(), "Gain");
@@ -84,9 +86,11 @@ TEST_F (PluginUIKnobAndMeterControls, ImageSlidersTakeTheirPicturesAndShadow)
 {
     build ("<Parameter ID=\"fader\" Type=\"ImgSlider\" Label=\"Level\" PosX=\"100\" PosY=\"10\" Width=\"680\" Height=\"300\""
            " Min=\"0\" Max=\"1\" Default=\"0.5\" Shadow=\"0x40102030,6,3,5\">"
-           "<ImgSlider SliderImage=\"" + logo + "\" SliderBackground=\"" + logo + "\"/></Parameter>"
-           "<Parameter ID=\"small\" Type=\"ImgSlider\" Width=\"20\" Height=\"100\" Min=\"0\" Max=\"1\">"
-           "<ImgSlider SliderImage=\"" + logo + "\" SliderBackground=\"nothing.png\"/></Parameter>");
+           "<ImgSlider SliderImage=\""
+           + logo + "\" SliderBackground=\"" + logo + "\"/></Parameter>"
+                                                      "<Parameter ID=\"small\" Type=\"ImgSlider\" Width=\"20\" Height=\"100\" Min=\"0\" Max=\"1\">"
+                                                      "<ImgSlider SliderImage=\""
+           + logo + "\" SliderBackground=\"nothing.png\"/></Parameter>");
 
     auto& fader = control<ImgVerticalSlider> ("fader");
     EXPECT_EQ (fader.getName(), "Level");
@@ -204,8 +208,9 @@ TEST_F (PluginUIKnobAndMeterControls, CustomKnobsTakeTheirColoursTextBoxAndCentr
 TEST_F (PluginUIKnobAndMeterControls, PadsStartCentredAndReportXThenY)
 {
     build ("<Parameter ID=\"pad\" Type=\"PadXY\" Label=\"Pan\" PosX=\"10\" PosY=\"10\" Width=\"800\" Height=\"400\">"
-           "<PadXY BackgroundImage=\"nothing.png\" KnobImage=\"" + logo + "\" MarginX=\"10\" MarginY=\"5\""
-           " ParameterID_X=\"pan_x\" ParameterID_Y=\"pan_y\"/></Parameter>");
+           "<PadXY BackgroundImage=\"nothing.png\" KnobImage=\""
+           + logo + "\" MarginX=\"10\" MarginY=\"5\""
+                    " ParameterID_X=\"pan_x\" ParameterID_Y=\"pan_y\"/></Parameter>");
 
     auto& pad = control<ZelPadXY> ("pad");
     EXPECT_EQ (pad.getName(), "Pan");
@@ -224,20 +229,29 @@ TEST_F (PluginUIKnobAndMeterControls, PadsStartCentredAndReportXThenY)
     EXPECT_EQ (log.reports.size(), 2u);
 }
 
-struct BrightnessCase { double pushed; float brightness; };
+struct BrightnessCase
+{
+    double pushed;
+    float brightness;
+};
 const BrightnessCase brightnessCases[] = {
-    { 0.1, 0.4f }, { 0.7, 0.7f }, { 3.0, 1.0f }, { -1.0, 0.4f },
+    { 0.1, 0.4f },
+    { 0.7, 0.7f },
+    { 3.0, 1.0f },
+    { -1.0, 0.4f },
 };
 
 TEST_F (PluginUIKnobAndMeterControls, DisplaysTakePushedValuesWithoutReporting)
 {
     build ("<Parameter ID=\"needle\" Type=\"NeedleVuMeter\" Label=\"VU\" PosX=\"1\" PosY=\"2\" Width=\"680\" Height=\"219\">"
-           "<NeedleVuMeter BackgroundImage=\"" + logo + "\" NeedleImage=\"" + logo + "\" Frames=\"51\"/></Parameter>"
-           "<Parameter ID=\"anim\" Type=\"ImgAnimation\" Label=\"Spin\" Width=\"680\" Height=\"21\">"
-           "<ImgAnimation AnimationImage=\"" + logo + "\" Frames=\"10\"/></Parameter>"
-           "<Parameter ID=\"led\" Type=\"LED\" Label=\"Clip\" PosX=\"600\" PosY=\"300\" Width=\"40\" Height=\"40\">"
-           "<LED Color=\"0xFF00FF00\"/></Parameter>"
-           "<Parameter ID=\"led\" Type=\"LED\" Width=\"20\" Height=\"20\"><LED/></Parameter>");
+           "<NeedleVuMeter BackgroundImage=\""
+           + logo + "\" NeedleImage=\"" + logo + "\" Frames=\"51\"/></Parameter>"
+                                                 "<Parameter ID=\"anim\" Type=\"ImgAnimation\" Label=\"Spin\" Width=\"680\" Height=\"21\">"
+                                                 "<ImgAnimation AnimationImage=\""
+           + logo + "\" Frames=\"10\"/></Parameter>"
+                    "<Parameter ID=\"led\" Type=\"LED\" Label=\"Clip\" PosX=\"600\" PosY=\"300\" Width=\"40\" Height=\"40\">"
+                    "<LED Color=\"0xFF00FF00\"/></Parameter>"
+                    "<Parameter ID=\"led\" Type=\"LED\" Width=\"20\" Height=\"20\"><LED/></Parameter>");
 
     auto& needle = control<NeedleVuMeter> ("needle");
     EXPECT_EQ (needle.getName(), "VU");
@@ -280,9 +294,18 @@ TEST_F (PluginUIKnobAndMeterControls, DisplaysTakePushedValuesWithoutReporting)
     EXPECT_TRUE (log.reports.empty());
 }
 
-struct MeterCase { double pushed; float level; };
+struct MeterCase
+{
+    double pushed;
+    float level;
+};
 const MeterCase meterCases[] = {
-    { 0.001, 12.0f / 72.0f }, { 0.0, 0.0f }, { 2.0, 1.0f }, { 1.0, 1.0f }, { -1.0, 0.0f }, { 0.5, 0.9164f },
+    { 0.001, 12.0f / 72.0f },
+    { 0.0, 0.0f },
+    { 2.0, 1.0f },
+    { 1.0, 1.0f },
+    { -1.0, 0.0f },
+    { 0.5, 0.9164f },
 };
 
 TEST_F (PluginUIKnobAndMeterControls, BarMetersTakePushedGainsOnTheirDecibelScale)
@@ -311,14 +334,18 @@ TEST_F (PluginUIKnobAndMeterControls, BarMetersTakePushedGainsOnTheirDecibelScal
 }
 
 //==============================================================================
-struct MissingImageCase { const char* type; const char* attribute; };
+struct MissingImageCase
+{
+    const char* type;
+    const char* attribute;
+};
 const MissingImageCase missingImageCases[] = {
-    { "ImgKnob",       "KnobImage" },
-    { "ImgButton",     "ButtonImage" },
-    { "ImgSlider",     "SliderImage" },
-    { "PadXY",         "KnobImage" },
+    { "ImgKnob", "KnobImage" },
+    { "ImgButton", "ButtonImage" },
+    { "ImgSlider", "SliderImage" },
+    { "PadXY", "KnobImage" },
     { "NeedleVuMeter", "NeedleImage" },
-    { "ImgAnimation",  "AnimationImage" },
+    { "ImgAnimation", "AnimationImage" },
 };
 
 TEST (PluginUIKnobAndMeterControlsBuild, AMissingRequiredImageSkipsOnlyItsParameter)
@@ -333,9 +360,12 @@ TEST (PluginUIKnobAndMeterControlsBuild, AMissingRequiredImageSkipsOnlyItsParame
             ui.onParameterSkipped = [&skipped] (const juce::String& id, const juce::String& reason) { skipped.add (id + ": " + reason); };
 
             ui.buildFromXml (onePage ("<Parameter ID=\"gone\" Type=\"" + type + "\" Width=\"50\" Height=\"50\" Min=\"0\" Max=\"1\">"
-                                      "<" + type + " " + c.attribute + "=\"" + fileName + "\" BackgroundImage=\"" + logo + "\"/></Parameter>"
-                                      "<Parameter ID=\"kept\" Type=\"" + type + "\" Width=\"50\" Height=\"50\" Min=\"0\" Max=\"1\">"
-                                      "<" + type + " " + c.attribute + "=\"" + logo + "\"/></Parameter>"));
+                                                                                "<"
+                                      + type + " " + c.attribute + "=\"" + fileName + "\" BackgroundImage=\"" + logo + "\"/></Parameter>"
+                                                                                                                       "<Parameter ID=\"kept\" Type=\""
+                                      + type + "\" Width=\"50\" Height=\"50\" Min=\"0\" Max=\"1\">"
+                                               "<"
+                                      + type + " " + c.attribute + "=\"" + logo + "\"/></Parameter>"));
 
             EXPECT_EQ (skipped, juce::StringArray ({ "gone: missing image \"" + fileName + "\"" })) << c.type;
             EXPECT_EQ (allIds (*ui.getPage (0)), juce::StringArray ({ "kept" })) << c.type;
@@ -352,7 +382,7 @@ const char* const absurdParameters[] = {
     "Type=\"ImgButton\" Width=\"1e300\" Height=\"-1\"><ImgButton ButtonImage=\"LOGO\" Frames=\"99999999999\" ButtonType=\"Latch\"/>",
     "Type=\"ImgButton\" Width=\"40\" Height=\"40\"><ImgButton ButtonImage=\"LOGO\" Frames=\"-3\" Action=\"Reversed\"/>",
     "Type=\"ImgSlider\" Width=\"0\" Height=\"0\" Min=\"0\" Max=\"1\" Shadow=\"0xFF000000,2147483647,-2147483648,2147483647\">"
-        "<ImgSlider SliderImage=\"LOGO\"/>",
+    "<ImgSlider SliderImage=\"LOGO\"/>",
     "Type=\"ImgSlider\" Width=\"30\" Height=\"-400\" Min=\"0\" Max=\"1\" Shadow=\"0xFF000000,-7\"><ImgSlider SliderImage=\"LOGO\"/>",
     "Type=\"CustomSlider\" Width=\"-100\" Height=\"-30\" Min=\"0\" Max=\"1\"><CustomSlider MobileStyle=\"yes\"/>",
     "Type=\"CustomSlider\" Width=\"3\" Height=\"2\" Min=\"0\" Max=\"1\"><CustomSlider/>",

@@ -16,7 +16,6 @@ namespace
 class PluginUIListAndTextControls : public OnePageFixture
 {
 protected:
-
     juce::MouseEvent mouse (juce::Component& c, juce::Point<float> p, bool wasDragged = false,
                             juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                             juce::Point<float> down = { -1.0f, -1.0f })
@@ -39,13 +38,18 @@ protected:
 };
 
 //==============================================================================
-struct KeyboardCase { const char* attributes; int start, end, channel; float keyWidth; };
+struct KeyboardCase
+{
+    const char* attributes;
+    int start, end, channel;
+    float keyWidth;
+};
 const KeyboardCase keyboardCases[] = {
-    { "StartNote=\"36\" EndNote=\"96\" Channel=\"10\"",        36, 96, 10, 20.0f },
-    { "",                                                      0, 0, 1, 20.0f },
-    { "StartNote=\"-5\" EndNote=\"300\" Channel=\"99\"",       0, 127, 16, 20.0f },
-    { "StartNote=\"80\" EndNote=\"20\" Channel=\"-3\"",        80, 80, 1, 20.0f },
-    { "StartNote=\"0\" EndNote=\"127\" VisibleNotes=\"0\"",    0, 127, 1, 300.0f },
+    { "StartNote=\"36\" EndNote=\"96\" Channel=\"10\"", 36, 96, 10, 20.0f },
+    { "", 0, 0, 1, 20.0f },
+    { "StartNote=\"-5\" EndNote=\"300\" Channel=\"99\"", 0, 127, 16, 20.0f },
+    { "StartNote=\"80\" EndNote=\"20\" Channel=\"-3\"", 80, 80, 1, 20.0f },
+    { "StartNote=\"0\" EndNote=\"127\" VisibleNotes=\"0\"", 0, 127, 1, 300.0f },
     { "StartNote=\"0\" EndNote=\"127\" VisibleNotes=\"9999\"", 0, 127, 1, 2.34375f },
 };
 
@@ -187,10 +191,18 @@ TEST_F (PluginUIListAndTextControls, TableTakesItsSettingsAndColumns)
     EXPECT_EQ (log.reports.size(), 0u);
 }
 
-struct SelectionCase { const char* allowSelection; bool enabled, multiple; };
+struct SelectionCase
+{
+    const char* allowSelection;
+    bool enabled, multiple;
+};
 const SelectionCase selectionCases[] = {
-    { "Single", true, false }, { "SINGLE", true, false }, { "Multi", true, true },
-    { "", false, false }, { "Multiple", false, false }, { "yes", false, false },
+    { "Single", true, false },
+    { "SINGLE", true, false },
+    { "Multi", true, true },
+    { "", false, false },
+    { "Multiple", false, false },
+    { "yes", false, false },
 };
 
 TEST_F (PluginUIListAndTextControls, TableSelectionModeComesFromAllowSelection)
@@ -301,12 +313,14 @@ TEST_F (PluginUIListAndTextControls, AbsurdNumbersAreKeptInRange)
     }
 
     build ("<Parameter ID=\"menu\" Type=\"SlideMenu\" Width=\"-50\" Height=\"99999999\"><SlideMenu ItemHeight=\"2000000000\""
-           " ItemSpacing=\"-7\" AnimationTime=\"999999999\">" + items + "</SlideMenu></Parameter>"
-           "<Parameter ID=\"tbl\" Type=\"TableList\" Width=\"100\" Height=\"100\"><TableList HeaderHeight=\"2000000000\""
-           " RowHeight=\"-2000000000\">" + columns + "</TableList></Parameter>"
-           "<Parameter ID=\"sel\" Type=\"ImgSlideSelector\" Width=\"10\" Height=\"10\"><ImgSlideSelector"
-           " SlideImage=\"logo_Zel_680x219.png\" Frames=\"2000000000\"/></Parameter>"
-           "<Parameter ID=\"txt\" Type=\"TextField\" Width=\"-10\" Height=\"-10\"><TextField LabelWidth=\"-99\"/></Parameter>");
+           " ItemSpacing=\"-7\" AnimationTime=\"999999999\">"
+           + items + "</SlideMenu></Parameter>"
+                     "<Parameter ID=\"tbl\" Type=\"TableList\" Width=\"100\" Height=\"100\"><TableList HeaderHeight=\"2000000000\""
+                     " RowHeight=\"-2000000000\">"
+           + columns + "</TableList></Parameter>"
+                       "<Parameter ID=\"sel\" Type=\"ImgSlideSelector\" Width=\"10\" Height=\"10\"><ImgSlideSelector"
+                       " SlideImage=\"logo_Zel_680x219.png\" Frames=\"2000000000\"/></Parameter>"
+                       "<Parameter ID=\"txt\" Type=\"TextField\" Width=\"-10\" Height=\"-10\"><TextField LabelWidth=\"-99\"/></Parameter>");
 
     auto& menu = control<ZelSlideMenu> ("menu");
     EXPECT_EQ (menu.getNumItems(), 1024);

@@ -58,10 +58,15 @@ protected:
 juce::String pictureButton (const juce::String& id, const juce::String& file)
 {
     return "<Parameter ID=\"" + id + "\" Type=\"SingleImgButton\" Width=\"50\" Height=\"50\"><SingleImgButton ButtonImage=\""
-         + file + "\"/></Parameter>";
+        + file + "\"/></Parameter>";
 }
 
-struct PictureCase { const char* id; const char* file; int width; };   // width 0: left out
+struct PictureCase
+{
+    const char* id;
+    const char* file;
+    int width;
+}; // width 0: left out
 const PictureCase pictureCases[] = {
     { "own", "own.png", 30 },
     { "shadowing", "logo_Zel_680x219.png", 20 },

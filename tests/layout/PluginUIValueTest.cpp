@@ -26,7 +26,7 @@ protected:
         return *c;
     }
 
-    Reports idsAndValues() const  { return log.idsAndValues(); }
+    Reports idsAndValues() const { return log.idsAndValues(); }
 
     TestUI ui;
     ReportLog log { ui };
@@ -65,8 +65,7 @@ TEST_F (PluginUIValues, RadioButtonsReportTheButtonTurnedOnAndTheOneTurnedOff)
     auto& b = control<juce::TextButton> ("b");
     auto& c = control<juce::TextButton> ("c");
 
-    const auto edges = [] (const juce::Button& button)
-    {
+    const auto edges = [] (const juce::Button& button) {
         return std::make_pair (button.isConnectedOnLeft(), button.isConnectedOnRight());
     };
 
@@ -169,7 +168,13 @@ TEST_F (PluginUIValues, EmptyCallbacksAreSkipped)
 }
 
 //==============================================================================
-struct NoteCase { bool on; int channel, note; float velocity; juce::uint8 bytes[3]; };
+struct NoteCase
+{
+    bool on;
+    int channel, note;
+    float velocity;
+    juce::uint8 bytes[3];
+};
 const NoteCase noteCases[] = {
     { true, 1, 60, 1.0f, { 0x90, 60, 127 } },
     { true, 1, 60, 0.5f, { 0x90, 60, 63 } },
@@ -194,7 +199,8 @@ TEST_F (PluginUIValues, KeyboardNotesBecomeMidiMessages)
         ASSERT_EQ (messages.size(), 1u);
         ASSERT_EQ (messages[0].getRawDataSize(), 3);
         EXPECT_EQ (std::vector<juce::uint8> (messages[0].getRawData(), messages[0].getRawData() + 3),
-                   std::vector<juce::uint8> (c.bytes, c.bytes + 3)) << "note " << c.note;
+                   std::vector<juce::uint8> (c.bytes, c.bytes + 3))
+            << "note " << c.note;
         EXPECT_EQ (messages[0].getTimeStamp(), 0.0);
     }
 }

@@ -57,14 +57,21 @@ TEST (AudioFileInput, ReadsEveryDepthAndFormatAndPicksTheChosenChannels)
     juce::AiffAudioFormat aiff;
 
     // No format: a 32-bit integer WAV file.
-    struct Case { const char* name; juce::AudioFormat* format; int bits; float tolerance; int numChannels; };
+    struct Case
+    {
+        const char* name;
+        juce::AudioFormat* format;
+        int bits;
+        float tolerance;
+        int numChannels;
+    };
     const Case cases[] = {
-        { "a.wav",  &wav,    16, 1.0f / 16384.0f, 2 },
-        { "b.wav",  &wav,    24, 1.0e-6f, 1 },
-        { "c.wav",  &wav,    32, 0.0f, 4 },          // JUCE's 32-bit WAV is floating point
-        { "d.wav",  nullptr, 32, 1.0e-7f, 3 },
-        { "e.aif",  &aiff,   24, 1.0e-6f, 3 },
-        { "f.aiff", &aiff,   16, 1.0f / 16384.0f, 1 },
+        { "a.wav", &wav, 16, 1.0f / 16384.0f, 2 },
+        { "b.wav", &wav, 24, 1.0e-6f, 1 },
+        { "c.wav", &wav, 32, 0.0f, 4 }, // JUCE's 32-bit WAV is floating point
+        { "d.wav", nullptr, 32, 1.0e-7f, 3 },
+        { "e.aif", &aiff, 24, 1.0e-6f, 3 },
+        { "f.aiff", &aiff, 16, 1.0f / 16384.0f, 1 },
     };
 
     constexpr int length = 1500;
@@ -114,7 +121,11 @@ TEST (AudioFileInput, RefusesWhatItCannotReadWithOneLine)
     const auto empty = writeFile (temp.folder.getChildFile ("empty.wav"), wav, 16, 48000.0, { {}, {} });
     const auto slow = writeFile (temp.folder.getChildFile ("slow.wav"), wav, 16, 4000.0, { ramp (100, 0.0f) });
 
-    struct Case { juce::File file; const char* message; };
+    struct Case
+    {
+        juce::File file;
+        const char* message;
+    };
     const Case cases[] = {
         { temp.folder.getChildFile ("missing.wav"), "no such file" },
         { temp.folder, "is a folder" },
@@ -151,7 +162,12 @@ TEST (AudioFileInput, ReadsWaveFilesDirectlyAsTheFrameworkReadsThem)
         channels[2][(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
     }
 
-    struct Case { const char* name; int bits; bool withBext; };
+    struct Case
+    {
+        const char* name;
+        int bits;
+        bool withBext;
+    };
 
     for (const auto& c : { Case { "a.wav", 16, false }, Case { "b.wav", 24, true }, Case { "c.wav", 32, true },
                            Case { "d.wav", 32, false } })

@@ -30,8 +30,7 @@ TEST (LtcFileGenerator, DefaultOutputIsWhatTheAppsOutputsCarry)
         processor.generatorRateIndex = rateIndex;
         processor.setGenerating (true, 0, 59, 59, 20);
         std::vector<float> app;
-        run.runSilence (generator.getNumSamples(), [&] (const OfflineProcessorRun::Block& block)
-        {
+        run.runSilence (generator.getNumSamples(), [&] (const OfflineProcessorRun::Block& block) {
             for (int j = 0; j < block.numSamples; ++j)
             {
                 ASSERT_EQ (block.output.getSample (0, j), block.output.getSample (1, j));

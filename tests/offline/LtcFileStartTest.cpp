@@ -75,7 +75,7 @@ TEST (LtcFileStart, RefusesWhatCannotPlaceTheFile)
 
     auto gap = run ({ 1, 0, 0, 5 }, fps25, 0.0, 1920.0, 30);
     for (size_t i = 8; i < gap.size(); ++i)
-        gap[i].endSample += 4000;     // frames missing: the labels follow on but the time does not
+        gap[i].endSample += 4000; // frames missing: the labels follow on but the time does not
     EXPECT_EQ (startOf (gap, fps25).status, S::jumps);
 
     auto backwards = run ({ 1, 0, 0, 5 }, fps25, 0.0, 1920.0, 30);

@@ -20,13 +20,24 @@ LTCFrame dated (const char* zone, int standard25)
 TEST (LtcUserBits, DateFlagsAreReadWhereTheRatePutsThem)
 {
     // BGF0 and BGF2 are bits 43 and 59 at 24 and 30 fps, bits 27 and 43 at 25 fps.
-    struct Case { int bit27, bit43, bit59, fps; bool date; };
+    struct Case
+    {
+        int bit27, bit43, bit59, fps;
+        bool date;
+    };
     const Case cases[] = {
-        { 0, 0, 1, 30, true },  { 0, 0, 1, 24, true },  { 1, 0, 1, 30, true },   // bit 27 is parity at 30
-        { 0, 1, 1, 30, false }, { 0, 0, 0, 30, false },                          // page/line; none
-        { 0, 1, 0, 25, true },  { 0, 1, 1, 25, true },                           // bit 59 is parity at 25
-        { 1, 1, 0, 25, false }, { 0, 0, 1, 25, false },
-        { 0, 0, 1, 0, true },   { 0, 1, 0, 0, true },   { 0, 0, 0, 0, false },   // rate not known yet
+        { 0, 0, 1, 30, true },
+        { 0, 0, 1, 24, true },
+        { 1, 0, 1, 30, true }, // bit 27 is parity at 30
+        { 0, 1, 1, 30, false },
+        { 0, 0, 0, 30, false }, // page/line; none
+        { 0, 1, 0, 25, true },
+        { 0, 1, 1, 25, true }, // bit 59 is parity at 25
+        { 1, 1, 0, 25, false },
+        { 0, 0, 1, 25, false },
+        { 0, 0, 1, 0, true },
+        { 0, 1, 0, 0, true },
+        { 0, 0, 0, 0, false }, // rate not known yet
     };
 
     for (const auto& c : cases)

@@ -88,12 +88,9 @@ TEST (ReadAnalysis, FindsEachKindOfEventWhereItHappens)
     cases.push_back ({ "clean run across midnight", FrameRun { fps24 }.add ({ 23, 59, 58, 0 }, 72), {} });
     cases.push_back ({ "drop-frame skip at the minute", FrameRun { fps30df }.add ({ 0, 0, 59, 0 }, 90), {} });
     cases.push_back ({ "no skip at the tenth minute", FrameRun { fps30df }.add ({ 0, 9, 59, 0 }, 60), {} });
-    cases.push_back ({ "jump", FrameRun { fps25 }.add ({ 1, 0, 0, 0 }, 30).add ({ 2, 0, 0, 0 }, 10),
-                       { { K::jump, { 2, 0, 0, 0 } } } });
-    cases.push_back ({ "skipped frame", FrameRun { fps25 }.add ({ 1, 0, 0, 0 }, 30).add ({ 1, 0, 1, 7 }, 10),
-                       { { K::jump, { 1, 0, 1, 7 } } } });
-    cases.push_back ({ "repeat", FrameRun { fps25 }.add ({ 1, 0, 0, 0 }, 30).add ({ 1, 0, 1, 4 }, 10),
-                       { { K::repeat, { 1, 0, 1, 4 } } } });
+    cases.push_back ({ "jump", FrameRun { fps25 }.add ({ 1, 0, 0, 0 }, 30).add ({ 2, 0, 0, 0 }, 10), { { K::jump, { 2, 0, 0, 0 } } } });
+    cases.push_back ({ "skipped frame", FrameRun { fps25 }.add ({ 1, 0, 0, 0 }, 30).add ({ 1, 0, 1, 7 }, 10), { { K::jump, { 1, 0, 1, 7 } } } });
+    cases.push_back ({ "repeat", FrameRun { fps25 }.add ({ 1, 0, 0, 0 }, 30).add ({ 1, 0, 1, 4 }, 10), { { K::repeat, { 1, 0, 1, 4 } } } });
     cases.push_back ({ "reverse and forward again",
                        FrameRun { fps25 }.add ({ 1, 0, 0, 0 }, 30).addBackwards ({ 1, 0, 1, 3 }, 10).add ({ 1, 0, 0, 20 }, 5),
                        { { K::reverse, { 1, 0, 1, 3 } }, { K::reverse, { 1, 0, 0, 20 } } } });

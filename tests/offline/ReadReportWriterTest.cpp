@@ -30,8 +30,7 @@ TEST (OfflineRead, ReportsEveryFrameTheProcessorTakesOnce)
         std::vector<juce::int64> blockEnds;
         const int channels[2] = { 0, 1 };
 
-        const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block)
-        {
+        const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block) {
             blockEnds.push_back (block.start + block.numSamples);
             forEachDecodedFrame (block, [&] (const DecodedFrame& f) { frames.push_back (f); });
         });
@@ -72,7 +71,7 @@ TEST (OfflineRead, ABlockWithSeveralFramesReportsEachOldestFirst)
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> audio (2, 512);
     std::vector<OfflineProcessorRun::FrameReadout> readouts { { { 35, 2, 3, 4 }, 30, true, -9.0 },
-                                                               { { 35, 2, 3, 5 }, 30, true, -8.0 } };
+                                                              { { 35, 2, 3, 5 }, 30, true, -8.0 } };
     std::vector<DecodedFrame> frames;
     forEachDecodedFrame ({ 1024, 512, audio, midi, processor, readouts }, [&] (const DecodedFrame& f) { frames.push_back (f); });
 
@@ -114,7 +113,7 @@ TEST (OfflineRead, EveryTakeOnALongReelIsRead)
         ltc.resize (ltc.size() - 1920 + (size_t) (137 * take) % 1900);
 
         const auto gap = take % 2 == 0 ? LtcTestSignals::whiteNoise (random, (int) LtcTestSignals::sampleRate,
-                                                                      -35.0 + 15.0 * random.nextDouble())
+                                                                     -35.0 + 15.0 * random.nextDouble())
                                        : std::vector<float> ((size_t) LtcTestSignals::sampleRate);
         reel.insert (reel.end(), ltc.begin(), ltc.end());
         reel.insert (reel.end(), gap.begin(), gap.end());
@@ -131,10 +130,8 @@ TEST (OfflineRead, EveryTakeOnALongReelIsRead)
     std::vector<int> framesPerTakeRead ((size_t) numTakes, 0);
     const int channels[2] = { 0, -1 };
 
-    const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block)
-    {
-        forEachDecodedFrame (block, [&] (const DecodedFrame& f)
-        {
+    const auto result = run.runFile (input, channels, [&] (const OfflineProcessorRun::Block& block) {
+        forEachDecodedFrame (block, [&] (const DecodedFrame& f) {
             // The take whose samples came last before this frame was reported.
             int take = numTakes - 1;
 

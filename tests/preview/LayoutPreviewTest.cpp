@@ -22,15 +22,20 @@ juce::String panel (const juce::String& id, const juce::String& colour, const ju
 class TemporaryFolder
 {
 public:
-    TemporaryFolder()   { folder.createDirectory(); }
-    ~TemporaryFolder()  { folder.deleteRecursively(); }
+    TemporaryFolder() { folder.createDirectory(); }
+    ~TemporaryFolder() { folder.deleteRecursively(); }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("ticklane-preview", {}, false);
 };
 
 //==============================================================================
-struct NameCase { int page; const char* id; const char* expected; };
+struct NameCase
+{
+    int page;
+    const char* id;
+    const char* expected;
+};
 const NameCase nameCases[] = {
     { 1, "panel_main", "01-panel_main.png" },
     { 12, "Help-2.x", "12-Help-2.x.png" },
@@ -39,7 +44,9 @@ const NameCase nameCases[] = {
     { 4, "../../etc/passwd", "04-.._.._etc_passwd.png" },
     { 5, "a\\b:c d", "05-a_b_c_d.png" },
     { 6, "/abs", "06-_abs.png" },
-    { 7, "\xc3\x9c" "ber", "07-_ber.png" },
+    { 7, "\xc3\x9c"
+         "ber",
+      "07-_ber.png" },
 };
 
 TEST (LayoutPreview, PageFileNamesStayInsideTheirFolder)
@@ -57,7 +64,12 @@ TEST (LayoutPreview, PageFileNamesStayInsideTheirFolder)
 }
 
 //==============================================================================
-struct LoadCase { const char* what; const char* text; const char* error; };
+struct LoadCase
+{
+    const char* what;
+    const char* text;
+    const char* error;
+};
 const LoadCase loadCases[] = {
     { "binary", "\xff\xfe<P", "is not a layout: it is not UTF-8 text" },
     { "plain text", "hello", "is not a layout: " },
@@ -123,12 +135,12 @@ TEST (LayoutPreview, SkippedParametersNameTheirPageAndTheReason)
         lines.push_back (juce::String (skip.pageNumber) + " " + skip.panelId + " " + skip.parameterId + ": " + skip.reason);
 
     EXPECT_EQ (lines, (std::vector<juce::String> {
-        "2 second/page typo: unknown Type \"Lable\"",
-        "2 second/page pic: missing image \"gone.png\"",
-        "2 second/page bare: Type \"TextButton\" has no <TextButton> configuration element",
-        "2 second/page mac: its Restriction (ShowIf \"Mac\", HideIf \"\") excludes it here",
-        "2 second/page noapp: its Restriction (ShowIf \"\", HideIf \"Standalone\") excludes it here",
-    }));
+                          "2 second/page typo: unknown Type \"Lable\"",
+                          "2 second/page pic: missing image \"gone.png\"",
+                          "2 second/page bare: Type \"TextButton\" has no <TextButton> configuration element",
+                          "2 second/page mac: its Restriction (ShowIf \"Mac\", HideIf \"\") excludes it here",
+                          "2 second/page noapp: its Restriction (ShowIf \"\", HideIf \"Standalone\") excludes it here",
+                      }));
 
     // The preview counts as the standalone program.
     EXPECT_NE (preview.getInterface().findLabel ("app"), nullptr);
@@ -139,7 +151,9 @@ TEST (LayoutPreview, ADeviceSettingsPageIsShownEmpty)
     LayoutPreview preview;
     ASSERT_EQ (preview.build (product (panel ("main", "0xFF000000")
                                        + "<Panel ID=\"devices\" Name=\"Device Settings\" Color=\"0xFF404044\" SpecialFunction=\"AudioMidiSettings\""
-                                         " WithCloseButton=\"true\"/>"), {}), "");
+                                         " WithCloseButton=\"true\"/>"),
+                              {}),
+               "");
 
     juce::String error;
     const auto pages = preview.renderPages ({}, 1.0f, error);
@@ -238,7 +252,11 @@ TEST (LayoutPreview, WritesEveryPageUnderItsNameAndLeavesNothingElse)
 }
 
 //==============================================================================
-struct CommandCase { std::vector<const char*> arguments; const char* error; };
+struct CommandCase
+{
+    std::vector<const char*> arguments;
+    const char* error;
+};
 const CommandCase usageCases[] = {
     { {}, "wants a layout file and an output folder" },
     { { "a.xml" }, "wants a layout file and an output folder" },
@@ -289,17 +307,19 @@ TEST (LayoutPreviewCommand, PrintsWhatWasSkippedAndWhatWasWritten)
     TemporaryFolder temp;
     const auto layout = temp.folder.getChildFile ("my layout.xml");
     ASSERT_TRUE (layout.replaceWithText (product (panel ("main", "0xFF303030",
-        "<Parameter ID=\"k\" Type=\"Knobb\"><Knobb/></Parameter><Parameter ID=\"pic\" Type=\"SingleImgButton\"><SingleImgButton ButtonImage=\"x.png\"/></Parameter>"))));
+                                                         "<Parameter ID=\"k\" Type=\"Knobb\"><Knobb/></Parameter><Parameter ID=\"pic\" Type=\"SingleImgButton\"><SingleImgButton ButtonImage=\"x.png\"/></Parameter>"))));
     const auto out = temp.folder.getChildFile ("out");
 
     std::string printed, err;
     ASSERT_EQ (runCommand ({ layout.getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8(), "--size=100x50", "--scale", "1.5" },
                            printed, err),
-               LayoutPreviewCommand::success) << err;
+               LayoutPreviewCommand::success)
+        << err;
 
     EXPECT_EQ (printed, "01-main: skipped \"k\": unknown Type \"Knobb\"\n"
                         "01-main: skipped \"pic\": missing image \"x.png\"\n"
-                        "wrote " + out.getChildFile ("01-main.png").getFullPathName().toStdString() + "\n");
+                        "wrote "
+                   + out.getChildFile ("01-main.png").getFullPathName().toStdString() + "\n");
     EXPECT_EQ (err, "");
     EXPECT_EQ (juce::ImageFileFormat::loadFrom (out.getChildFile ("01-main.png")).getBounds(), juce::Rectangle<int> (150, 75));
 }

@@ -12,13 +12,17 @@ juce::MemoryBlock readResourceFile (const char* fileName)
     return bytes;
 }
 
-struct AssetCase { const char* fileName; const char* resourceName; };
+struct AssetCase
+{
+    const char* fileName;
+    const char* resourceName;
+};
 const AssetCase assetCases[] = {
-    { "MainUI.xml",           "MainUI_xml" },
-    { "help.htm",             "help_htm" },
-    { "LCD7segment.ttf",      "LCD7segment_ttf" },
+    { "MainUI.xml", "MainUI_xml" },
+    { "help.htm", "help_htm" },
+    { "LCD7segment.ttf", "LCD7segment_ttf" },
     { "logo_Zel_680x219.png", "logo_Zel_680x219_png" },
-    { "icon_1024.png",        "icon_1024_png" },
+    { "icon_1024.png", "icon_1024_png" },
 };
 } // namespace
 
@@ -57,11 +61,15 @@ TEST (EmbeddedAssets, NamesThatAreNoResourceYieldNothing)
 
 TEST (EmbeddedAssets, HashTakesBytesAsSignedAndWrapsAt32Bits)
 {
-    struct HashCase { const char* name; unsigned int hash; };
+    struct HashCase
+    {
+        const char* name;
+        unsigned int hash;
+    };
     const HashCase cases[] = {
-        { "",         0u },
-        { "a",        97u },
-        { "ab",       97u * 31u + 98u },
+        { "", 0u },
+        { "a", 97u },
+        { "ab", 97u * 31u + 98u },
         // U+00E9 in UTF-8 is 0xC3 0xA9, read as -61 and -87.
         { "\xC3\xA9", (unsigned int) (-61 * 31 - 87) },
         // 122 * (31^7 + ... + 31 + 1) = 122 * 28,429,701,248 overflows 32 bits.

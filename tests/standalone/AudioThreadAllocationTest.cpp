@@ -24,16 +24,20 @@ void noteAllocation() noexcept
 /** Counts the allocations this thread makes while it exists. */
 struct AllocationCounter
 {
-    AllocationCounter()     { allocationsCounted = 0; countingThisThread = true; }
-    ~AllocationCounter()    { countingThisThread = false; }
-    int count() const       { return allocationsCounted.load(); }
+    AllocationCounter()
+    {
+        allocationsCounted = 0;
+        countingThisThread = true;
+    }
+    ~AllocationCounter() { countingThisThread = false; }
+    int count() const { return allocationsCounted.load(); }
 };
 } // namespace
 
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers own malloc; they report every allocation, operator new included, to a hook.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
-                                                         void (*) (const volatile void*));
+                                                          void (*) (const volatile void*));
 
 namespace
 {
@@ -48,13 +52,25 @@ const bool hookInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook
 // blocks and libltc alike. glibc lets a program supply these and keeps its own under other names.
 extern "C"
 {
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
 
-void* malloc (size_t size)                  { noteAllocation(); return __libc_malloc (size); }
-void* calloc (size_t count, size_t size)    { noteAllocation(); return __libc_calloc (count, size); }
-void* realloc (void* block, size_t size)    { noteAllocation(); return __libc_realloc (block, size); }
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* block, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (block, size);
+    }
 }
 
 namespace
@@ -78,7 +94,7 @@ struct Phase
     bool sendFullFrame;
     bool generate;
     int seconds;
-    bool dropout = false;       // a third of a second of silence first: the clock freewheels
+    bool dropout = false; // a third of a second of silence first: the clock freewheels
 };
 
 // The input loops every six seconds: the dropout phase runs across that jump too.
@@ -112,8 +128,7 @@ TEST (AudioThreadAllocation, NoneWhileReadingSendingAndGenerating)
         const juce::Array<ZelStandalone::StandalonePluginHolder::ChannelCounts> stereo { ZelStandalone::StandalonePluginHolder::ChannelCounts { 2, 2 } };
         PluginProjectAudioProcessor* processor = nullptr;
 
-        ZelStandalone::StandalonePluginHolder holder (&settings, {}, stereo, [&processor]
-        {
+        ZelStandalone::StandalonePluginHolder holder (&settings, {}, stereo, [&processor] {
             auto p = std::make_unique<PluginProjectAudioProcessor>();
             processor = p.get();
             return std::unique_ptr<juce::AudioProcessor> (std::move (p));
@@ -141,8 +156,7 @@ TEST (AudioThreadAllocation, NoneWhileReadingSendingAndGenerating)
         int midiEvents = 0;
         bool silent = false;
 
-        auto playBlock = [&]
-        {
+        auto playBlock = [&] {
             for (int ch = 0; ch < 2; ++ch)
                 for (int j = 0; j < blockSize; ++j)
                     inputs.setSample (ch, j, silent ? 0.0f : ltc[(inputPosition + (size_t) j) % ltc.size()]);

@@ -11,24 +11,24 @@ namespace
 {
 struct OptionCase
 {
-    std::vector<const char*> arguments;     // after the program's name
+    std::vector<const char*> arguments; // after the program's name
     std::optional<int> expectedExitCode;
-    const char* expectedStart;              // of the text written; empty: nothing is written
+    const char* expectedStart; // of the text written; empty: nothing is written
 };
 
 const OptionCase optionCases[] = {
-    { {},                          std::nullopt, "" },
-    { { "--help" },                0,            "Usage: ticklane" },
-    { { "-h" },                    0,            "Usage: ticklane" },
-    { { "--version" },             0,            "Ticklane " },
+    { {}, std::nullopt, "" },
+    { { "--help" }, 0, "Usage: ticklane" },
+    { { "-h" }, 0, "Usage: ticklane" },
+    { { "--version" }, 0, "Ticklane " },
     // What a launcher or a session manager may pass is not ours to refuse.
     { { "--verbose", "file.ltc" }, std::nullopt, "" },
-    { { "-help" },                 std::nullopt, "" },
-    { { "--HELP" },                std::nullopt, "" },
-    { { "--version=2" },           std::nullopt, "" },
+    { { "-help" }, std::nullopt, "" },
+    { { "--HELP" }, std::nullopt, "" },
+    { { "--version=2" }, std::nullopt, "" },
     // The first informational option wins, wherever it stands.
-    { { "--version", "--help" },   0,            "Ticklane " },
-    { { "x", "--help", "--version" }, 0,         "Usage: ticklane" },
+    { { "--version", "--help" }, 0, "Ticklane " },
+    { { "x", "--help", "--version" }, 0, "Usage: ticklane" },
 };
 } // namespace
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #if ! JUCE_WINDOWS
- #include <pthread.h>
- #include <sched.h>
+    #include <pthread.h>
+    #include <sched.h>
 #endif
 
 namespace ShellTestDoubles
@@ -52,13 +52,13 @@ struct RecordingMidiSink : public ZelStandalone::TimedMidiSender::Sink
 */
 inline void askForRealtimePriority (int aboveLowest)
 {
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     sched_param param {};
     param.sched_priority = sched_get_priority_min (SCHED_FIFO) + aboveLowest;
     pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
-   #else
+#else
     juce::ignoreUnused (aboveLowest);
-   #endif
+#endif
 }
 
 //==============================================================================
@@ -87,7 +87,7 @@ public:
     }
 
     /** The longest delay seen so far. */
-    Clock::duration worst() const       { return Clock::duration (worstTicks.load()); }
+    Clock::duration worst() const { return Clock::duration (worstTicks.load()); }
 
 private:
     void run()
@@ -101,7 +101,9 @@ private:
             const auto late = (Clock::now() - wanted).count();
             auto seen = worstTicks.load();
 
-            while (late > seen && ! worstTicks.compare_exchange_weak (seen, late)) {}
+            while (late > seen && ! worstTicks.compare_exchange_weak (seen, late))
+            {
+            }
         }
     }
 

@@ -15,7 +15,9 @@ void pumpMessages()
 
 void (*currentHandler (int sig)) (int)
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     ::sigaction (sig, nullptr, &action);
     return action.sa_handler;
 }
@@ -30,8 +32,7 @@ TEST (QuitSignals, TurnsInterruptAndTerminateIntoAQuitRequestOnTheMessageThread)
         int requests = 0;
         bool onMessageThread = false;
 
-        ZelStandalone::QuitSignals signals ([&]
-        {
+        ZelStandalone::QuitSignals signals ([&] {
             ++requests;
             onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         });

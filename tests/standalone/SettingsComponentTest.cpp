@@ -71,7 +71,10 @@ juce::Colour pixelAt (juce::Component& component, int x, int y)
 //==============================================================================
 TEST (SettingsComponent, OffersMidiChoicesTheProcessorCanUse)
 {
-    struct Case { bool acceptsMidi, producesMidi; };
+    struct Case
+    {
+        bool acceptsMidi, producesMidi;
+    };
     const Case cases[] = { { false, true }, { true, false }, { true, true }, { false, false } };
 
     for (const auto& c : cases)
@@ -107,11 +110,11 @@ TEST (SettingsComponent, IsDarkByDefaultAndTakesTheOwnersColours)
     auto& lf = panel->getLookAndFeel();
     const std::pair<int, juce::uint32> defaults[] = {
         { juce::ResizableWindow::backgroundColourId, 0xff000000 },
-        { juce::ComboBox::backgroundColourId,        0xff000000 },
-        { juce::PopupMenu::backgroundColourId,       0xff000000 },
-        { juce::ListBox::backgroundColourId,         0xff000000 },
-        { juce::TextButton::buttonColourId,          0xff000000 },
-        { juce::ScrollBar::thumbColourId,            0xff808080 },
+        { juce::ComboBox::backgroundColourId, 0xff000000 },
+        { juce::PopupMenu::backgroundColourId, 0xff000000 },
+        { juce::ListBox::backgroundColourId, 0xff000000 },
+        { juce::TextButton::buttonColourId, 0xff000000 },
+        { juce::ScrollBar::thumbColourId, 0xff808080 },
     };
 
     for (const auto& [id, argb] : defaults)

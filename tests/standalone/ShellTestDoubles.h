@@ -22,7 +22,7 @@ public:
         setSize (width, height);
     }
 
-    void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::darkred); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkred); }
 };
 
 //==============================================================================
@@ -36,16 +36,16 @@ public:
         juce::MemoryBlock state;
         int editorWidth = 320, editorHeight = 180;
         bool editorResizable = false;
-        std::vector<int> midiPositions;     // a quarter-frame piece at each, every block
+        std::vector<int> midiPositions; // a quarter-frame piece at each, every block
     };
 
     explicit FakeProcessor (Options o) : options (std::move (o)) {}
 
     using juce::AudioProcessor::processBlock;
 
-    const juce::String getName() const override              { return "Fake"; }
-    void prepareToPlay (double, int) override                 {}
-    void releaseResources() override                          {}
+    const juce::String getName() const override { return "Fake"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
@@ -63,20 +63,20 @@ public:
         buffer.clear();
     }
 
-    double getTailLengthSeconds() const override              { return 0.0; }
-    bool acceptsMidi() const override                         { return options.acceptsMidi; }
-    bool producesMidi() const override                        { return options.producesMidi; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return options.acceptsMidi; }
+    bool producesMidi() const override { return options.producesMidi; }
 
     juce::AudioProcessorEditor* createEditor() override
     {
         return new FakeEditor (*this, options.editorWidth, options.editorHeight, options.editorResizable);
     }
 
-    bool hasEditor() const override                           { return true; }
-    int getNumPrograms() override                             { return 1; }
-    int getCurrentProgram() override                          { return 0; }
-    void setCurrentProgram (int) override                     {}
-    const juce::String getProgramName (int) override          { return {}; }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& block) override
@@ -101,10 +101,9 @@ public:
 
 /** A factory for the holder that also tells the test which processor it made. */
 inline ZelStandalone::StandalonePluginHolder::ProcessorFactory makeFactory (FakeProcessor*& created,
-                                                                           FakeProcessor::Options options = {})
+                                                                            FakeProcessor::Options options = {})
 {
-    return [&created, options]
-    {
+    return [&created, options] {
         auto p = std::make_unique<FakeProcessor> (options);
         created = p.get();
         return std::unique_ptr<juce::AudioProcessor> (std::move (p));
@@ -121,25 +120,25 @@ public:
         active.setRange (0, inputs, true);
     }
 
-    juce::StringArray getOutputChannelNames() override        { return { "1", "2" }; }
-    juce::StringArray getInputChannelNames() override         { return { "1", "2" }; }
-    juce::Array<double> getAvailableSampleRates() override    { return { 48000.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override       { return { bufferSize }; }
-    int getDefaultBufferSize() override                       { return bufferSize; }
+    juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
+    juce::StringArray getInputChannelNames() override { return { "1", "2" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { bufferSize }; }
+    int getDefaultBufferSize() override { return bufferSize; }
     juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override                                     {}
-    bool isOpen() override                                    { return true; }
-    void start (juce::AudioIODeviceCallback*) override        {}
-    void stop() override                                      {}
-    bool isPlaying() override                                 { return true; }
-    juce::String getLastError() override                      { return {}; }
-    int getCurrentBufferSizeSamples() override                { return bufferSize; }
-    double getCurrentSampleRate() override                    { return 48000.0; }
-    int getCurrentBitDepth() override                         { return 32; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return bufferSize; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override  { return active; }
-    int getOutputLatencyInSamples() override                  { return 0; }
-    int getInputLatencyInSamples() override                   { return 0; }
+    juce::BigInteger getActiveInputChannels() const override { return active; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
 
 private:
     int bufferSize;

@@ -15,7 +15,7 @@ protected:
     {
         previousCreateInstance = juce::JUCEApplicationBase::createInstance;
         previousWrapperType = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     }
 
     void TearDown() override

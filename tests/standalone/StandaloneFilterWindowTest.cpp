@@ -108,14 +108,20 @@ TEST_F (StandaloneFilterWindowTest, IsResizableExactlyWhenTheEditorIs)
 
 TEST_F (StandaloneFilterWindowTest, OpensAtTheStoredPositionOrCentred)
 {
-    struct Case { const char* x; const char* y; bool centred; int expectedX, expectedY; };
+    struct Case
+    {
+        const char* x;
+        const char* y;
+        bool centred;
+        int expectedX, expectedY;
+    };
     const Case cases[] = {
-        { nullptr, nullptr, true,  0,   0 },
-        { "40",    nullptr, true,  0,   0 },
-        { nullptr, "60",    true,  0,   0 },
-        { "-100",  "60",    true,  0,   0 },
-        { "40",    "60",    false, 40,  60 },
-        { "0",     "0",     false, 0,   0 },
+        { nullptr, nullptr, true, 0, 0 },
+        { "40", nullptr, true, 0, 0 },
+        { nullptr, "60", true, 0, 0 },
+        { "-100", "60", true, 0, 0 },
+        { "40", "60", false, 40, 60 },
+        { "0", "0", false, 0, 0 },
     };
 
     for (const auto& c : cases)
@@ -123,8 +129,10 @@ TEST_F (StandaloneFilterWindowTest, OpensAtTheStoredPositionOrCentred)
         SCOPED_TRACE (juce::String ("x ") + (c.x != nullptr ? c.x : "absent") + ", y " + (c.y != nullptr ? c.y : "absent"));
 
         settings.clear();
-        if (c.x != nullptr) settings.setValue ("windowX", juce::String (c.x));
-        if (c.y != nullptr) settings.setValue ("windowY", juce::String (c.y));
+        if (c.x != nullptr)
+            settings.setValue ("windowX", juce::String (c.x));
+        if (c.y != nullptr)
+            settings.setValue ("windowY", juce::String (c.y));
 
         auto window = makeWindow();
 

@@ -99,13 +99,17 @@ TEST (StandalonePluginHolder, RunsWithoutASettingsStore)
 
 TEST (StandalonePluginHolder, IgnoresDamagedSettings)
 {
-    struct Case { const char* key; const char* value; };
+    struct Case
+    {
+        const char* key;
+        const char* value;
+    };
     const Case cases[] = {
-        { "audioSetup",   "<DEVICESETUP deviceType=\"JA" },             // cut off
-        { "audioSetup",   "<OTHERSETUP deviceType=\"Nonexistent\"/>" },
-        { "audioSetup",   "not xml at all" },
-        { "filterState",  "not base64 !!" },
-        { "filterState",  "0." },   // an empty block
+        { "audioSetup", "<DEVICESETUP deviceType=\"JA" }, // cut off
+        { "audioSetup", "<OTHERSETUP deviceType=\"Nonexistent\"/>" },
+        { "audioSetup", "not xml at all" },
+        { "filterState", "not base64 !!" },
+        { "filterState", "0." }, // an empty block
         { "shouldMuteInput", "maybe" },
     };
 
@@ -151,12 +155,17 @@ TEST (StandalonePluginHolder, HandsTheProcessorSilenceWhileTheInputIsMuted)
 {
     constexpr int blockSize = 64;
 
-    struct Case { bool muted; int samplesDelivered; float expectedPeak; };
+    struct Case
+    {
+        bool muted;
+        int samplesDelivered;
+        float expectedPeak;
+    };
     const Case cases[] = {
-        { false, blockSize,     0.5f },
-        { true,  blockSize,     0.0f },
-        { true,  blockSize / 2, 0.0f },
-        { true,  blockSize * 2, 0.0f },   // more than the device announced
+        { false, blockSize, 0.5f },
+        { true, blockSize, 0.0f },
+        { true, blockSize / 2, 0.0f },
+        { true, blockSize * 2, 0.0f }, // more than the device announced
     };
 
     for (const auto& c : cases)
@@ -258,7 +267,10 @@ TEST (StandalonePluginHolder, SendsEachBlocksMidiAtItsSamplePositionOneBlockLate
     inputs.clear();
 
     SchedulingDelayProbe probe;
-    struct Block { Clock::time_point before, after; };
+    struct Block
+    {
+        Clock::time_point before, after;
+    };
     std::vector<Block> blocks;
     const auto period = std::chrono::nanoseconds ((juce::int64) (blockSize * 1.0e9 / rate));
 

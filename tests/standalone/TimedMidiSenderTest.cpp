@@ -29,8 +29,8 @@ constexpr auto allowedLateness = std::chrono::milliseconds (1);
 
 struct Sent
 {
-    Clock::time_point due;          // block time plus sample position
-    Clock::time_point handedOver;   // when pushBlock() returned with it
+    Clock::time_point due;        // block time plus sample position
+    Clock::time_point handedOver; // when pushBlock() returned with it
     std::vector<juce::uint8> bytes;
 };
 
@@ -43,8 +43,7 @@ std::vector<Sent> feedBlocks (TimedMidiSender& sender, int blockSize, int numBlo
     std::vector<Sent> sent;
     sent.reserve ((size_t) (numBlocks * blockSize / quarterFrameSpacing + 8));
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         ShellTestDoubles::askForRealtimePriority (10);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
@@ -65,8 +64,7 @@ std::vector<Sent> feedBlocks (TimedMidiSender& sender, int blockSize, int numBlo
                 const auto position = (int) (next - sample);
                 const auto message = juce::MidiMessage::quarterFrame (piece % 8, (piece / 8) % 16);
                 midi.addEvent (message, position);
-                sent.push_back ({ blockTime + std::chrono::nanoseconds ((juce::int64) std::llround (position * 1.0e9 / sampleRate)), {},
-                                  std::vector<juce::uint8> (message.getRawData(), message.getRawData() + message.getRawDataSize()) });
+                sent.push_back ({ blockTime + std::chrono::nanoseconds ((juce::int64) std::llround (position * 1.0e9 / sampleRate)), {}, std::vector<juce::uint8> (message.getRawData(), message.getRawData() + message.getRawDataSize()) });
                 ++piece;
             }
 
@@ -180,8 +178,7 @@ TEST (TimedMidiSender, LosesAndRepeatsNothingWhileTheOutputChanges)
     sender.start();
 
     std::atomic<bool> feeding { true };
-    std::thread switcher ([&]
-    {
+    std::thread switcher ([&] {
         // Irregular switches, so that they fall at all sorts of places within the blocks.
         for (int i = 0; feeding; ++i)
         {

@@ -14,7 +14,8 @@ inline juce::File folderFromCommandLine (int argc, char** argv)
 {
     const juce::File folder (argc > 1 ? juce::String (argv[1])
                                       : juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                            .getChildFile ("ticklane-gallery").getFullPathName());
+                                            .getChildFile ("ticklane-gallery")
+                                            .getFullPathName());
     folder.createDirectory();
     return folder;
 }

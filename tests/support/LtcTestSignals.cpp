@@ -118,7 +118,11 @@ std::vector<ParsedFrame> parseFrames (const std::vector<float>& samples, double 
     const auto halfBit = samplesPerFrame / 160.0;
 
     // Biphase mark: every bit starts with a transition; a one has a second one half-way.
-    struct Bit { int value; int start; };
+    struct Bit
+    {
+        int value;
+        int start;
+    };
     std::vector<Bit> bits;
     // The signal is taken to open with a bit, as the generator's output does.
     std::vector<int> edges { 0 };
@@ -146,8 +150,7 @@ std::vector<ParsedFrame> parseFrames (const std::vector<float>& samples, double 
     std::vector<ParsedFrame> frames;
     const int syncWord[16] = { 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1 };
 
-    auto field = [&] (size_t first, int bitIndex, int width)
-    {
+    auto field = [&] (size_t first, int bitIndex, int width) {
         int value = 0;
 
         for (int b = 0; b < width; ++b)
@@ -188,8 +191,7 @@ Rig::Rig (int size, double rate)
     processor.setRateAndBufferSizeDetails (rate, size);
     processor.prepareToPlay (rate, size);
     processor.sendFullFrame = true;
-    processor.onFrameDecoded = [this]
-    {
+    processor.onFrameDecoded = [this] {
         taken.push_back (processor.getLastTakenTimecode());
         takenInBlock.push_back (position);
     };

@@ -149,11 +149,11 @@ struct PressCase
 };
 
 inline const PressCase pressCases[] = {
-    { "quick click",                    50,          0.0f,  true },
-    { "slow click",                     slowClickMs, 0.0f,  true },
-    { "slow click with a 3 px tremble", slowClickMs, 3.0f,  true },
-    { "quick drag",                     50,          20.0f, false },
-    { "slow drag",                      slowClickMs, 20.0f, false },
+    { "quick click", 50, 0.0f, true },
+    { "slow click", slowClickMs, 0.0f, true },
+    { "slow click with a 3 px tremble", slowClickMs, 3.0f, true },
+    { "quick drag", 50, 20.0f, false },
+    { "slow drag", slowClickMs, 20.0f, false },
 };
 
 /** Performs a press case at a point of target (its centre by default). */

@@ -35,10 +35,8 @@ juce::String printable (const juce::String& s)
 const MarkupCase markupCases[] = {
     { "plain text is one run", "plain text", { { "plain text" } } },
     { "bold word between plain words", "a <b>bold</b> word", { { "a " }, { "bold", 18, B }, { " word" } } },
-    { "strong, em, i and u", "<strong>s</strong><em>e</em><i>i</i><u>u</u>",
-      { { "s", 18, B }, { "ei", 18, I }, { "u", 18, U } } },
-    { "a closing tag toggles rather than clears", "</b>on<b>still</b>off",
-      { { "onstill", 18, B }, { "off" } } },
+    { "strong, em, i and u", "<strong>s</strong><em>e</em><i>i</i><u>u</u>", { { "s", 18, B }, { "ei", 18, I }, { "u", 18, U } } },
+    { "a closing tag toggles rather than clears", "</b>on<b>still</b>off", { { "onstill", 18, B }, { "off" } } },
     { "nested styles add up", "<b>b<i>bi</i>b</b>", { { "b", 18, B }, { "bi", 18, B | I }, { "b", 18, B } } },
     { "tag names are case-sensitive", "<B>x</B><I>y</I>", { { "xy" } } },
     { "unknown tags are ignored", "<div>a</div><table class=\"t\">b", { { "ab" } } },
@@ -46,8 +44,7 @@ const MarkupCase markupCases[] = {
     { "lt and gt show a tag literally", "&lt;b&gt;x", { { "<b>x" } } },
     { "every named entity", "&nbsp;&amp;&quot;&lt;&gt;&laquo;&raquo;", { { " &\"<>\xc2\xab\xc2\xbb" } } },
     { "decimal character codes", "&#65;&#8364;&#233;", { { "A\xe2\x82\xac\xc3\xa9" } } },
-    { "unknown entities and bad codes insert nothing", "a&copy;b&#x41;c&#;d&#0;e&#1114112;f&#55296;g",
-      { { "abcdefg" } } },
+    { "unknown entities and bad codes insert nothing", "a&copy;b&#x41;c&#;d&#0;e&#1114112;f&#55296;g", { { "abcdefg" } } },
     { "a lone ampersand swallows up to the next semicolon", "R&D dept; next", { { "R next" } } },
 
     { "br with a space is a line break", "a<br />b<br>c<br class=\"x\">d", { { "a\nb\nc\nd" } } },
@@ -68,18 +65,14 @@ const MarkupCase markupCases[] = {
     { "h4", "<h4>T</h4>", { { "T", 24 }, { "\n\n" } } },
     { "a space after a heading is dropped", "<h3>T</h3> \n x", { { "T", 28 }, { "\n\nx" } } },
 
-    { "font colour is opaque and returns", "<font color=\"#A0A0A0\">grey</font>back",
-      { { "grey", 18, 0, 0xffa0a0a0 }, { "back" } } },
+    { "font colour is opaque and returns", "<font color=\"#A0A0A0\">grey</font>back", { { "grey", 18, 0, 0xffa0a0a0 }, { "back" } } },
     { "font colour with alpha wraps around", "<font color=\"#80FF0000\">x", { { "x", 18, 0, 0x7fff0000 } } },
-    { "font size and face return", "<font size=\"14\" face=\"Courier\">x</font>y",
-      { { "x", 14, 0, white, "Courier" }, { "y" } } },
+    { "font size and face return", "<font size=\"14\" face=\"Courier\">x</font>y", { { "x", 14, 0, white, "Courier" }, { "y" } } },
     { "unquoted font values are not recognised", "<font size=14 color=#ff0000>x", { { "x" } } },
     { "small and big", "<small>s</small><big>b</big>", { { "s", 13.5f }, { "b", 22.5f } } },
 
-    { "link inside bold loses the bold", "<b>x<a href=\"http://a.b\">link</a>y</b>z",
-      { { "x", 18, B }, { "link", 18, U, yellow }, { "y" }, { "z", 18, B } } },
-    { "link colour returns to the font colour", "<font color=\"#00FF00\"><a href=\"x\">l</a>g",
-      { { "l", 18, U, yellow }, { "g", 18, 0, 0xff00ff00 } } },
+    { "link inside bold loses the bold", "<b>x<a href=\"http://a.b\">link</a>y</b>z", { { "x", 18, B }, { "link", 18, U, yellow }, { "y" }, { "z", 18, B } } },
+    { "link colour returns to the font colour", "<font color=\"#00FF00\"><a href=\"x\">l</a>g", { { "l", 18, U, yellow }, { "g", 18, 0, 0xff00ff00 } } },
 
     { "list items", "<ul><li>one</li><li>two</li></ul>after", { { "\n  - one\n  - two\nafter" } } },
     { "a list item does not drop the next space", "<li> x", { { "\n  -  x" } } },
@@ -90,15 +83,13 @@ const MarkupCase markupCases[] = {
       "<span style=\"color:#00FF00; font-weight: bold; font-size: 20px; "
       "font-family: 'DejaVu Serif'; text-decoration: underline\">s</span>t",
       { { "s", 20, B | U, 0xff00ff00, "DejaVu Serif" }, { "t" } } },
-    { "span: a semicolon inside single quotes does not split", "<span style=\"font-family: 'a;b'; bogus\">s",
-      { { "s", 18, 0, white, "a;b" } } },
+    { "span: a semicolon inside single quotes does not split", "<span style=\"font-family: 'a;b'; bogus\">s", { { "s", 18, 0, white, "a;b" } } },
     { "span: size without px and weight without bold change nothing",
-      "<span style=\"font-size: 20pt; font-weight: normal\">s", { { "s" } } },
-    { "closing span clears the style flags", "<b><span style=\"color:#FF0000\">r</span>x",
-      { { "r", 18, B, 0xffff0000 }, { "x" } } },
+      "<span style=\"font-size: 20pt; font-weight: normal\">s",
+      { { "s" } } },
+    { "closing span clears the style flags", "<b><span style=\"color:#FF0000\">r</span>x", { { "r", 18, B, 0xffff0000 }, { "x" } } },
 
-    { "pre keeps every character", "<pre>a  b\n c</pre>d  e",
-      { { "a  b\n c", 12, 0, white, "<Monospaced>" }, { "d e" } } },
+    { "pre keeps every character", "<pre>a  b\n c</pre>d  e", { { "a  b\n c", 12, 0, white, "<Monospaced>" }, { "d e" } } },
     { "pre clears bold", "<b><pre>x</pre>", { { "x", 12, 0, white, "<Monospaced>" } } },
 };
 } // namespace
@@ -154,12 +145,16 @@ TEST (HtmlRunReader, LinksCarryTheirTargetAndCharacterRange)
 
 TEST (HtmlRunReader, LinkTargetIsEverythingAfterHrefWithoutQuotes)
 {
-    struct TargetCase { const char* markup; const char* target; };
+    struct TargetCase
+    {
+        const char* markup;
+        const char* target;
+    };
     const TargetCase cases[] = {
-        { "<a href=\"help.htm\">x</a>",             "help.htm" },
-        { "<a href=\"a\" title=\"b\">x</a>",        "a title=b" },
-        { "<a href=plain>x</a>",                    "plain" },
-        { "<a hrefx>x</a>",                         "" },
+        { "<a href=\"help.htm\">x</a>", "help.htm" },
+        { "<a href=\"a\" title=\"b\">x</a>", "a title=b" },
+        { "<a href=plain>x</a>", "plain" },
+        { "<a hrefx>x</a>", "" },
     };
 
     for (const auto& c : cases)
@@ -195,13 +190,17 @@ TEST (HtmlRunReader, StyleAndCountCarryOverUntilReset)
 
 TEST (HtmlRunReader, ImagesComeFromTheEmbeddedAssets)
 {
-    struct ImageCase { const char* markup; int width, height, lineFeeds; };
+    struct ImageCase
+    {
+        const char* markup;
+        int width, height, lineFeeds;
+    };
     const ImageCase cases[] = {
-        { "<img src=\"logo_Zel_680x219.png\">",                 680, 219, 12 },  // 219 / 18 = 12.2
-        { "<img src=\"logo_Zel_680x219.png\" width=\"340\">",   340, 110, 6 },   // 109.5 rounds up
-        { "<img src=\"logo_Zel_680-x219.png\" width=\"68\">",   68,  22,  1 },   // "-" is dropped
-        { "<img src=\"logo_Zel_680x219.png\" width=\"0\">",     680, 219, 12 },
-        { "<img src=\"logo_Zel_680x219.png\" width=340>",       680, 219, 12 },
+        { "<img src=\"logo_Zel_680x219.png\">", 680, 219, 12 },              // 219 / 18 = 12.2
+        { "<img src=\"logo_Zel_680x219.png\" width=\"340\">", 340, 110, 6 }, // 109.5 rounds up
+        { "<img src=\"logo_Zel_680-x219.png\" width=\"68\">", 68, 22, 1 },   // "-" is dropped
+        { "<img src=\"logo_Zel_680x219.png\" width=\"0\">", 680, 219, 12 },
+        { "<img src=\"logo_Zel_680x219.png\" width=340>", 680, 219, 12 },
     };
 
     for (const auto& c : cases)

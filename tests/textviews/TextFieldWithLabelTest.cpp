@@ -5,7 +5,11 @@
 
 namespace
 {
-struct SizeCase { int labelWidth, editorWidth, height; float fontHeight; };
+struct SizeCase
+{
+    int labelWidth, editorWidth, height;
+    float fontHeight;
+};
 const SizeCase sizeCases[] = { { 80, 120, 30, 24.0f }, { 0, 50, 10, 8.0f }, { 40, 40, 14, 8.0f }, { 10, 10, 15, 9.0f } };
 
 TEST (TextFieldWithLabel, PlacesTheCaptionBesideTheEditor)

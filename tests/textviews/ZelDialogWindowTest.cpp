@@ -119,12 +119,12 @@ TEST_F (DialogFixture, ReturnConfirmsEscapeCancelsModifiedKeysDoNothing)
     const auto alt = juce::ModifierKeys::altModifier;
 
     const KeyCase cases[] = {
-        { juce::KeyPress (juce::KeyPress::returnKey),               true,  true },
-        { juce::KeyPress (juce::KeyPress::escapeKey),               true,  false },
-        { juce::KeyPress (juce::KeyPress::returnKey, shift, 0),     false, false },
-        { juce::KeyPress (juce::KeyPress::returnKey, ctrl, 0),      false, false },
-        { juce::KeyPress (juce::KeyPress::escapeKey, alt, 0),       false, false },
-        { juce::KeyPress ('a'),                                     false, false },
+        { juce::KeyPress (juce::KeyPress::returnKey), true, true },
+        { juce::KeyPress (juce::KeyPress::escapeKey), true, false },
+        { juce::KeyPress (juce::KeyPress::returnKey, shift, 0), false, false },
+        { juce::KeyPress (juce::KeyPress::returnKey, ctrl, 0), false, false },
+        { juce::KeyPress (juce::KeyPress::escapeKey, alt, 0), false, false },
+        { juce::KeyPress ('a'), false, false },
     };
 
     for (const auto& c : cases)
@@ -220,8 +220,7 @@ TEST_F (DialogFixture, ABackgroundThreadCanCloseTheDialog)
     dialog.showDialog();
 
     std::atomic<bool> closed { false };
-    std::thread closer ([this, &closed]
-    {
+    std::thread closer ([this, &closed] {
         dialog.closeDialog();
         closed = true;
     });
@@ -246,8 +245,7 @@ TEST_F (DialogFixture, PaintsPanelStripTitleAndMessage)
     EXPECT_TRUE (near (pixelAt (390, 16), stripColour));
     EXPECT_EQ (pixelAt (0, 0).getAlpha(), 0) << "the panel's corners are rounded";
 
-    auto inkIn = [this] (juce::Rectangle<int> area)
-    {
+    auto inkIn = [this] (juce::Rectangle<int> area) {
         const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds(), false);
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -274,8 +272,7 @@ TEST_F (DialogFixture, DragsOnlyWhenDraggable)
 {
     dialog.showDialog();
 
-    auto drag = [this]
-    {
+    auto drag = [this] {
         const juce::Point<float> from (200.0f, 100.0f), to (230.0f, 110.0f);
         dialog.mouseDown (SyntheticMouse::event (dialog, from, from, false));
         dialog.mouseDrag (SyntheticMouse::event (dialog, to, from, true));

@@ -22,8 +22,7 @@ juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> posi
 {
     const auto now = juce::Time::getCurrentTime();
     const auto at = position.toFloat();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, at, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, at, now, 1, false };
 }
 
 /** The middle of a character range, in the text editor's coordinates. */
@@ -150,7 +149,7 @@ TEST_F (HtmlView, ClearContentKeepsOrResetsTheStyle)
     EXPECT_EQ (editor().getText(), "kept");
     EXPECT_TRUE (view.getLinks().empty());
     EXPECT_EQ (view.getNumImages(), 0);
-    EXPECT_TRUE (editor().getFont().isBold());   // the style left open goes on
+    EXPECT_TRUE (editor().getFont().isBold()); // the style left open goes on
 
     view.clearContent (true);
     view.setHtml ("<a href=\"t\">y</a>");
@@ -206,13 +205,19 @@ TEST_F (HtmlView, LinkBoxStaysInsideTheView)
     // One link over many lines, so the mouse can be anywhere over it.
     const auto words = juce::String::repeatedString ("word ", 600);
 
-    struct ClampCase { const char* what; int width, height; juce::Point<int> mouse; const char* target; };
+    struct ClampCase
+    {
+        const char* what;
+        int width, height;
+        juce::Point<int> mouse;
+        const char* target;
+    };
     const ClampCase cases[] = {
-        { "room enough",       400, 300, { 20, 40 },   "http://a.org" },
-        { "at the right edge", 400, 300, { 380, 40 },  "http://a.org" },
-        { "at the bottom",     400, 300, { 20, 290 },  "http://a.org" },
-        { "in the corner",     400, 300, { 380, 290 }, "http://a.org" },
-        { "wider than view",   120, 300, { 60, 40 },   "http://example.org/a/path/much/wider/than/the/view" },
+        { "room enough", 400, 300, { 20, 40 }, "http://a.org" },
+        { "at the right edge", 400, 300, { 380, 40 }, "http://a.org" },
+        { "at the bottom", 400, 300, { 20, 290 }, "http://a.org" },
+        { "in the corner", 400, 300, { 380, 290 }, "http://a.org" },
+        { "wider than view", 120, 300, { 60, 40 }, "http://example.org/a/path/much/wider/than/the/view" },
     };
 
     for (const auto& c : cases)
@@ -246,7 +251,11 @@ TEST_F (HtmlView, LinkBoxStaysInsideTheView)
 
 TEST_F (HtmlView, ClicksOpenHttpTargetsInTheBrowserAndReportTheOthers)
 {
-    struct ClickCase { const char* target; bool toBrowser; };
+    struct ClickCase
+    {
+        const char* target;
+        bool toBrowser;
+    };
     const ClickCase cases[] = {
         { "http://ticklane.example.org", true },
         { "https://ticklane.example.org/help", true },
@@ -281,7 +290,7 @@ TEST_F (HtmlView, ClicksBesideLinksOrAfterDragsDoNothing)
     EXPECT_EQ (reports, 0);
 
     view.onLinkClicked = nullptr;
-    clickAt (centreOf (editor(), view.getLinks()[0].range));   // an empty callback is skipped
+    clickAt (centreOf (editor(), view.getLinks()[0].range)); // an empty callback is skipped
     EXPECT_TRUE (view.openedInBrowser.isEmpty());
 }
 

@@ -18,8 +18,8 @@ class QuietLogger final : public juce::Logger
 class SettingsStub final : public juce::Component
 {
 public:
-    SettingsStub()            { setLookAndFeel (&lookAndFeel); }
-    ~SettingsStub() override  { setLookAndFeel (nullptr); }
+    SettingsStub() { setLookAndFeel (&lookAndFeel); }
+    ~SettingsStub() override { setLookAndFeel (nullptr); }
 
 private:
     juce::LookAndFeel_V4 lookAndFeel;
@@ -28,7 +28,7 @@ private:
 class FuzzedUI final : public PluginUI
 {
 protected:
-    bool runsStandalone() const override  { return true; }
+    bool runsStandalone() const override { return true; }
 
     std::unique_ptr<juce::Component> createDeviceSettingsComponent() override
     {
