@@ -18,8 +18,11 @@
 namespace
 {
 // ltcdump 0.7 on a ten-minute 48 kHz 16-bit stereo file: 0.289 s of CPU (median of five),
-// 2,076 audio seconds per CPU second. It reads one file at a time.
+// 2,076 audio seconds per CPU second. It reads one file at a time. The same day, on the same
+// machine, the bare loop below did about 3,100: scaled by that share, ltcdump's figure follows
+// this machine's speed, which wanders by a tenth from run to run on a shared host.
 constexpr double ltcdumpAudioSecondsPerCpuSecond = 2076.0;
+constexpr double ltcdumpShareOfBareLoop = 2076.0 / 3100.0;
 
 double wallSeconds()
 {
@@ -127,12 +130,22 @@ void runOfflineBench (const juce::File& folder)
 
     juce::AudioBuffer<float> whole (2, (int) length);
     reader->read (&whole, 0, (int) length, 0, true, true);
+    // The median of three, as the read command's figure is a median too.
     int memoryFrames = 0;
-    const auto memorySeconds = bareDecode ([&] (juce::AudioBuffer<float>& block, juce::int64 start, int n) {
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, whole, c, (int) start, n);
-    },
-                                           length, memoryFrames);
+    std::vector<double> memoryTimes;
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        memoryFrames = 0;
+        memoryTimes.push_back (bareDecode ([&] (juce::AudioBuffer<float>& block, juce::int64 start, int n) {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, whole, c, (int) start, n);
+        },
+                                           length, memoryFrames));
+    }
+
+    std::sort (memoryTimes.begin(), memoryTimes.end());
+    const auto memorySeconds = memoryTimes[1];
 
     const auto report = out.str();
     const auto summaryFrames = juce::String (report).fromLastOccurrenceOf ("\nframes", false, false).trim().getLargeIntValue();
@@ -145,8 +158,10 @@ void runOfflineBench (const juce::File& folder)
     if (fileFrames != memoryFrames)
         std::printf ("bare loops disagree: %d frames from the file, %d from memory\n", fileFrames, memoryFrames);
 
-    std::printf ("read command against ltcdump's %.0f audio s per CPU s: %.2f times as many\n",
-                 ltcdumpAudioSecondsPerCpuSecond, audioSeconds / readSeconds / ltcdumpAudioSecondsPerCpuSecond);
+    std::printf ("read command against ltcdump's %.0f audio s per CPU s: %.2f times as many; against ltcdump "
+                 "at %.2f of this run's bare loop: %.2f times as many\n",
+                 ltcdumpAudioSecondsPerCpuSecond, audioSeconds / readSeconds / ltcdumpAudioSecondsPerCpuSecond,
+                 ltcdumpShareOfBareLoop, memorySeconds / readSeconds / ltcdumpShareOfBareLoop);
 
     // Ten such files in one batch on two threads, by the wall clock, against ltcdump reading
     // them one after the other at its measured speed. Other work on the machine shows here.

@@ -159,7 +159,12 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     // outputs. Positions count the samples read, so libltc places each frame in that stream.
     const auto blockStart = samplesRead;
     const auto shortestPeriod = juce::jmax (1.0, getSampleRate() / 30.0);
-    blockOffset = getOffset();
+    if (const auto packed = offset.load (std::memory_order_relaxed); packed != blockOffsetPacked)
+    {
+        blockOffset = SyncOffset::unpack (packed);
+        blockOffsetPacked = packed;
+    }
+
     clock.setFreewheelSamples ((juce::int64) (getFreewheelSeconds() * getSampleRate()));
 
     reader.process (buffer, mixCentre, blockStart, ! generatedThisBlock,
@@ -198,7 +203,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     mtcSender.process (clock,
                        { blockStart, numSamples, sendFullFrame.load (std::memory_order_relaxed),
                          mtcRateCode.load (std::memory_order_relaxed),
-                         blockOffset.toFrames (clock.getCountingRate()) },
+                         offsetFrames() },
                        midiMessages);
 }
 
@@ -210,7 +215,7 @@ void PluginProjectAudioProcessor::takeFrame (const Timecode& timecode, juce::int
 
     const auto result = clock.takeFrame (timecode, startSample, backwards);
     lastTakenTimecode = blockOffset.isZero() ? timecode
-                                             : clock.labelOf (clock.countOf (timecode), blockOffset.toFrames (clock.getCountingRate()));
+                                             : clock.labelOf (clock.countOf (timecode), offsetFrames());
 
     if (result == TimecodeClock::FrameResult::locked)
         rateDetector.newLock();
@@ -234,10 +239,28 @@ void PluginProjectAudioProcessor::publishReadOuts() noexcept
     mtcRateCode.store (rateDetector.getMtcRateCode(), std::memory_order_relaxed);
     syncState.store ((int) clock.getState(), std::memory_order_relaxed);
 
-    if (clock.hasDisplayFrame())
-    {
-        currentTimecode.store (clock.labelOf (clock.getDisplayFrame(), blockOffset.toFrames (clock.getCountingRate())));
-    }
+    if (! clock.hasDisplayFrame())
+        return;
+
+    // Most blocks show the frame the last one showed; its label is only worked out anew.
+    const PublishedFrame shown { true, clock.getDisplayFrame(), offsetFrames(), clock.getCountingRate() };
+
+    if (publishedFrame.valid && shown.frame == publishedFrame.frame && shown.offsetFrames == publishedFrame.offsetFrames
+        && shown.rate == publishedFrame.rate)
+        return;
+
+    publishedFrame = shown;
+    currentTimecode.store (clock.labelOf (shown.frame, shown.offsetFrames));
+}
+
+juce::int64 PluginProjectAudioProcessor::offsetFrames() noexcept
+{
+    const auto rate = clock.getCountingRate();
+
+    if (offsetInFrames.packed != blockOffsetPacked || offsetInFrames.rate != rate)
+        offsetInFrames = { blockOffsetPacked, rate, blockOffset.toFrames (rate) };
+
+    return offsetInFrames.frames;
 }
 
 //==============================================================================

@@ -161,6 +161,12 @@ private:
     void takeFrame (const Timecode&, juce::int64 startSample) noexcept;
     void publishReadOuts() noexcept;
 
+    /** The block's offset in frames at the clock's counting rate, worked out again only when
+        the offset or the rate changes: the conversion divides several times, and nearly every
+        block has the offset and rate of the last.
+    */
+    juce::int64 offsetFrames() noexcept;
+
     /** Frees what the audio thread has let go of and makes fresh decoders, on the message thread. */
     struct Housekeeper : private juce::Timer
     {
@@ -176,6 +182,19 @@ private:
     TimecodeClock clock;
     double clockSampleRate = 0.0;
     SyncOffset blockOffset;
+    juce::int64 blockOffsetPacked = 0;
+    struct OffsetInFrames
+    {
+        juce::int64 packed = 0;
+        FrameRate rate;
+        juce::int64 frames = 0;
+    } offsetInFrames;
+    struct PublishedFrame
+    {
+        bool valid = false;
+        juce::int64 frame = 0, offsetFrames = 0;
+        FrameRate rate;
+    } publishedFrame;
     Timecode lastTakenTimecode;
     std::atomic<double> freewheelSeconds { SyncSettings::defaultFreewheelSeconds };
     std::atomic<juce::int64> offset { 0 };
