@@ -61,24 +61,29 @@ bool copyBytes (juce::InputStream& in, juce::OutputStream& out, juce::int64 from
     in.setPosition (from);
     return out.writeFromInputStream (in, count) == count;
 }
+
+/** The chunk `id` of the file `in` reads; nothing when the file cannot be read or has none. */
+std::optional<Chunk> findChunkIn (juce::FileInputStream& in, const char* id)
+{
+    std::vector<Chunk> chunks;
+
+    if (in.failedToOpen() || listChunks (in, chunks).isNotEmpty())
+        return std::nullopt;
+
+    if (const auto* chunk = findChunk (chunks, id))
+        return *chunk;
+
+    return std::nullopt;
 }
+} // namespace
 
 //==============================================================================
 std::optional<juce::uint64> readTimeReference (const juce::File& file)
 {
     juce::FileInputStream in (file);
+    const auto bext = findChunkIn (in, "bext");
 
-    if (in.failedToOpen())
-        return std::nullopt;
-
-    std::vector<Chunk> chunks;
-
-    if (listChunks (in, chunks).isNotEmpty())
-        return std::nullopt;
-
-    const auto* bext = findChunk (chunks, "bext");
-
-    if (bext == nullptr || bext->size < (juce::uint32) timeReferenceOffset + 8)
+    if (! bext.has_value() || bext->size < (juce::uint32) timeReferenceOffset + 8)
         return std::nullopt;
 
     in.setPosition (bext->headerOffset + 8 + timeReferenceOffset);
@@ -88,14 +93,9 @@ std::optional<juce::uint64> readTimeReference (const juce::File& file)
 std::optional<DeclaredFormat> readDeclaredFormat (const juce::File& file)
 {
     juce::FileInputStream in (file);
-    std::vector<Chunk> chunks;
+    const auto fmt = findChunkIn (in, "fmt ");
 
-    if (in.failedToOpen() || listChunks (in, chunks).isNotEmpty())
-        return std::nullopt;
-
-    const auto* fmt = findChunk (chunks, "fmt ");
-
-    if (fmt == nullptr || fmt->size < 16)
+    if (! fmt.has_value() || fmt->size < 16)
         return std::nullopt;
 
     in.setPosition (fmt->headerOffset + 8 + 2);
@@ -106,18 +106,9 @@ std::optional<DeclaredFormat> readDeclaredFormat (const juce::File& file)
 std::optional<juce::Range<juce::int64>> findAudioData (const juce::File& file)
 {
     juce::FileInputStream in (file);
+    const auto data = findChunkIn (in, "data");
 
-    if (in.failedToOpen())
-        return std::nullopt;
-
-    std::vector<Chunk> chunks;
-
-    if (listChunks (in, chunks).isNotEmpty())
-        return std::nullopt;
-
-    const auto* data = findChunk (chunks, "data");
-
-    if (data == nullptr)
+    if (! data.has_value())
         return std::nullopt;
 
     const auto start = data->headerOffset + 8;

@@ -219,9 +219,12 @@ public:
         return CliExitCode::success;
     }
 
-    /** Reads --jobs: how many files are read at once. */
-    int parseJobs (const Arguments& a, int& jobs)
+    /** Reads the input options and --jobs, how many files a batch reads at once. */
+    int parseBatchOptions (const Arguments& a, int (&channels)[2], int& blockSize, int& jobs)
     {
+        if (const auto code = parseInputOptions (a, channels, blockSize); code != CliExitCode::success)
+            return code;
+
         jobs = FileBatch::defaultThreads();
 
         if (a.hasValue ("--jobs") && ! parseWholeNumber (a.value ("--jobs"), 1, 1024, jobs))
@@ -482,10 +485,7 @@ public:
         int channels[2] {};
         int blockSize = 0, jobs = 1;
 
-        if (const auto code = parseInputOptions (a, channels, blockSize); code != CliExitCode::success)
-            return code;
-
-        if (const auto code = parseJobs (a, jobs); code != CliExitCode::success)
+        if (const auto code = parseBatchOptions (a, channels, blockSize, jobs); code != CliExitCode::success)
             return code;
 
         const bool json = a.has ("--json");
@@ -560,10 +560,7 @@ public:
         int channels[2] {};
         int blockSize = 0, jobs = 1;
 
-        if (const auto code = parseInputOptions (a, channels, blockSize); code != CliExitCode::success)
-            return code;
-
-        if (const auto code = parseJobs (a, jobs); code != CliExitCode::success)
+        if (const auto code = parseBatchOptions (a, channels, blockSize, jobs); code != CliExitCode::success)
             return code;
 
         if (! inPlace)
