@@ -198,17 +198,22 @@ class ProductTest(unittest.TestCase):
                 self.assertEqual(timecodes[0][:2], (0, 2), timecodes[:3])
                 self.assertLess(timecodes[0], (0, 2, 25, 0), "the generator did not start from the typed offset")
                 self.assertGreaterEqual(timecodes[0], (0, 2, 15, 12))
-                self.assertFalse(any(drop for _, _, drop in frames))
-                # 25 frames per second: consecutive frames, numbers 0..24, 1920 samples apart.
-                self.assertEqual(max(tc[3] for tc in timecodes), 24)
-                # 25 frames per second, exactly: consecutive frames 1920 samples apart. A machine
-                # under load may miss a JACK cycle now and then, so one clean second is enough.
+                # 25 frames per second, exactly: consecutive frames 1920 samples apart, numbers
+                # 0..24, no drop-frame flag. A machine under load may miss a JACK cycle now and
+                # then, and the recording's cut reads as a stray frame, so one clean second is
+                # enough and only frames that follow on from the one before are judged.
                 run = longest = 1
-                for (end_a, a, _), (end_b, b, _) in zip(frames, frames[1:]):
+                following = []
+                for (end_a, a, _), (end_b, b, drop_b) in zip(frames, frames[1:]):
                     expected = (a[0], a[1], a[2], a[3] + 1) if a[3] < 24 else (a[0], a[1], a[2] + 1, 0)
-                    run = run + 1 if (b == expected and end_b - end_a == RATE // 25) else 1
+                    follows = b == expected and end_b - end_a == RATE // 25
+                    if follows:
+                        following.append((b, drop_b))
+                    run = run + 1 if follows else 1
                     longest = max(longest, run)
                 self.assertGreaterEqual(longest, 26, timecodes)
+                self.assertFalse(any(drop for _, drop in following))
+                self.assertEqual(max(tc[3] for tc, _ in following), 24)
 
                 # The program reads its own signal back: the display runs, the rate is shown and
                 # the meter lights.
