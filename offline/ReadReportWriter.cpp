@@ -11,6 +11,11 @@ void forEachDecodedFrame (const OfflineProcessorRun::Block& block, const std::fu
 //==============================================================================
 namespace
 {
+// Columns are padded with the string's own functions: printf's %s in the wide format that
+// juce::String::formatted uses reads a narrow string on some C libraries and a wide one on others.
+juce::String leftColumn (const juce::String& text, int width) { return text.paddedRight (' ', width); }
+juce::String rightColumn (const juce::String& text, int width) { return text.paddedLeft (' ', width); }
+
 juce::String rateColumn (const FrameRate& rate)
 {
     if (rate.usesDropFrame())
@@ -95,8 +100,8 @@ void ReadReportWriter::begin (const FileInfo& info)
         return;
     }
 
-    out << juce::String::formatted ("%12s  %-11s  %-6s  %6s  %-8s  %s", "sample", "timecode", "rate", "level", "userbits", "date")
-        << "\n";
+    out << rightColumn ("sample", 12) << "  " << leftColumn ("timecode", 11) << "  " << leftColumn ("rate", 6) << "  "
+        << rightColumn ("level", 6) << "  " << leftColumn ("userbits", 8) << "  date\n";
 }
 
 void ReadReportWriter::frame (const DecodedFrame& f)
@@ -120,10 +125,9 @@ void ReadReportWriter::frame (const DecodedFrame& f)
     }
     else
     {
-        out << juce::String::formatted ("%12lld  %-11s  %-6s  %6s  %s", (long long) f.sample,
-                                        f.timecode.toString().toRawUTF8(), rateColumn (f.rate).toRawUTF8(),
-                                        formatLevel (f.level, false).toRawUTF8(),
-                                        LtcUserBits::toHex (f.userBits).toRawUTF8());
+        out << rightColumn (juce::String (f.sample), 12) << "  " << leftColumn (f.timecode.toString(), 11) << "  "
+            << leftColumn (rateColumn (f.rate), 6) << "  " << rightColumn (formatLevel (f.level, false), 6) << "  "
+            << LtcUserBits::toHex (f.userBits);
 
         if (f.date.has_value())
             out << "  " << f.date->dateString() << " " << f.date->timezone;
@@ -155,7 +159,7 @@ void ReadReportWriter::end (const ReadAnalysis& analysis, const Placement& place
 void ReadReportWriter::endText (const ReadAnalysis& analysis, const Placement& placement)
 {
     const auto line = [this] (const char* key, const juce::String& value) {
-        out << juce::String::formatted ("%-8s  ", key) << value << "\n";
+        out << leftColumn (key, 8) << "  " << value << "\n";
     };
 
     const auto at = [] (const Timecode& t, juce::int64 sample) {
@@ -249,7 +253,8 @@ juce::String jsonRate (const ReadAnalysis& analysis)
 
 juce::String ReadReportWriter::summaryHeading()
 {
-    return juce::String::formatted ("%-11s  %-11s  %-9s  %6s  %-16s  %s", "first", "last", "rate", "events", "bwf-offset", "file");
+    return leftColumn ("first", 11) + "  " + leftColumn ("last", 11) + "  " + leftColumn ("rate", 9) + "  "
+        + rightColumn ("events", 6) + "  " + leftColumn ("bwf-offset", 16) + "  file";
 }
 
 void ReadReportWriter::writeSummaryLine (std::ostream& out, bool json, const juce::String& path, double sampleRate,
@@ -276,11 +281,10 @@ void ReadReportWriter::writeSummaryLine (std::ostream& out, bool json, const juc
     const auto rateText = ! any ? juce::String ("-") : rate.isKnown() ? rate.toString() + " fps"
                                                                       : juce::String ("unknown");
 
-    out << juce::String::formatted ("%-11s  %-11s  %-9s  %6d  %-16s  ",
-                                    any ? analysis.getFirstFrame().timecode.toString().toRawUTF8() : "-",
-                                    any ? analysis.getLastFrame().timecode.toString().toRawUTF8() : "-",
-                                    rateText.toRawUTF8(), numEvents, offsetText.toRawUTF8())
-        << path << "\n";
+    out << leftColumn (any ? analysis.getFirstFrame().timecode.toString() : juce::String ("-"), 11) << "  "
+        << leftColumn (any ? analysis.getLastFrame().timecode.toString() : juce::String ("-"), 11) << "  "
+        << leftColumn (rateText, 9) << "  " << rightColumn (juce::String (numEvents), 6) << "  "
+        << leftColumn (offsetText, 16) << "  " << path << "\n";
 }
 
 void ReadReportWriter::endJson (const ReadAnalysis& analysis, const Placement& placement)
