@@ -131,6 +131,7 @@ class MtcJackTest(unittest.TestCase):
                 x.xdotool("type", "--delay", "40", ".".join(str(v) for v in START))
                 self.pick_rate(1)
                 self.click(product_test.GENERATE_BUTTON)
+                generating_since = time.monotonic()
                 # The reader needs about a second to settle on the rate before pieces flow.
                 time.sleep(2)
 
@@ -147,6 +148,8 @@ class MtcJackTest(unittest.TestCase):
                     print(f"listen {attempt}, saw: {seen}", file=sys.stderr)
                     if xruns == 0:
                         break
+                # No cycle may name a frame later than the generator can have reached by now.
+                latest = frames_of(START) + int((time.monotonic() - generating_since + 5) * FPS)
 
                 self.click(product_test.GENERATE_BUTTON)
                 harness.click_close_button(x, self.window)
@@ -170,7 +173,7 @@ class MtcJackTest(unittest.TestCase):
                 for _, tc, rate in cycles:
                     self.assertEqual(rate, 1, f"rate code of {tc} is not 25 fps; {seen}")
                     self.assertGreaterEqual(tc, START, seen)
-                    self.assertLess(tc, (START[0], START[1], START[2] + LISTEN_SECONDS + 15, 0), seen)
+                    self.assertLess(frames_of(tc), latest, seen)
                 self.assertEqual([c[1] for c in cycles], sorted(c[1] for c in cycles), seen)
 
                 # The stream: every piece, 480 samples after the one before, and each cycle the
