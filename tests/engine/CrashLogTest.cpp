@@ -1,4 +1,5 @@
 #include "engine/CrashLog.h"
+#include "support/TemporaryFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,7 @@ juce::String readBytes (const juce::File& file)
 
 juce::File freshFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getNonexistentChildFile ("crash-log-test", {}, false);
+    return TemporaryFolders::unique ("crash-log-test");
 }
 } // namespace
 
@@ -251,8 +251,7 @@ TEST (CrashLogDeathTest, LogGoesWhereItWasWhenTheHandlerWasInstalled)
     const auto log = getCrashLogFile();
     log.getParentDirectory().deleteRecursively();
 
-    const auto laterHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getNonexistentChildFile ("crash-log-later-home", {}, false);
+    const auto laterHome = TemporaryFolders::unique ("crash-log-later-home");
 
     // Anything the handler would look up at the time of the crash, such as the home folder,
     // may no longer be readable then.

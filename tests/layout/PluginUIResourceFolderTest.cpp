@@ -3,6 +3,7 @@
 #include "controls/SingleFrameImgButton.h"
 #include "resources/EmbeddedAssets.h"
 #include "textviews/ZelHtmlTextEdit.h"
+#include "support/TemporaryFolders.h"
 
 using namespace LayoutTest;
 
@@ -17,7 +18,7 @@ class PluginUIResourceFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ticklane-resources", {}, false);
+        root = TemporaryFolders::unique ("ticklane-resources");
         folder = root.getChildFile ("layout");
         ASSERT_TRUE (folder.createDirectory());
 

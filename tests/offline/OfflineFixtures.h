@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include "support/TemporaryFolders.h"
+
 #include <memory>
 #include <vector>
 
@@ -11,8 +13,7 @@ namespace OfflineFixtures
 {
 struct TempFolder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("ticklane-offline-test", {}, false);
+    juce::File folder = TemporaryFolders::unique ("ticklane-offline-test");
 
     TempFolder() { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }

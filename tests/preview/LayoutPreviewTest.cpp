@@ -2,6 +2,7 @@
 
 #include "preview/LayoutPreview.h"
 #include "preview/LayoutPreviewCommand.h"
+#include "support/TemporaryFolders.h"
 
 #include <set>
 #include <sstream>
@@ -25,8 +26,7 @@ public:
     TemporaryFolder() { folder.createDirectory(); }
     ~TemporaryFolder() { folder.deleteRecursively(); }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("ticklane-preview", {}, false);
+    juce::File folder = TemporaryFolders::unique ("ticklane-preview");
 };
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "TemporaryFolders.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -23,8 +25,7 @@ class AssertionFailingLogger final : public juce::Logger
 // user's settings.
 juce::File makeTemporaryHome()
 {
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("ticklane-test-home", {}, false);
+    auto home = TemporaryFolders::unique ("ticklane-test-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
