@@ -5,31 +5,47 @@
 
 namespace LtcTestSignals
 {
-std::vector<float> encodeLtc (double framesPerSecond, const Timecode& start, int numFrames, double volumeDb, double rate)
+namespace
 {
-    auto* encoder = ltc_encoder_create (rate, framesPerSecond,
-                                        framesPerSecond == 25.0 ? LTC_TV_625_50 : LTC_TV_525_60, 0);
+LTCEncoder* makeEncoder (double rateHz, double framesPerSecond, bool twentyFive, double volumeDb)
+{
+    auto* encoder = ltc_encoder_create (rateHz, framesPerSecond, twentyFive ? LTC_TV_625_50 : LTC_TV_525_60, 0);
     ltc_encoder_set_filter (encoder, 0.0);
     ltc_encoder_set_volume (encoder, volumeDb);
+    return encoder;
+}
 
+void setTimecode (LTCEncoder* encoder, const Timecode& label)
+{
     SMPTETimecode t {};
-    t.hours = (unsigned char) start.hours;
-    t.mins = (unsigned char) start.minutes;
-    t.secs = (unsigned char) start.seconds;
-    t.frame = (unsigned char) start.frames;
+    t.hours = (unsigned char) label.hours;
+    t.mins = (unsigned char) label.minutes;
+    t.secs = (unsigned char) label.seconds;
+    t.frame = (unsigned char) label.frames;
     ltc_encoder_set_timecode (encoder, &t);
+}
 
+/** Encodes the encoder's current frame onto the end of `samples`, as floats around zero. */
+void appendFrame (LTCEncoder* encoder, std::vector<float>& samples)
+{
+    ltc_encoder_encode_frame (encoder);
+    ltcsnd_sample_t* buffer = nullptr;
+    const int count = ltc_encoder_get_bufferptr (encoder, &buffer, 1);
+
+    for (int i = 0; i < count; ++i)
+        samples.push_back (((float) buffer[i] - 128.0f) / 127.0f);
+}
+} // namespace
+
+std::vector<float> encodeLtc (double framesPerSecond, const Timecode& start, int numFrames, double volumeDb, double rate)
+{
+    auto* encoder = makeEncoder (rate, framesPerSecond, framesPerSecond == 25.0, volumeDb);
+    setTimecode (encoder, start);
     std::vector<float> samples;
 
     for (int f = 0; f < numFrames; ++f)
     {
-        ltc_encoder_encode_frame (encoder);
-        ltcsnd_sample_t* buffer = nullptr;
-        const int count = ltc_encoder_get_bufferptr (encoder, &buffer, 1);
-
-        for (int i = 0; i < count; ++i)
-            samples.push_back (((float) buffer[i] - 128.0f) / 127.0f);
-
+        appendFrame (encoder, samples);
         ltc_encoder_inc_timecode (encoder);
     }
 
@@ -39,32 +55,18 @@ std::vector<float> encodeLtc (double framesPerSecond, const Timecode& start, int
 
 std::vector<float> encodeLabels (const FrameRate& rate, const std::vector<Timecode>& labels, double volumeDb, double rateHz)
 {
-    auto* encoder = ltc_encoder_create (rateHz, rate.realFramesPerSecond(),
-                                        rate.framesPerSecond == 25 ? LTC_TV_625_50 : LTC_TV_525_60, 0);
-    ltc_encoder_set_filter (encoder, 0.0);
-    ltc_encoder_set_volume (encoder, volumeDb);
+    auto* encoder = makeEncoder (rateHz, rate.realFramesPerSecond(), rate.framesPerSecond == 25, volumeDb);
     std::vector<float> samples;
 
     for (const auto& label : labels)
     {
-        SMPTETimecode t {};
-        t.hours = (unsigned char) label.hours;
-        t.mins = (unsigned char) label.minutes;
-        t.secs = (unsigned char) label.seconds;
-        t.frame = (unsigned char) label.frames;
-        ltc_encoder_set_timecode (encoder, &t);
+        setTimecode (encoder, label);
 
         LTCFrame frame {};
         ltc_encoder_get_frame (encoder, &frame);
         frame.dfbit = rate.usesDropFrame() ? 1 : 0;
         ltc_encoder_set_frame (encoder, &frame);
-
-        ltc_encoder_encode_frame (encoder);
-        ltcsnd_sample_t* buffer = nullptr;
-        const int count = ltc_encoder_get_bufferptr (encoder, &buffer, 1);
-
-        for (int i = 0; i < count; ++i)
-            samples.push_back (((float) buffer[i] - 128.0f) / 127.0f);
+        appendFrame (encoder, samples);
     }
 
     ltc_encoder_free (encoder);
