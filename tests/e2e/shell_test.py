@@ -101,6 +101,10 @@ class ShellTest(unittest.TestCase):
                     harness.move_window(x, window, 211, 97)
                     harness.wait_until(lambda: harness.window_geometry(x, window)[:2] == (211, 97),
                                        what="the window to move")
+                    # A click would queue behind the server's move notice; a signal reaches the
+                    # program by another way and can overtake it, and nothing outside the program
+                    # shows when it has read the notice. A user's Ctrl+C comes this long after.
+                    time.sleep(0.5)
                     third.send_signal(signal.SIGTERM)
                     self.assertEqual(third.wait_for_exit(), 0, third.log())
 
