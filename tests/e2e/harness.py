@@ -24,6 +24,11 @@ import xml.etree.ElementTree as ET
 
 DEFAULT_TIMEOUT = 30.0
 
+# What the program's libjack prints on an xrun when the server runs verbosely; its other lines
+# ("Jack: ...") are the library's trace, kept in the log but left out of a failure's report.
+XRUN_NOTICE = "kXRunCallback"
+JACK_TRACE = "Jack: "
+
 
 class HarnessError(AssertionError):
     pass
@@ -180,8 +185,11 @@ class JackServer:
         self.process = None
         if self.log_path:
             if exc_type is not None:
-                tail = self.log().splitlines()[-40:]
-                print("--- last lines of the JACK server's log:\n" + "\n".join(tail), file=sys.stderr)
+                lines = self.log().splitlines()
+                xruns = [line for line in lines if "XRun" in line]
+                print(f"--- the JACK server's xruns ({len(xruns)}), the last ten:\n" + "\n".join(xruns[-10:]),
+                      file=sys.stderr)
+                print("--- last lines of the JACK server's log:\n" + "\n".join(lines[-40:]), file=sys.stderr)
             os.unlink(self.log_path)
             self.log_path = None
 
@@ -242,7 +250,10 @@ class App:
     def __exit__(self, exc_type, *exc):
         stop_process(self.process, signal.SIGKILL)
         if exc_type is not None and os.path.exists(self.log_path):
-            print(f"--- output of {self.binary}:\n{self.log()}", file=sys.stderr)
+            log = self.log()
+            own = [line for line in log.splitlines() if not line.startswith(JACK_TRACE)][-60:]
+            print(f"--- output of {self.binary} ({log.count(XRUN_NOTICE)} xruns), "
+                  f"without libjack's trace:\n" + "\n".join(own), file=sys.stderr)
         if self.own_home:
             shutil.rmtree(self.home, ignore_errors=True)
 
@@ -268,7 +279,8 @@ class App:
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise HarnessError(f"the program did not quit within {timeout:.0f} s:\n{self.log()}")
+            # The with-block prints the program's output when this error leaves it.
+            raise HarnessError(f"the program did not quit within {timeout:.0f} s")
 
     def send_signal(self, sig):
         os.kill(self.process.pid, sig)

@@ -28,6 +28,7 @@ BINARY = None
 SCREENSHOTS = None
 TITLE = "Ticklane"
 RATE = 48000
+RECORD_ATTEMPTS = 3
 
 # Editor coordinates of the layout's controls: the pages sit below a 30-pixel tab bar.
 TAB_BAR = 30
@@ -113,6 +114,21 @@ def record(jack, port, seconds):
     return [int.from_bytes(data[i:i + 2], "little", signed=True) for i in range(0, len(data), 2)]
 
 
+def following_frames(frames):
+    """([(timecode, drop flag)] of the frames that follow on from the one before at 25 fps,
+    1920 samples later and numbered one on, and the longest unbroken run of such frames)."""
+    run = longest = 1
+    following = []
+    for (end_a, a, _), (end_b, b, drop_b) in zip(frames, frames[1:]):
+        expected = (a[0], a[1], a[2], a[3] + 1) if a[3] < 24 else (a[0], a[1], a[2] + 1, 0)
+        follows = b == expected and end_b - end_a == RATE // 25
+        if follows:
+            following.append((b, drop_b))
+        run = run + 1 if follows else 1
+        longest = max(longest, run)
+    return following, (longest if frames else 0)
+
+
 # ==============================================================================
 class ProductTest(unittest.TestCase):
     def setUp(self):
@@ -191,29 +207,32 @@ class ProductTest(unittest.TestCase):
                 self.click(GENERATE_BUTTON)
                 display_before = self.screen_area(TIMECODE_DISPLAY)
 
-                samples = record(jack, outputs[0], 3)
-                frames = decode_ltc(samples)
-                self.assertGreater(len(frames), 60, "no timecode on the output")
-                timecodes = [tc for _, tc, _ in frames]
-                self.assertEqual(timecodes[0][:2], (0, 2), timecodes[:3])
-                self.assertLess(timecodes[0], (0, 2, 25, 0), "the generator did not start from the typed offset")
-                self.assertGreaterEqual(timecodes[0], (0, 2, 15, 12))
+                # A JACK cycle the machine was too busy to run (an xrun) cuts the recording, and
+                # the cut reads as a stray frame; a busy machine may see several a second. Only
+                # frames that follow on from the one before are judged, and a recording is tried
+                # again, up to three times, until one holds a clean second.
+                for attempt in range(1, RECORD_ATTEMPTS + 1):
+                    xruns_before = app.log().count(harness.XRUN_NOTICE)
+                    frames = decode_ltc(record(jack, outputs[0], 3))
+                    xruns = app.log().count(harness.XRUN_NOTICE) - xruns_before
+                    following, longest = following_frames(frames)
+                    seen = (f"recording {attempt}: {len(frames)} frames, the longest run {longest}, "
+                            f"{xruns} xruns meanwhile; {[tc for _, tc, _ in frames]}")
+                    print(seen, file=sys.stderr)
+                    if attempt == 1:
+                        # Judged on the first frame that follows on, as a cut may garble one.
+                        self.assertTrue(following, f"no timecode on the output; {seen}")
+                        first = following[0][0]
+                        self.assertEqual(first[:2], (0, 2), seen)
+                        self.assertLess(first, (0, 2, 25, 0), f"the generator did not start from the typed offset; {seen}")
+                        self.assertGreaterEqual(first, (0, 2, 15, 12), seen)
+                    if longest >= 26:
+                        break
                 # 25 frames per second, exactly: consecutive frames 1920 samples apart, numbers
-                # 0..24, no drop-frame flag. A machine under load may miss a JACK cycle now and
-                # then, and the recording's cut reads as a stray frame, so one clean second is
-                # enough and only frames that follow on from the one before are judged.
-                run = longest = 1
-                following = []
-                for (end_a, a, _), (end_b, b, drop_b) in zip(frames, frames[1:]):
-                    expected = (a[0], a[1], a[2], a[3] + 1) if a[3] < 24 else (a[0], a[1], a[2] + 1, 0)
-                    follows = b == expected and end_b - end_a == RATE // 25
-                    if follows:
-                        following.append((b, drop_b))
-                    run = run + 1 if follows else 1
-                    longest = max(longest, run)
-                self.assertGreaterEqual(longest, 26, timecodes)
-                self.assertFalse(any(drop for _, drop in following))
-                self.assertEqual(max(tc[3] for tc, _ in following), 24)
+                # 0..24, no drop-frame flag.
+                self.assertGreaterEqual(longest, 26, seen)
+                self.assertFalse(any(drop for _, drop in following), seen)
+                self.assertEqual(max(tc[3] for tc, _ in following), 24, seen)
 
                 # The program reads its own signal back: the display runs, the rate is shown and
                 # the meter lights.
@@ -235,7 +254,7 @@ class ProductTest(unittest.TestCase):
 
                 wx, wy, _, _ = harness.window_geometry(x, self.window)
                 harness.click_close_button(x, self.window)
-                self.assertEqual(app.wait_for_exit(), 0, app.log())
+                self.assertEqual(app.wait_for_exit(), 0, "the program's exit status")
 
                 stored = harness.read_properties(harness.settings_path(app.home))
                 self.assertIn('deviceType="JACK"', stored.get("audioSetup", ""))
@@ -250,7 +269,7 @@ class ProductTest(unittest.TestCase):
                     harness.wait_until(lambda: len(jack.client_ports(TITLE)) == 4,
                                        what="the program's JACK ports after a restart")
                     harness.click_close_button(x, self.window)
-                    self.assertEqual(again.wait_for_exit(), 0, again.log())
+                    self.assertEqual(again.wait_for_exit(), 0, "the program's exit status")
 
 
 if __name__ == "__main__":

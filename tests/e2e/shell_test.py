@@ -35,7 +35,14 @@ def jack_device_setup():
 class ShellTest(unittest.TestCase):
     def quit_with_close_button(self, x, app, window):
         harness.click_close_button(x, window)
-        self.assertEqual(app.wait_for_exit(), 0, app.log())
+        self.assertEqual(app.wait_for_exit(), 0, "the program's exit status")
+
+    def wait_until_started(self, jack):
+        # The window shows before the audio device has opened. On a busy machine a move made
+        # that early once did not stick (the window stayed where the program had put it); a
+        # user moves the window once the program has started.
+        harness.wait_until(lambda: len(jack.client_ports(TITLE)) == 4, what="the program's JACK ports")
+        time.sleep(0.5)
 
     def test_runs_on_jack_remembers_settings_and_window_position(self):
         with harness.Xvfb() as x, harness.JackServer() as jack:
@@ -87,6 +94,7 @@ class ShellTest(unittest.TestCase):
                 with harness.App(BINARY, home=first.home, env=env) as second:
                     second.start()
                     window = second.wait_for_window(x, TITLE)
+                    self.wait_until_started(jack)
                     harness.move_window(x, window, 123, 77)
                     harness.wait_until(lambda: harness.window_geometry(x, window)[:2] == (123, 77),
                                        what="the window to move")
@@ -96,6 +104,7 @@ class ShellTest(unittest.TestCase):
                     third.start()
                     window = third.wait_for_window(x, TITLE)
                     self.assertEqual(harness.window_geometry(x, window)[:2], (123, 77))
+                    self.wait_until_started(jack)
 
                     # A terminal's Ctrl+C or a service stop closes it as orderly as the button.
                     harness.move_window(x, window, 211, 97)
@@ -106,7 +115,7 @@ class ShellTest(unittest.TestCase):
                     # shows when it has read the notice. A user's Ctrl+C comes this long after.
                     time.sleep(0.5)
                     third.send_signal(signal.SIGTERM)
-                    self.assertEqual(third.wait_for_exit(), 0, third.log())
+                    self.assertEqual(third.wait_for_exit(), 0, "the program's exit status")
 
                 stored = harness.read_properties(harness.settings_path(first.home))
                 self.assertEqual((stored["windowX"], stored["windowY"]), ("211", "97"))
