@@ -1,7 +1,12 @@
+#include <cstdio>
 #include <iostream>
 
 #include "standalone/CommandLineOptions.h"
 #include "standalone/StandaloneFilterApp.h"
+
+#if JUCE_WINDOWS
+    #include <windows.h>
+#endif
 
 namespace
 {
@@ -15,9 +20,21 @@ juce::JUCEApplicationBase* createTicklaneApp()
 // already talks to the X server; --help and --version are answered before any of that.
 int main (int argc, char* argv[])
 {
+#if JUCE_WINDOWS
+    // A window program has no console of its own; --help and --version answer in the one it
+    // was started from, if any.
+    if (argc > 1 && AttachConsole (ATTACH_PARENT_PROCESS))
+        std::freopen ("CONOUT$", "w", stdout);
+#endif
+
     if (const auto exitCode = ZelStandalone::answerInformationalOptions (argc, argv, std::cout))
         return *exitCode;
 
     juce::JUCEApplicationBase::createInstance = &createTicklaneApp;
+#if JUCE_WINDOWS
+    // The framework reads a window program's arguments from the system itself.
+    return juce::JUCEApplicationBase::main();
+#else
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+#endif
 }

@@ -76,6 +76,24 @@ struct FixedText
 
         add ((juce::int64) number);
     }
+
+    void addHex (juce::uint64 number) noexcept
+    {
+        char text[2] = {};
+        bool started = false;
+
+        for (int shift = 60; shift >= 0; shift -= 4)
+        {
+            const auto digit = (int) ((number >> shift) & 0xf);
+            started = started || digit != 0 || shift == 0;
+
+            if (started)
+            {
+                text[0] = "0123456789abcdef"[digit];
+                add (text);
+            }
+        }
+    }
 };
 
 /** Copies a String into a fixed buffer as UTF-8; false when it does not fit. */
@@ -287,6 +305,51 @@ DWORD WINAPI watchCrashHandler (void*)
     return 0;
 }
 
+// One line per frame: its number, the module it lies in and the offset into that module
+// ("3: Ticklane.exe+0x3270c1"), which addr2line turns into a function and line with the
+// program's symbols. The framework's own trace needs the Microsoft compiler's symbol files.
+void writeStackTrace (HANDLE file) noexcept
+{
+    void* frames[62];
+    const auto numFrames = CaptureStackBackTrace (0, (DWORD) (sizeof (frames) / sizeof (frames[0])), frames, nullptr);
+
+    for (USHORT i = 0; i < numFrames; ++i)
+    {
+        char line[600];
+        FixedText text { line, sizeof (line) };
+        text.add ((juce::int64) i);
+        text.add (": ");
+
+        HMODULE module = nullptr;
+        WCHAR path[MAX_PATH] = {};
+
+        if (GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                (LPCWSTR) frames[i], &module)
+            && GetModuleFileNameW (module, path, MAX_PATH) > 0)
+        {
+            const WCHAR* name = path;
+
+            for (const auto* c = path; *c != 0; ++c)
+                if (*c == L'\\' || *c == L'/')
+                    name = c + 1;
+
+            char utf8Name[MAX_PATH * 3] = {};
+            WideCharToMultiByte (CP_UTF8, 0, name, -1, utf8Name, (int) sizeof (utf8Name) - 1, nullptr, nullptr);
+            text.add (utf8Name);
+            text.add ("+0x");
+            text.addHex ((juce::uint64) ((const char*) frames[i] - (const char*) module));
+        }
+        else
+        {
+            text.add ("0x");
+            text.addHex ((juce::uint64) (juce::pointer_sized_uint) frames[i]);
+        }
+
+        text.add ("\r\n");
+        writeAll (file, line, text.length);
+    }
+}
+
 void writeLogNow (void* platformData)
 {
     SYSTEMTIME now {};
@@ -296,9 +359,7 @@ void writeLogNow (void* platformData)
     formatCrashLogTime (now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
                         timeText, sizeof (timeText));
 
-    // Symbol look-up cannot do without the heap on Windows; the watchdog bounds it. Its lines
-    // already end in CR LF.
-    const auto stackTrace = juce::SystemStats::getStackBacktrace();
+    // Formatting the cause needs the heap on Windows; the watchdog bounds it.
     const auto cause = describeCrash (platformData);
 
     createParentFolders (prepared.logPath);
@@ -312,8 +373,8 @@ void writeLogNow (void* platformData)
     writeText (file, "Stack trace recorded on ");
     writeText (file, timeText);
     writeText (file, prepared.systemText);
-    writeText (file, stackTrace.toRawUTF8());
-    writeText (file, "\r\n\r\n");
+    writeStackTrace (file);
+    writeText (file, "\r\n");
     writeText (file, cause.toRawUTF8());
     CloseHandle (file);
 

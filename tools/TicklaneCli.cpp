@@ -2,6 +2,8 @@
 
 #include "offline/CliCommands.h"
 
+#include "engine/CommandLineArguments.h"
+
 #include <juce_events/juce_events.h>
 
 #include <csignal>
@@ -27,10 +29,7 @@ int main (int argc, char** argv)
     // The processor's settings file and housekeeping expect a message manager.
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    const auto args = getCommandLineArguments (argc, argv);
 
     CliContext context { std::cout, std::cerr, isatty (STDERR_FILENO) != 0, [] { return stopRequested != 0; } };
     return runTicklaneCli (args, context);

@@ -1,5 +1,7 @@
 #include "preview/LayoutPreviewCommand.h"
 
+#include "engine/CommandLineArguments.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
@@ -7,15 +9,14 @@
 
 int main (int argc, char* argv[])
 {
+#if ! JUCE_WINDOWS
     // The framework connects to the X server as soon as the first component exists, and falls
     // back to :0 when DISPLAY is empty. A preview draws into images only, so it points DISPLAY
     // at no server at all: a name without a display number is refused before any connection.
     setenv ("DISPLAY", "ticklane-layout-draws-without-a-display", 1);
+#endif
 
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    const auto arguments = getCommandLineArguments (argc, argv);
 
     juce::ScopedJuceInitialiser_GUI framework;
     return LayoutPreviewCommand::run (arguments, std::cout, std::cerr);

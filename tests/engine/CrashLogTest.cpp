@@ -74,7 +74,9 @@ TEST (CrashLog, HandlerFormatsTheMomentAsTheFrameworkDoes)
     EXPECT_EQ (juce::String (text, formatCrashLogTime (2023, 3, 5, 9, 5, 7, text, sizeof (text))), "5 Mar 2023 9:05:07");
     EXPECT_EQ (juce::String (text, formatCrashLogTime (1999, 12, 31, 23, 59, 59, text, sizeof (text))), "31 Dec 1999 23:59:59");
 
-    // The handler works from seconds since 1970 shifted into local time; the calendar must
+#if ! JUCE_WINDOWS
+    // On Linux the handler works from seconds since 1970 shifted into local time (Windows hands
+    // it the calendar fields); the calendar must
     // agree with the framework's across leap days, century rules and the 2038 boundary.
     const juce::int64 seconds[] = {
         0, 59, 86399, 86400,
@@ -117,6 +119,7 @@ TEST (CrashLog, HandlerFormatsTheMomentAsTheFrameworkDoes)
         ::unsetenv ("TZ");
 
     ::tzset();
+#endif
 
     // A buffer that is too short is cut, never overrun.
     char shortBuffer[6] = { 'x', 'x', 'x', 'x', 'x', 'x' };
@@ -172,8 +175,13 @@ TEST (CrashLog, DescribesTheSignalByNameAndNumber)
 
 TEST (CrashLog, FileLivesInTheApplicationDataFolder)
 {
+#if JUCE_WINDOWS
+    const auto expected = juce::File (juce::SystemStats::getEnvironmentVariable ("APPDATA", {}))
+                              .getChildFile ("Quillmarsh\\Ticklane\\CrashLog.txt");
+#else
     const auto expected = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                               .getChildFile (".config/Quillmarsh/Ticklane/CrashLog.txt");
+#endif
     EXPECT_EQ (getCrashLogFile(), expected);
 }
 
@@ -202,6 +210,45 @@ TEST (CrashLog, ReplacesAnOlderLogWhole)
 }
 
 //==============================================================================
+#if JUCE_WINDOWS
+namespace
+{
+void writeWhereNothingCanBe()
+{
+    installCrashLogHandler();
+    // Not through null: Wine keeps the lowest page mapped for old programs. No x86-64 process
+    // can map a non-canonical address. Through a volatile pointer, so the store stays.
+    int* volatile nowhere = reinterpret_cast<int*> (0xdead0000dead0000ull);
+    *nowhere = 1;
+}
+
+bool endedByAccessViolation (int exitCode)
+{
+    return (unsigned int) exitCode == 0xc0000005u;
+}
+} // namespace
+
+TEST (CrashLogDeathTest, AccessViolationLeavesALogNamingWindowsAndTheException)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const auto log = getCrashLogFile();
+    log.getParentDirectory().deleteRecursively();
+
+    EXPECT_EXIT (writeWhereNothingCanBe(), endedByAccessViolation, "");
+
+    const auto text = readBytes (log);
+    EXPECT_TRUE (text.startsWith ("Stack trace recorded on ")) << text;
+    EXPECT_TRUE (text.contains ("\r\nOperating system: Windows ")) << text;
+    EXPECT_FALSE (text.contains ("Unknown OS")) << text;
+    EXPECT_TRUE (text.contains ("\r\n\r\nException 0xc0000005 at address 0x")) << text;
+    // The frames name the program and where in it they lie.
+    EXPECT_TRUE (text.contains ("\r\n0: ")) << text;
+    EXPECT_TRUE (text.contains ("engine_tests.exe+0x")) << text;
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+    std::cout << text.replace ("\r", "<CR>") << std::endl;
+}
+#endif
+
 #if ! JUCE_WINDOWS
 namespace
 {

@@ -46,14 +46,19 @@ TEST (PluginProcessor, AnswersTheFrameworkAsAProcessorWithoutState)
 
 TEST (PluginProcessor, CreatesAnEmptyGlobalSettingsFile)
 {
+#if JUCE_WINDOWS
+    const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("APPDATA", {}))
+                            .getChildFile ("Quillmarsh\\Ticklane");
+#else
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getChildFile (".config/Quillmarsh/Ticklane");
+#endif
     const auto file = folder.getChildFile ("Ticklane.globals");
     folder.deleteRecursively();
 
     PluginProjectAudioProcessor p;
 
-    EXPECT_EQ (p.getGlobalsFolder(), folder.getFullPathName() + "/");
+    EXPECT_EQ (p.getGlobalsFolder(), folder.getFullPathName() + juce::File::getSeparatorString());
     ASSERT_TRUE (file.existsAsFile());
 
     const auto xml = juce::parseXML (file);

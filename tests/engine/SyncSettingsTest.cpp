@@ -73,4 +73,7 @@ TEST (SyncSettings, FreewheelAndOffsetLiveInTheGlobalsFileAndGarbleToDefaults)
     PluginProjectAudioProcessor p;
     EXPECT_EQ (p.getFreewheelSeconds(), 7.25);
     EXPECT_EQ (p.getOffset().toString(), juce::String ("00:00:03:00"));
+
+    // Later tests in the same process (all of them, on Windows) start from the defaults.
+    EXPECT_TRUE (juce::File (p.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
 }

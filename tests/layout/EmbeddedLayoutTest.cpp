@@ -197,7 +197,7 @@ TEST (EmbeddedLayoutOutsideAnApp, LeavesOutTheSettingsPage)
 //==============================================================================
 TEST_F (EmbeddedLayout, RendersEveryPage)
 {
-    const auto folder = juce::File ("/tmp/ticklane-layout");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ticklane-layout");
     folder.createDirectory();
 
     for (int i = 0; i < ui.tabs->getNumTabs(); ++i)

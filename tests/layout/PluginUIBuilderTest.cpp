@@ -534,8 +534,9 @@ TEST (PluginUIBuilder, RendersTheFrameworkControlsWithTheirCaptions)
         "ID=\"p\" Name=\"Page\" Color=\"0xFF404044\"")));
 
     const auto snapshot = ui.createComponentSnapshot ({ 0, 0, 500, 400 });
-    juce::File ("/tmp/ticklane-layout").createDirectory();
-    juce::File file ("/tmp/ticklane-layout/framework-controls.png");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ticklane-layout");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("framework-controls.png");
     file.deleteFile();
     juce::FileOutputStream out (file);
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, out));

@@ -55,6 +55,12 @@ def depends_alternatives(depends):
     return items
 
 
+def dbgsym_package():
+    """The debug-symbols package that is made beside the package."""
+    folder, name = os.path.split(DEB)
+    return os.path.join(folder, name.replace("ticklane_", "ticklane-dbgsym_", 1)[:-len(".deb")] + ".ddeb")
+
+
 class PackageContentsTest(unittest.TestCase):
     """What the package holds and needs, without installing it."""
 
@@ -75,6 +81,31 @@ class PackageContentsTest(unittest.TestCase):
         for f in files:
             if f.startswith("/usr/bin/"):
                 self.assertIn(f"/usr/share/man/man1/{os.path.basename(f)}.1.gz", files)
+
+    def test_lintian_finds_nothing_to_report(self):
+        for package in (DEB, dbgsym_package()):
+            with self.subTest(package=os.path.basename(package)):
+                result = subprocess.run(["lintian", "--fail-on", "error,warning", package], stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+                tags = [line for line in result.stdout.splitlines() if re.match(r"^[EW]: ", line)]
+                self.assertEqual(tags, [])
+                self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_debug_symbols_package_holds_each_program_by_build_id(self):
+        ddeb = dbgsym_package()
+        with tempfile.TemporaryDirectory() as tmp:
+            run(["dpkg-deb", "-x", DEB, os.path.join(tmp, "deb")])
+            run(["dpkg-deb", "-x", ddeb, os.path.join(tmp, "ddeb")])
+            for name in ("ticklane", "ticklane-cli", "ticklane-layout"):
+                with self.subTest(program=name):
+                    binary = os.path.join(tmp, "deb", "usr", "bin", name)
+                    notes = run(["readelf", "-n", binary])
+                    build_id = re.search(r"Build ID: ([0-9a-f]+)", notes).group(1)
+                    debug = os.path.join(tmp, "ddeb", "usr", "lib", "debug", ".build-id", build_id[:2],
+                                         build_id[2:] + ".debug")
+                    self.assertTrue(os.path.isfile(debug), debug)
+                    self.assertNotIn(".debug_info", run(["readelf", "-S", "-W", binary]))
+                    self.assertIn(".debug_info", run(["readelf", "-S", "-W", debug]))
 
     def test_depends_on_every_library_the_program_links_or_loads(self):
         self.assertEqual(self.field("Package"), "ticklane")

@@ -51,7 +51,7 @@ const NameCase nameCases[] = {
 
 TEST (LayoutPreview, PageFileNamesStayInsideTheirFolder)
 {
-    const juce::File folder ("/tmp/out");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("out");
 
     for (const auto& c : nameCases)
     {

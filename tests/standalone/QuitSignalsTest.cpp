@@ -6,6 +6,9 @@
 
 #include <csignal>
 
+// Terminal and service signals are POSIX; a Windows program is asked to quit by its window
+// messages, which the framework turns into the same quit request.
+#if JUCE_LINUX || JUCE_BSD
 namespace
 {
 void pumpMessages()
@@ -53,3 +56,4 @@ TEST (QuitSignals, TurnsInterruptAndTerminateIntoAQuitRequestOnTheMessageThread)
     EXPECT_EQ (currentHandler (SIGINT), previousInt);
     EXPECT_EQ (currentHandler (SIGTERM), previousTerm);
 }
+#endif

@@ -22,14 +22,20 @@ class AssertionFailingLogger final : public juce::Logger
 };
 
 // Every test runs with HOME pointing at a fresh folder, so no test reads or writes the real
-// user's settings.
+// user's settings, nor another test's. Windows asks the shell, not the environment, for the
+// application-data folder: there the tests run in a Wine prefix of their own
+// (scripts/test windows), and a test that writes settings removes them again.
 juce::File makeTemporaryHome()
 {
+#if JUCE_WINDOWS
+    return {};
+#else
     auto home = TemporaryFolders::unique ("ticklane-test-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
     return home;
+#endif
 }
 } // namespace
 
@@ -50,6 +56,8 @@ int main (int argc, char** argv)
         juce::Logger::setCurrentLogger (nullptr);
     }
 
-    home.deleteRecursively();
+    if (home != juce::File())
+        home.deleteRecursively();
+
     return result;
 }
