@@ -307,7 +307,8 @@ DWORD WINAPI watchCrashHandler (void*)
 
 // One line per frame: its number, the module it lies in and the offset into that module
 // ("3: Ticklane.exe+0x3270c1"), which addr2line turns into a function and line with the
-// program's symbols. The framework's own trace needs the Microsoft compiler's symbol files.
+// program's symbols. The framework has no trace of its own in MinGW builds; this one also
+// keeps off the heap.
 void writeStackTrace (HANDLE file) noexcept
 {
     void* frames[62];
