@@ -83,6 +83,7 @@ def describe(pieces, cycles):
 class MtcJackTest(unittest.TestCase):
     # The product test's way of clicking the controls, without its test.
     click = product_test.ProductTest.click
+    screen_area = product_test.ProductTest.screen_area
     pick_rate = product_test.ProductTest.pick_rate
 
     def setUp(self):

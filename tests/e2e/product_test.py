@@ -35,6 +35,7 @@ TAB_BAR = 30
 START_OFFSET_FIELD = (350 + 90, TAB_BAR + 400 + 15)
 RATE_COMBO = (150 + 90, TAB_BAR + 400 + 15)
 RATE_ROW_HEIGHT = 26
+RATE_LIST = (RATE_COMBO[0] - 90, RATE_COMBO[1] - 15 - 4 * RATE_ROW_HEIGHT, 180, 4 * RATE_ROW_HEIGHT)
 GENERATE_BUTTON = (775 + 100, TAB_BAR + 400 + 30)
 TIMECODE_DISPLAY = (10, TAB_BAR + 100, 900, 220)
 RATE_LABEL = (30, TAB_BAR + 290, 150, 30)
@@ -169,13 +170,23 @@ class ProductTest(unittest.TestCase):
         return outputs
 
     def pick_rate(self, item_index, slow=False):
-        # The list opens upward from the combo (there is no room below it), one row per item.
+        # The list opens upward from the combo (there is no room below it), one row per item. It
+        # slides out and takes a pick only once it is all out; before that a click is lost and
+        # the list then takes the next one (GENERATE) to close, as it did once on a busy
+        # machine. A user waits until it stands still, and sees it close.
+        closed = self.screen_area(RATE_LIST)
+
+        def standing_open():
+            first = self.screen_area(RATE_LIST)
+            time.sleep(0.2)
+            return first != closed and first == self.screen_area(RATE_LIST)
+
         self.click(RATE_COMBO)
-        time.sleep(0.5)
+        harness.wait_until(standing_open, what="the rate list to open")
         x, y = RATE_COMBO
         first_row_centre = y - 15 - 4 * RATE_ROW_HEIGHT + RATE_ROW_HEIGHT // 2
         self.click((x, first_row_centre + item_index * RATE_ROW_HEIGHT), slow=slow)
-        time.sleep(0.5)
+        harness.wait_until(lambda: self.screen_area(RATE_LIST) == closed, what="the rate list to close")
 
     def show_page(self, index):
         self.click((PAGE_TAB_CENTRES[index], TAB_BAR // 2))
