@@ -176,7 +176,9 @@ class JackServer:
             wait_until(lambda: "system:playback_1" in self.ports(check=False),
                        what=f"JACK server {self.name}")
         except BaseException:
-            self.__exit__(None, None, None)
+            # Its own words say why, e.g. "Too many servers already active" when servers that
+            # were killed left their entries in /dev/shm.
+            self.__exit__(*sys.exc_info())
             raise
         return self
 

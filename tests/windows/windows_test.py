@@ -246,8 +246,8 @@ class InstallerTests(unittest.TestCase):
         menu = os.path.join(PREFIX, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Ticklane")
         self.assertTrue(any(n.endswith(".lnk") for n in os.listdir(menu)), os.listdir(menu))
 
-        version = wine([os.path.join(folder, "ticklane-cli.exe"), "--help"]).stdout
-        self.assertIn(b"usage: ticklane-cli", version)
+        usage = wine([os.path.join(folder, "ticklane-cli.exe"), "--help"]).stdout
+        self.assertIn(b"usage: ticklane-cli", usage)
         with Program(os.path.join(folder, "Ticklane.exe")) as program:
             self.assertEqual(program.close(program.window()), 0)
 
