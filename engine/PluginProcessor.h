@@ -121,6 +121,23 @@ public:
     void setOffset (const SyncOffset&) noexcept;
     SyncOffset getOffset() const noexcept { return SyncOffset::unpack (offset.load (std::memory_order_relaxed)); }
 
+    /** An interface's own MIDI delay, made up by sending that much earlier, −100 to 100 ms. */
+    void setMidiLatencyMs (double milliseconds) noexcept;
+    double getMidiLatencyMs() const noexcept { return midiLatencyMs.load (std::memory_order_relaxed); }
+
+    /** Whether the MIDI Time Code user bits message goes out. */
+    void setSendUserBits (bool shouldSend) noexcept { sendUserBits.store (shouldSend, std::memory_order_relaxed); }
+    bool getSendUserBits() const noexcept { return sendUserBits.load (std::memory_order_relaxed); }
+
+    /** How long after a block is processed its MIDI reaches the receiver, less how long ago the
+        block's input was at the input connector (reading) or plus how long until its output
+        leaves the output connector (generating), in samples. The host knows its devices and
+        sets this; the MIDI Time Code is then stamped that far ahead, so that each message
+        leaves with the tape's frame edge. From the next block.
+    */
+    void setMidiLead (int readingSamples, int generatingSamples) noexcept;
+    int getMidiLead (bool whileGenerating) const noexcept;
+
     /** Writes the freewheel time and offset to the global settings file (message thread). */
     void saveSyncSettings();
 
@@ -180,7 +197,6 @@ private:
     FrameContinuity continuity;
     RateDetector rateDetector;
     TimecodeClock clock;
-    double clockSampleRate = 0.0;
     SyncOffset blockOffset;
     juce::int64 blockOffsetPacked = 0;
     struct OffsetInFrames
@@ -198,6 +214,12 @@ private:
     Timecode lastTakenTimecode;
     std::atomic<double> freewheelSeconds { SyncSettings::defaultFreewheelSeconds };
     std::atomic<juce::int64> offset { 0 };
+    std::atomic<double> midiLatencyMs { 0.0 };
+    std::atomic<bool> sendUserBits { false };
+    std::atomic<int> midiLeadReading { 0 }, midiLeadGenerating { 0 };
+    juce::uint32 lastUserBits = 0;
+    int lastUserBitFlags = 0;
+    bool userBitsKnown = false;
     juce::int64 samplesRead = 0; // input samples fed to the reader so far
     static constexpr juce::int64 noFrameTaken = std::numeric_limits<juce::int64>::min();
     juce::int64 lastTakenStart = noFrameTaken; // libltc may place a first frame before sample 0
