@@ -189,13 +189,15 @@ class MtcLatencyTest(unittest.TestCase):
                      "--duration", f"00:00:{LTC_SECONDS:02d}:00"])
 
         # The file's frames, read here from its signal: frame k starts at sample k * 1920, which
-        # is where the edges fall at the inputs once the probe has started playing it.
+        # is where the edges fall at the inputs once the probe has started playing it. (The
+        # signal shows no edge before the first frame nor after the last, so those two are
+        # not decoded.)
         samples = read_wav_channel(ltc)
         decoded = product_test.decode_ltc(samples)
         first = mtc_jack_test.frames_of(START)
         self.assertEqual(len(samples), LTC_SECONDS * RATE)
         self.assertEqual([(end, mtc_jack_test.frames_of(tc)) for end, tc, _ in decoded],
-                         [(FRAME * (k + 1), first + k) for k in range(LTC_SECONDS * FPS)],
+                         [(FRAME * (k + 1), first + k) for k in range(1, LTC_SECONDS * FPS - 1)],
                          "the generated file's frames are not 1920 samples each from sample 0")
 
         env = self.env()
