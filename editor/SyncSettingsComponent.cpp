@@ -7,6 +7,9 @@ constexpr int columns = 2;
 const juce::Colour invalidOutline (0xFFE01010);
 const juce::Colour focusOutline (0xFFC8C8CA);
 
+// The size the device settings page's choices are written in.
+constexpr float fieldFontHeight = 16.0f;
+
 void showValidity (juce::TextEditor& field, bool valid)
 {
     for (auto id : { (int) juce::TextEditor::outlineColourId, (int) juce::TextEditor::focusedOutlineColourId })
@@ -82,6 +85,7 @@ void SyncSettingsComponent::setUpField (juce::TextEditor& field, const char* id,
     field.setTooltip (tooltip);
     field.setInputRestrictions (12, allowedCharacters);
     field.setSelectAllWhenFocused (true);
+    field.setFont (fieldFontHeight);
 
     field.onTextChange = [&field, parse] { showValidity (field, parse (field.getText()).has_value()); };
 
