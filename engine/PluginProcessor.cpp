@@ -30,6 +30,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     const auto sync = SyncSettings::fromProperties (*globals);
     setFreewheelSeconds (sync.freewheelSeconds);
     setOffset (sync.offset);
+    setMidiLatencyMs (sync.midiLatencyMs);
+    setSendUserBits (sync.sendUserBits);
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         housekeeper = std::make_unique<Housekeeper> (*this);
@@ -77,7 +79,16 @@ void PluginProjectAudioProcessor::setOffset (const SyncOffset& newOffset) noexce
 
 void PluginProjectAudioProcessor::setMidiLatencyMs (double milliseconds) noexcept
 {
-    midiLatencyMs.store (std::isfinite (milliseconds) ? juce::jlimit (-100.0, 100.0, milliseconds) : 0.0, std::memory_order_relaxed);
+    if (std::isnan (milliseconds))
+        milliseconds = SyncSettings::defaultMidiLatencyMs;
+
+    midiLatencyMs.store (juce::jlimit (-SyncSettings::largestMidiLatencyMs, SyncSettings::largestMidiLatencyMs, milliseconds),
+                         std::memory_order_relaxed);
+}
+
+void PluginProjectAudioProcessor::setSendUserBits (bool shouldSend) noexcept
+{
+    sendUserBits.store (shouldSend, std::memory_order_relaxed);
 }
 
 void PluginProjectAudioProcessor::setMidiLead (int readingSamples, int generatingSamples) noexcept
@@ -96,6 +107,8 @@ void PluginProjectAudioProcessor::saveSyncSettings()
     SyncSettings sync;
     sync.freewheelSeconds = getFreewheelSeconds();
     sync.offset = getOffset();
+    sync.midiLatencyMs = getMidiLatencyMs();
+    sync.sendUserBits = getSendUserBits();
     sync.toProperties (*globals);
 
     // Written at once: the next start of the app or the file tool reads it from the file.

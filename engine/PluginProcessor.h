@@ -121,12 +121,17 @@ public:
     void setOffset (const SyncOffset&) noexcept;
     SyncOffset getOffset() const noexcept { return SyncOffset::unpack (offset.load (std::memory_order_relaxed)); }
 
-    /** An interface's own MIDI delay, made up by sending that much earlier, −100 to 100 ms. */
+    /** Added to the time each MIDI Time Code message leaves, for a MIDI interface's own
+        delay: -100 to 100 ms, a value beyond is taken at the limit and one that is not a
+        number as 0.
+    */
     void setMidiLatencyMs (double milliseconds) noexcept;
     double getMidiLatencyMs() const noexcept { return midiLatencyMs.load (std::memory_order_relaxed); }
 
-    /** Whether the MIDI Time Code user bits message goes out. */
-    void setSendUserBits (bool shouldSend) noexcept { sendUserBits.store (shouldSend, std::memory_order_relaxed); }
+    /** Whether the MIDI Time Code user bits message goes out when the user bits change and
+        after each lock.
+    */
+    void setSendUserBits (bool shouldSend) noexcept;
     bool getSendUserBits() const noexcept { return sendUserBits.load (std::memory_order_relaxed); }
 
     /** How long after a block is processed its MIDI reaches the receiver, less how long ago the
@@ -138,7 +143,7 @@ public:
     void setMidiLead (int readingSamples, int generatingSamples) noexcept;
     int getMidiLead (bool whileGenerating) const noexcept;
 
-    /** Writes the freewheel time and offset to the global settings file (message thread). */
+    /** Writes the sync settings above to the global settings file (message thread). */
     void saveSyncSettings();
 
     /** The folder of the global settings file, ending with a separator. */
@@ -214,8 +219,8 @@ private:
     Timecode lastTakenTimecode;
     std::atomic<double> freewheelSeconds { SyncSettings::defaultFreewheelSeconds };
     std::atomic<juce::int64> offset { 0 };
-    std::atomic<double> midiLatencyMs { 0.0 };
-    std::atomic<bool> sendUserBits { false };
+    std::atomic<double> midiLatencyMs { SyncSettings::defaultMidiLatencyMs };
+    std::atomic<bool> sendUserBits { SyncSettings::defaultSendUserBits };
     std::atomic<int> midiLeadReading { 0 }, midiLeadGenerating { 0 };
     juce::uint32 lastUserBits = 0;
     int lastUserBitFlags = 0;

@@ -104,6 +104,11 @@ public:
     int getNumPages() const noexcept { return panels.size(); }
     juce::Component* getPage (int index) const noexcept { return panels[index]; }
 
+    /** The page built from the panel with this identifier, or nullptr; the owner fills a panel
+        the layout leaves empty for it.
+    */
+    juce::Component* findPage (const juce::String& panelId) const;
+
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
