@@ -44,11 +44,22 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
     setUpField (
         offsetField, "fld_Offset", "0123456789:.+-",
         "Added to the timecode shown and sent: HH:MM:SS:FF, with a leading minus to subtract",
-        SyncOffset::parse, [this] (const SyncOffset& offset) { processor.setOffset (offset); },
+        [this] (const juce::String& text) -> std::optional<SyncOffset> {
+            // An offset of 27 frames means nothing at 25 frames per second; taken as it stands it
+            // would add a second and two frames.
+            const auto parsed = SyncOffset::parse (text);
+            const auto rate = processor.getDetectedRate();
+
+            if (parsed.has_value() && rate.isKnown() && parsed->timecode.frames >= rate.framesPerSecond)
+                return std::nullopt;
+
+            return parsed;
+        },
+        [this] (const SyncOffset& offset) { processor.setOffset (offset); },
         [this] { return processor.getOffset().toString(); });
     setUpField (
         midiLatencyField, "fld_MidiLatency", "0123456789.+-",
-        "Added to the time each MIDI Time Code message leaves, for the MIDI interface's own delay: -100 to 100 ms",
+        "The MIDI interface's own delay, made up by sending each MIDI Time Code message that much earlier: -100 to 100 ms",
         SyncSettings::parseMidiLatencyMs, [this] (double milliseconds) { processor.setMidiLatencyMs (milliseconds); },
         [this] { return SyncSettings::formatMidiLatencyMs (processor.getMidiLatencyMs()); });
 

@@ -141,8 +141,10 @@ void JackMidiOutput::pushBlock (const juce::MidiBuffer& midi, int numSamples, in
     const auto& api = Api::get();
 
     // Frame times wrap around; all arithmetic on them is modulo 2^32. Both clients' cycles
-    // start on the same grid, a period apart; the audio callback runs early in its cycle, so
-    // the grid point nearest before now (with half a period to spare) is its cycle's start.
+    // start on the same grid, a period apart. The server's estimate of now counts from the
+    // moment the current cycle woke, so it lies within the audio callback's own cycle however
+    // late in it the callback runs: the grid point at or before now is that cycle's start (a
+    // few frames of slack for the estimate's rounding).
     jack_nframes_t cycleStart;
 
     if (ownCycleSeen.load (std::memory_order_acquire))
@@ -150,7 +152,7 @@ void JackMidiOutput::pushBlock (const juce::MidiBuffer& midi, int numSamples, in
         const auto now = api.frameTime (client->handle);
         const auto known = (jack_nframes_t) ownCycleStart.load (std::memory_order_acquire);
         const auto sinceKnown = (juce::int64) (juce::int32) (now - known);
-        const auto cycles = (juce::int64) std::floor ((double) (sinceKnown + numSamples / 2) / (double) numSamples);
+        const auto cycles = (juce::int64) std::floor ((double) (sinceKnown + numSamples / 16) / (double) numSamples);
         cycleStart = (jack_nframes_t) (known + (jack_nframes_t) (cycles * numSamples));
     }
     else

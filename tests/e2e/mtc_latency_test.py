@@ -220,17 +220,25 @@ class MtcLatencyTest(unittest.TestCase):
                 break
         self.judge(f"reading LTC at a {self.jack.period}-frame period", attempts)
 
-    def check_generating(self, output, mtc_port):
+    def check_generating(self, outputs, mtc_port):
         self.click(product_test.START_OFFSET_FIELD)
         self.x.xdotool("key", "--clearmodifiers", "ctrl+a")
         self.x.xdotool("type", "--delay", "40", ".".join(str(v) for v in START))
+        # Here the probe is the output connector: the program's outputs go to it alone, so
+        # the latency the server reports for them is the probe's (none), not the playback
+        # ports' the program connects itself to.
+        env = self.env()
+        for name in outputs:
+            for destination in self.jack.ports()[name]["connections"]:
+                harness.run(["jack_disconnect", name, destination], env=env)
+
         self.pick_rate(1)
         self.click(product_test.GENERATE_BUTTON)
         time.sleep(SETTLE_SECONDS)
 
         attempts = []
         for attempt in range(1, ATTEMPTS + 1):
-            recording, xruns = self.probe(f"generate{attempt}", GENERATE_SECONDS, audio_from=output,
+            recording, xruns = self.probe(f"generate{attempt}", GENERATE_SECONDS, audio_from=outputs[0],
                                           midi_from=mtc_port)
             # Each decoded frame ends where the next begins. Only an end 1920 samples after the
             # end of the frame before, by frame time too, is taken: a lost cycle cuts the signal.
@@ -275,7 +283,7 @@ class MtcLatencyTest(unittest.TestCase):
                 with self.subTest("reading", period=period):
                     self.check_reading(inputs, mtc_port)
                 with self.subTest("generating", period=period):
-                    self.check_generating(outputs[0], mtc_port)
+                    self.check_generating(outputs, mtc_port)
 
                 harness.click_close_button(x, self.window)
                 self.assertEqual(app.wait_for_exit(), 0, "the program's exit status")

@@ -254,6 +254,20 @@ TEST (SyncSettingsComponentAlone, TakesOnlyGoodValuesThroughReturn)
     page.getUserBitsToggle().setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (processor.getSendUserBits());
 
+    // Frames the rate read does not have are no offset: 27 frames at 25 fps would be taken as
+    // a second and two frames.
+    processor.detectedFps = 25;
+    processor.mtcRateCode = MtcRateCode::fps25;
+    enter (page.getOffsetField(), "00:00:00:24");
+    EXPECT_EQ (processor.getOffset().toString(), "00:00:00:24");
+    enter (page.getOffsetField(), "-00:00:01:27");
+    EXPECT_EQ (processor.getOffset().toString(), "00:00:00:24");
+    EXPECT_EQ (page.getOffsetField().getText(), "00:00:00:24");
+    processor.detectedFps = 30;
+    processor.mtcRateCode = MtcRateCode::fps30;
+    enter (page.getOffsetField(), "-00:00:01:27");
+    EXPECT_EQ (processor.getOffset().toString(), "-00:00:01:27");
+
     PluginProjectAudioProcessor next;
     EXPECT_EQ (next.getMidiLatencyMs(), 99.5);
     EXPECT_EQ (next.getFreewheelSeconds(), 10.0);
