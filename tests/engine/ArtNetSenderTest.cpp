@@ -1,4 +1,4 @@
-#include "ArtNetLoopback.h"
+#include "support/ArtNetLoopback.h"
 
 #include "engine/ArtNetSender.h"
 
