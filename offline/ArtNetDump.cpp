@@ -62,9 +62,8 @@ juce::String ArtNetDump::describeDrops (const ArtNetReceiver& receiver)
 }
 
 //==============================================================================
-ArtNetDump::Result ArtNetDump::run (const Options& options, std::ostream& out, std::ostream& err,
-                                    const std::function<bool()>& shouldStop,
-                                    const std::function<void (int port)>& onListening)
+ArtNetDump::Summary ArtNetDump::run (const Options& options, std::ostream& out, const std::function<bool()>& shouldStop,
+                                     const std::function<void (int port)>& onListening)
 {
     using Clock = ArtNetReceiver::Clock;
 
@@ -73,8 +72,13 @@ ArtNetDump::Result ArtNetDump::run (const Options& options, std::ostream& out, s
     receiver.setStreamId (ArtNetReceiver::anyStream);
     receiver.setSenderHoldTime (std::chrono::milliseconds (0));
 
+    Summary summary;
+
     if (! receiver.start (options.bindAddress, options.port))
-        return Result::cannotBind;
+    {
+        summary.result = Result::cannotBind;
+        return summary;
+    }
 
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds));
@@ -86,8 +90,7 @@ ArtNetDump::Result ArtNetDump::run (const Options& options, std::ostream& out, s
         out << heading() << "\n";
 
     out.flush();
-    int shown = 0;
-    auto result = Result::finished;
+    auto& shown = summary.shown;
 
     for (;;)
     {
@@ -109,7 +112,7 @@ ArtNetDump::Result ArtNetDump::run (const Options& options, std::ostream& out, s
 
         if (shouldStop && shouldStop())
         {
-            result = Result::stopped;
+            summary.result = Result::stopped;
             break;
         }
 
@@ -117,7 +120,7 @@ ArtNetDump::Result ArtNetDump::run (const Options& options, std::ostream& out, s
     }
 
     receiver.stop();
-    err << receiver.getNumRead() << " packets read, " << shown << " shown; " << describeDrops (receiver) << "\n";
-    err.flush();
-    return result;
+    summary.packetsRead = receiver.getNumRead();
+    summary.drops = describeDrops (receiver);
+    return summary;
 }

@@ -30,13 +30,20 @@ public:
         cannotBind, // the address or port could not be bound
     };
 
-    /** Prints to `out` until the count or the time is reached or `shouldStop` returns true;
-        once listening, `onListening` gets the port (useful when `port` is 0). Counts of what
-        was dropped go to `err` at the end.
+    struct Summary
+    {
+        Result result = Result::finished;
+        juce::int64 packetsRead = 0;
+        int shown = 0;
+        juce::String drops; // describeDrops()
+    };
+
+    /** Prints to `out` until the count or the time is reached or `shouldStop` returns true
+        (looked at every few milliseconds); once listening, `onListening` gets the port bound
+        (useful when `port` is 0).
     */
-    static Result run (const Options&, std::ostream& out, std::ostream& err,
-                       const std::function<bool()>& shouldStop,
-                       const std::function<void (int port)>& onListening = {});
+    static Summary run (const Options&, std::ostream& out, const std::function<bool()>& shouldStop,
+                        const std::function<void (int port)>& onListening = {});
 
     //==============================================================================
     /** The column heading of the plain lines. */

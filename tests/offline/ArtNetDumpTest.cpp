@@ -43,16 +43,16 @@ TEST (ArtNetDump, PrintsEachPacketAsAPlainLineOrAJsonObject)
 
 TEST (ArtNetDump, ShowsEverySenderAndStreamUntilTheCountAndSaysWhatItDropped)
 {
-    std::ostringstream out, err;
+    std::ostringstream out;
     std::atomic<int> port { 0 };
     ArtNetDump::Options options;
     options.bindAddress = loopback;
     options.port = 0;
     options.count = 3;
-    auto result = ArtNetDump::Result::cannotBind;
+    ArtNetDump::Summary summary;
 
     std::thread dump ([&] {
-        result = ArtNetDump::run (options, out, err, {}, [&] (int p) { port = p; });
+        summary = ArtNetDump::run (options, out, {}, [&] (int p) { port = p; });
     });
 
     ASSERT_TRUE (waitFor ([&] { return port.load() > 0; }));
@@ -65,7 +65,9 @@ TEST (ArtNetDump, ShowsEverySenderAndStreamUntilTheCountAndSaysWhatItDropped)
     first.send (port, ArtNetTimecode::build ({ 1, 0, 0, 2 }, 1, 0)); // beyond the count
     dump.join();
 
-    EXPECT_EQ (result, ArtNetDump::Result::finished);
+    EXPECT_EQ (summary.result, ArtNetDump::Result::finished);
+    EXPECT_EQ (summary.shown, 3);
+    EXPECT_GE (summary.packetsRead, 4);
     juce::StringArray lines;
     lines.addLines (out.str());
     lines.removeEmptyStrings();
@@ -89,25 +91,27 @@ TEST (ArtNetDump, ShowsEverySenderAndStreamUntilTheCountAndSaysWhatItDropped)
         EXPECT_EQ (columns.joinIntoString (" "), expected[i]);
     }
 
-    EXPECT_TRUE (juce::String (err.str()).contains ("1 not Art-Net")) << err.str();
+    EXPECT_EQ (summary.drops, "1 not Art-Net");
 }
 
 TEST (ArtNetDump, EndsAfterItsTimeOrWhenToldAndRefusesAnAddressItCannotBind)
 {
-    std::ostringstream out, err;
+    std::ostringstream out;
     ArtNetDump::Options options;
     options.bindAddress = loopback;
     options.port = 0;
     options.seconds = 0.1;
     options.json = true;
 
-    EXPECT_EQ (ArtNetDump::run (options, out, err, {}), ArtNetDump::Result::finished);
+    const auto timedOut = ArtNetDump::run (options, out, {});
+    EXPECT_EQ (timedOut.result, ArtNetDump::Result::finished);
     EXPECT_EQ (out.str(), "") << "JSON lines have no heading";
-    EXPECT_TRUE (juce::String (err.str()).contains ("0 packets read, 0 shown; nothing dropped")) << err.str();
+    EXPECT_EQ (timedOut.packetsRead, 0);
+    EXPECT_EQ (timedOut.drops, "nothing dropped");
 
     options.seconds = 0.0;
-    EXPECT_EQ (ArtNetDump::run (options, out, err, [] { return true; }), ArtNetDump::Result::stopped);
+    EXPECT_EQ (ArtNetDump::run (options, out, [] { return true; }).result, ArtNetDump::Result::stopped);
 
     options.bindAddress = "not-an-address";
-    EXPECT_EQ (ArtNetDump::run (options, out, err, [] { return true; }), ArtNetDump::Result::cannotBind);
+    EXPECT_EQ (ArtNetDump::run (options, out, [] { return true; }).result, ArtNetDump::Result::cannotBind);
 }
