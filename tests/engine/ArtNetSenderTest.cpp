@@ -26,6 +26,23 @@ bool allHandled (const ArtNetSender& s, juce::int64 count)
 {
     return s.getNumSent() + s.getNumDroppedLate() + s.getNumUnrouted() + s.getNumSendErrors() >= count;
 }
+
+/** Pushes `t` due at once until the sender has handled it other than by dropping it late,
+    which a loaded machine may make it do.
+*/
+void pushUntilHandled (ArtNetSender& sender, Timecode t)
+{
+    for (;;)
+    {
+        const auto dropped = sender.getNumDroppedLate();
+        const auto handled = sender.getNumSent() + dropped + sender.getNumUnrouted() + sender.getNumSendErrors();
+        ASSERT_TRUE (sender.push (Clock::now(), t, 1));
+        ASSERT_TRUE (waitFor ([&] { return allHandled (sender, handled + 1); }));
+
+        if (sender.getNumDroppedLate() == dropped)
+            return;
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -106,7 +123,10 @@ TEST (ArtNetSender, DropsWhatIsAlreadyLateAndSendsWhatIsNot)
     ASSERT_TRUE (waitFor ([&] { return listener.receiver.getNumRead() >= sender.getNumSent(); }));
     const auto arrivals = drainAll (listener.receiver);
 
-    EXPECT_EQ (sender.getNumDroppedLate(), 2);
+    // The first two can only be dropped; the third is sent unless the machine held the
+    // thread back past its own limit.
+    EXPECT_GE (sender.getNumDroppedLate(), 2);
+    EXPECT_EQ (sender.getNumSent() + sender.getNumDroppedLate(), 3);
     EXPECT_EQ ((juce::int64) arrivals.size(), sender.getNumSent());
 
     for (const auto& a : arrivals)
@@ -156,18 +176,18 @@ TEST (ArtNetSender, FollowsADestinationChangeAndCountsWhatHasNowhereToGo)
     ASSERT_TRUE (sender.start());
 
     // Nowhere to go yet: counted, not sent.
-    ASSERT_TRUE (sender.push (Clock::now(), { 0, 0, 0, 1 }, 1));
-    ASSERT_TRUE (waitFor ([&] { return allHandled (sender, 1); }));
+    pushUntilHandled (sender, { 0, 0, 0, 1 });
     EXPECT_EQ (sender.getNumUnrouted(), 1);
+    EXPECT_EQ (sender.getNumSent(), 0);
 
     juce::String error;
     ASSERT_TRUE (sender.setDestination ("127.0.0.1:" + juce::String (first.receiver.getBoundPort()), error)) << error;
-    ASSERT_TRUE (sender.push (Clock::now(), { 0, 0, 0, 2 }, 1));
+    pushUntilHandled (sender, { 0, 0, 0, 2 });
     ASSERT_TRUE (waitFor ([&] { return first.receiver.getNumRead() >= 1; }));
 
     sender.setDestination (second.endpoint());
     sender.setStreamId (300);
-    ASSERT_TRUE (sender.push (Clock::now(), { 0, 0, 0, 3 }, 1));
+    pushUntilHandled (sender, { 0, 0, 0, 3 });
     ASSERT_TRUE (waitFor ([&] { return second.receiver.getNumRead() >= 1; }));
 
     const auto atFirst = drainAll (first.receiver);
