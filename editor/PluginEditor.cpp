@@ -40,6 +40,9 @@ void fitTimecodeDisplay (juce::Label& display)
         display.setFont (font.withHeight (font.getHeight() * available / needed));
 }
 
+// The layout's empty panel with this identifier becomes the sync settings page.
+const char* const syncPageId = "panel_sync";
+
 constexpr float meterFloorDb = -72.0f;
 const float meterFloorGain = juce::Decibels::decibelsToGain (meterFloorDb, -1000.0f);
 constexpr int mtcRateCodeDropFrame = MtcRateCode::fps30Drop;
@@ -95,10 +98,10 @@ void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& 
 
     timecodeDimmed = false;
 
-    if (auto* deviceSettings = pluginUI->getDeviceSettingsComponent())
+    if (auto* page = pluginUI->findPage (syncPageId))
     {
         syncSettings = std::make_unique<SyncSettingsComponent> (processor);
-        syncSettings->attachBelow (*deviceSettings);
+        page->addAndMakeVisible (*syncSettings);
     }
 
     if (auto* field = pluginUI->findTextEditor ("fld_StartOffset"))

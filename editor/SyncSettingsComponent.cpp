@@ -1,159 +1,142 @@
 #include "SyncSettingsComponent.h"
 
+namespace
+{
+constexpr int pageMargin = 10;
+constexpr int columns = 2;
+const juce::Colour invalidOutline (0xFFE01010);
+const juce::Colour focusOutline (0xFFC8C8CA);
+
+// The size the device settings page's choices are written in.
+constexpr float fieldFontHeight = 16.0f;
+
+void showValidity (juce::TextEditor& field, bool valid)
+{
+    for (auto id : { (int) juce::TextEditor::outlineColourId, (int) juce::TextEditor::focusedOutlineColourId })
+    {
+        if (valid)
+            field.removeColour (id);
+        else
+            field.setColour (id, invalidOutline);
+    }
+
+    field.repaint();
+}
+} // namespace
+
+//==============================================================================
 SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
     : processor (p)
 {
-    setComponentID ("grp_Sync");
-    freewheelField.setComponentID ("fld_Freewheel");
-    offsetField.setComponentID ("fld_Offset");
-    freewheelField.setTooltip ("How long the display and the MIDI Time Code count on when the timecode stops: 0 to 10 seconds");
-    offsetField.setTooltip ("Added to the timecode shown and sent: HH:MM:SS:FF, with a leading minus to subtract");
+    setComponentID ("page_Sync");
+    lookAndFeel.setColour (juce::TextEditor::backgroundColourId, juce::Colour (fieldColour));
+    lookAndFeel.setColour (juce::TextEditor::focusedOutlineColourId, focusOutline);
+    setLookAndFeel (&lookAndFeel);
 
-    for (auto* label : { &freewheelLabel, &offsetLabel })
-    {
-        label->setJustificationType (juce::Justification::centredRight);
-        addAndMakeVisible (*label);
-    }
+    // Tab goes round the fields of this page and stays on it.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
-    freewheelLabel.attachToComponent (&freewheelField, true);
-    offsetLabel.attachToComponent (&offsetField, true);
+    setUpField (
+        freewheelField, "fld_Freewheel", "0123456789.",
+        "How long the display and the MIDI Time Code count on when the timecode stops: 0 to 10 seconds",
+        SyncSettings::parseFreewheelSeconds, [this] (double seconds) { processor.setFreewheelSeconds (seconds); },
+        [this] { return juce::String (processor.getFreewheelSeconds(), 1); });
+    setUpField (
+        offsetField, "fld_Offset", "0123456789:.+-",
+        "Added to the timecode shown and sent: HH:MM:SS:FF, with a leading minus to subtract",
+        SyncOffset::parse, [this] (const SyncOffset& offset) { processor.setOffset (offset); },
+        [this] { return processor.getOffset().toString(); });
+    setUpField (
+        midiLatencyField, "fld_MidiLatency", "0123456789.+-",
+        "Added to the time each MIDI Time Code message leaves, for the MIDI interface's own delay: -100 to 100 ms",
+        SyncSettings::parseMidiLatencyMs, [this] (double milliseconds) { processor.setMidiLatencyMs (milliseconds); },
+        [this] { return SyncSettings::formatMidiLatencyMs (processor.getMidiLatencyMs()); });
 
-    freewheelField.onReturnKey = [this] { takeFreewheel(); };
-    freewheelField.onFocusLost = [this] { takeFreewheel(); };
-    offsetField.onReturnKey = [this] { takeOffset(); };
-    offsetField.onFocusLost = [this] { takeOffset(); };
+    userBitsToggle.setComponentID ("btn_SendUserBits");
+    userBitsToggle.setTooltip ("Sends the MIDI Time Code user bits message when the user bits change and after each lock");
+    userBitsToggle.onClick = [this] {
+        processor.setSendUserBits (userBitsToggle.getToggleState());
+        processor.saveSyncSettings();
+    };
 
-    addAndMakeVisible (freewheelField);
-    addAndMakeVisible (offsetField);
+    midiTimeCode.addRow ("Freewheel (s)", freewheelField);
+    midiTimeCode.addRow ("Offset", offsetField);
+    midiTimeCode.addRow ("MIDI latency (ms)", midiLatencyField);
+    midiTimeCode.addRow ("Send user bits", userBitsToggle, SettingsGroup::rowHeight);
+    groups.add (&midiTimeCode);
+
+    for (auto* group : groups)
+        addAndMakeVisible (group);
+
     showValues();
 }
 
 SyncSettingsComponent::~SyncSettingsComponent()
 {
-    for (auto& c : watched)
-        if (c != nullptr)
-            c->removeComponentListener (this);
-
-    if (auto* parent = getParentComponent())
-        parent->removeChildComponent (this);
+    setLookAndFeel (nullptr);
 }
 
 //==============================================================================
-void SyncSettingsComponent::attachBelow (juce::Component& deviceSettings)
+template <typename Parse, typename Apply, typename Show>
+void SyncSettingsComponent::setUpField (juce::TextEditor& field, const char* id, const char* allowedCharacters,
+                                        const char* tooltip, Parse parse, Apply apply, Show show)
 {
-    host = &deviceSettings;
-    deviceSettings.addAndMakeVisible (this);
-    listenToSiblings();
-    placeBelowContent();
-}
+    field.setComponentID (id);
+    field.setTooltip (tooltip);
+    field.setInputRestrictions (12, allowedCharacters);
+    field.setSelectAllWhenFocused (true);
+    field.setFont (fieldFontHeight);
 
-void SyncSettingsComponent::listenToSiblings()
-{
-    for (auto& c : watched)
-        if (c != nullptr)
-            c->removeComponentListener (this);
+    field.onTextChange = [&field, parse] { showValidity (field, parse (field.getText()).has_value()); };
 
-    watched.clear();
+    const auto showValue = [&field, show] {
+        field.setText (show(), juce::dontSendNotification);
+        showValidity (field, true);
+    };
 
-    if (host == nullptr)
-        return;
-
-    host->addComponentListener (this);
-    watched.add (host.getComponent());
-
-    for (auto* child : host->getChildren())
-    {
-        if (child != this)
+    // Each field puts back only its own value: the field's messages arrive late, and another
+    // field may have the focus and the user's typing by then.
+    const auto take = [this, &field, parse, apply, showValue] {
+        if (const auto value = parse (field.getText()))
         {
-            child->addComponentListener (this);
-            watched.add (child);
+            apply (*value);
+            processor.saveSyncSettings();
         }
-    }
-}
 
-void SyncSettingsComponent::placeBelowContent()
-{
-    if (host == nullptr || placing)
-        return;
+        showValue();
+    };
 
-    const juce::ScopedValueSetter<bool> guard (placing, true);
-    int bottom = 0;
-
-    for (auto* child : host->getChildren())
-        if (child != this && child->isVisible())
-            bottom = juce::jmax (bottom, child->getBottom());
-
-    const int gap = 10;
-    setBounds (gap, bottom + gap, juce::jmax (0, host->getWidth() - 2 * gap), groupHeight);
-
-    // The device panel lays itself out to fill its bounds and then shrinks to its choices, so
-    // growing it here settles at once.
-    if (host->getHeight() < getBottom() + gap)
-        host->setSize (host->getWidth(), getBottom() + gap);
-}
-
-void SyncSettingsComponent::componentMovedOrResized (juce::Component&, bool, bool)
-{
-    placeBelowContent();
-}
-
-void SyncSettingsComponent::componentChildrenChanged (juce::Component& component)
-{
-    if (&component == host.getComponent())
-    {
-        listenToSiblings();
-        placeBelowContent();
-    }
-}
-
-//==============================================================================
-void SyncSettingsComponent::takeFreewheel()
-{
-    if (const auto seconds = SyncSettings::parseFreewheelSeconds (freewheelField.getText()))
-    {
-        processor.setFreewheelSeconds (*seconds);
-        processor.saveSyncSettings();
-    }
-
-    showValues();
-}
-
-void SyncSettingsComponent::takeOffset()
-{
-    if (const auto offset = SyncOffset::parse (offsetField.getText()))
-    {
-        processor.setOffset (*offset);
-        processor.saveSyncSettings();
-    }
-
-    showValues();
+    field.onReturnKey = take;
+    field.onFocusLost = take;
+    valueShowers.push_back (showValue);
 }
 
 void SyncSettingsComponent::showValues()
 {
-    freewheelField.setText (juce::String (processor.getFreewheelSeconds(), 1), juce::dontSendNotification);
-    offsetField.setText (processor.getOffset().toString(), juce::dontSendNotification);
+    for (auto& showValue : valueShowers)
+        showValue();
+
+    userBitsToggle.setToggleState (processor.getSendUserBits(), juce::dontSendNotification);
 }
 
 //==============================================================================
-void SyncSettingsComponent::paint (juce::Graphics& g)
-{
-    const auto text = findColour (juce::Label::textColourId);
-    g.setColour (text.withMultipliedAlpha (0.5f));
-    g.drawRect (getLocalBounds().withTrimmedTop (8), 1);
-
-    g.setColour (findColour (juce::ResizableWindow::backgroundColourId));
-    g.fillRect (12, 0, 44, 16);
-    g.setColour (text);
-    g.setFont (14.0f);
-    g.drawText ("Sync", 14, 0, 40, 16, juce::Justification::centredLeft);
-}
-
 void SyncSettingsComponent::resized()
 {
-    // The device panel puts its choices in the right 60 % and their captions before them.
-    const auto left = proportionOfWidth (0.35f);
-    const auto width = juce::jmin (proportionOfWidth (0.6f), 200);
-    freewheelField.setBounds (left, 24, width, 24);
-    offsetField.setBounds (left, 58, width, 24);
+    fit = SettingsGroup::layOutInColumns (getLocalBounds().reduced (pageMargin), groups, columns, pageMargin);
+}
+
+void SyncSettingsComponent::parentSizeChanged()
+{
+    fillParent();
+}
+
+void SyncSettingsComponent::parentHierarchyChanged()
+{
+    fillParent();
+}
+
+void SyncSettingsComponent::fillParent()
+{
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds());
 }

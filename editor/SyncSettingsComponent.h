@@ -1,51 +1,67 @@
 #pragma once
 
+#include "controls/SettingsGroup.h"
 #include "engine/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <vector>
+
 //==============================================================================
-/** The "Sync" group of the device settings page: how long the timecode clock freewheels when
-    frames stop, and the offset added to what is shown and sent. A value is taken on Return or
-    when the field loses focus; text that is no such value is put back to the value in force.
-    Every change goes to the processor at once and into its settings file.
+/** The "Sync" page: how the timecode clock follows what is read and how the MIDI Time Code
+    leaves, in titled groups that fit the page without scrolling. It fills the page it is put
+    on and follows its size.
+
+    A text field allows only the characters its value can have, outlines itself in red while
+    its text is no such value, and takes the value on Return or when it loses the focus; text
+    that is no value is then put back to the value in force. Every change goes to the processor
+    at once and into its settings file. Tab and Shift-Tab walk the fields group by group.
 */
-class SyncSettingsComponent : public juce::Component,
-                              private juce::ComponentListener
+class SyncSettingsComponent : public juce::Component
 {
 public:
     explicit SyncSettingsComponent (PluginProjectAudioProcessor&);
     ~SyncSettingsComponent() override;
 
-    /** Puts the group inside `deviceSettings`, below everything else it shows, and keeps it
-        there as the device choices grow and shrink; `deviceSettings` grows to make room.
-    */
-    void attachBelow (juce::Component& deviceSettings);
-
     juce::TextEditor& getFreewheelField() noexcept { return freewheelField; }
     juce::TextEditor& getOffsetField() noexcept { return offsetField; }
+    juce::TextEditor& getMidiLatencyField() noexcept { return midiLatencyField; }
+    juce::ToggleButton& getUserBitsToggle() noexcept { return userBitsToggle; }
 
-    void paint (juce::Graphics&) override;
+    const juce::Array<SettingsGroup*>& getGroups() const noexcept { return groups; }
+
+    /** Whether every group fits the page at its present size. */
+    bool groupsFit() const noexcept { return fit; }
+
+    //==============================================================================
     void resized() override;
+    void parentSizeChanged() override;
+    void parentHierarchyChanged() override;
 
-    static constexpr int groupHeight = 96;
+    /** The colour of the fields' background, the device settings page's content colour. */
+    static constexpr juce::uint32 fieldColour = 0xFF323230;
 
 private:
     //==============================================================================
-    void takeFreewheel();
-    void takeOffset();
+    template <typename Parse, typename Apply, typename Show>
+    void setUpField (juce::TextEditor&, const char* id, const char* allowedCharacters, const char* tooltip, Parse, Apply, Show);
     void showValues();
-    void placeBelowContent();
-    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
-    void componentChildrenChanged (juce::Component&) override;
-    void listenToSiblings();
+    void fillParent();
 
+    //==============================================================================
     PluginProjectAudioProcessor& processor;
-    juce::Label freewheelLabel { {}, "Freewheel (s)" }, offsetLabel { {}, "Offset" };
-    juce::TextEditor freewheelField, offsetField;
-    juce::Component::SafePointer<juce::Component> host;
-    juce::Array<juce::Component::SafePointer<juce::Component>> watched;
-    bool placing = false;
+    juce::LookAndFeel_V4 lookAndFeel;
+
+    // A new group is a member here with its fields, filled in the constructor and listed in
+    // `groups`; the page lays out whatever the list holds.
+    SettingsGroup midiTimeCode { "MIDI Time Code" };
+    juce::TextEditor freewheelField, offsetField, midiLatencyField;
+    juce::ToggleButton userBitsToggle;
+
+    juce::Array<SettingsGroup*> groups;
+    std::vector<std::function<void()>> valueShowers;
+    bool fit = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SyncSettingsComponent)
 };

@@ -30,6 +30,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     const auto sync = SyncSettings::fromProperties (*globals);
     setFreewheelSeconds (sync.freewheelSeconds);
     setOffset (sync.offset);
+    setMidiLatencyMs (sync.midiLatencyMs);
+    setSendUserBits (sync.sendUserBits);
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         housekeeper = std::make_unique<Housekeeper> (*this);
@@ -75,11 +77,38 @@ void PluginProjectAudioProcessor::setOffset (const SyncOffset& newOffset) noexce
     offset.store (newOffset.pack(), std::memory_order_relaxed);
 }
 
+void PluginProjectAudioProcessor::setMidiLatencyMs (double milliseconds) noexcept
+{
+    if (std::isnan (milliseconds))
+        milliseconds = SyncSettings::defaultMidiLatencyMs;
+
+    midiLatencyMs.store (juce::jlimit (-SyncSettings::largestMidiLatencyMs, SyncSettings::largestMidiLatencyMs, milliseconds),
+                         std::memory_order_relaxed);
+}
+
+void PluginProjectAudioProcessor::setSendUserBits (bool shouldSend) noexcept
+{
+    sendUserBits.store (shouldSend, std::memory_order_relaxed);
+}
+
+void PluginProjectAudioProcessor::setMidiLead (int readingSamples, int generatingSamples) noexcept
+{
+    midiLeadReading.store (readingSamples, std::memory_order_relaxed);
+    midiLeadGenerating.store (generatingSamples, std::memory_order_relaxed);
+}
+
+int PluginProjectAudioProcessor::getMidiLead (bool whileGenerating) const noexcept
+{
+    return (whileGenerating ? midiLeadGenerating : midiLeadReading).load (std::memory_order_relaxed);
+}
+
 void PluginProjectAudioProcessor::saveSyncSettings()
 {
     SyncSettings sync;
     sync.freewheelSeconds = getFreewheelSeconds();
     sync.offset = getOffset();
+    sync.midiLatencyMs = getMidiLatencyMs();
+    sync.sendUserBits = getSendUserBits();
     sync.toProperties (*globals);
 
     // Written at once: the next start of the app or the file tool reads it from the file.
@@ -103,17 +132,12 @@ const juce::String PluginProjectAudioProcessor::getName() const { return "Tickla
 
 void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // Only the decoder is renewed: timecode, detected rate, the clock and a running generator
-    // carry on across a device restart. At another sample rate the clock's samples mean
-    // something else, so it starts afresh.
+    // The timecode shown, the detected rate and a running generator carry on across a device
+    // restart. The clock does not: the stream it counts in has a hole where the device stopped,
+    // and its edges would go out at places the tape never was.
     reader.prepare (sampleRate, maximumExpectedSamplesPerBlock);
-
-    if (sampleRate != clockSampleRate)
-    {
-        clock.reset (sampleRate);
-        clockSampleRate = sampleRate;
-        lastTakenStart = noFrameTaken;
-    }
+    clock.reset (sampleRate);
+    lastTakenStart = noFrameTaken;
 
     // An encoder made for another rate (the shell's stand-in before any device ran, or the
     // device's rate before a restart) would play its timecode at the wrong speed.
@@ -200,11 +224,18 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     clock.advanceTo (samplesRead);
     publishReadOuts();
 
-    mtcSender.process (clock,
-                       { blockStart, numSamples, sendFullFrame.load (std::memory_order_relaxed),
-                         mtcRateCode.load (std::memory_order_relaxed),
-                         offsetFrames() },
-                       midiMessages);
+    MtcSender::BlockInput mtc { blockStart, numSamples, sendFullFrame.load (std::memory_order_relaxed),
+                                mtcRateCode.load (std::memory_order_relaxed), offsetFrames() };
+    const auto sampleRate = juce::jmax (1.0, getSampleRate());
+    const auto rate = rateDetector.getRate();
+    mtc.sampleRate = sampleRate;
+    mtc.lead = getMidiLead (generatedThisBlock) + (juce::int64) std::llround (getMidiLatencyMs() * 0.001 * sampleRate);
+    mtc.nominalPeriod = rate.isKnown() ? sampleRate / rate.realFramesPerSecond() : 0.0;
+    mtc.sendUserBits = getSendUserBits();
+    mtc.userBitsKnown = userBitsKnown;
+    mtc.userBits = lastUserBits;
+    mtc.userBitFlags = lastUserBitFlags;
+    mtcSender.process (clock, mtc, midiMessages);
 }
 
 void PluginProjectAudioProcessor::takeFrame (const Timecode& timecode, juce::int64 startSample) noexcept
@@ -220,12 +251,25 @@ void PluginProjectAudioProcessor::takeFrame (const Timecode& timecode, juce::int
     if (result == TimecodeClock::FrameResult::locked)
         rateDetector.newLock();
 
+    if (result == TimecodeClock::FrameResult::locked || result == TimecodeClock::FrameResult::jumped)
+        rateDetector.phaseStarted();
+
     if (clock.getState() == TimecodeClock::State::locked)
     {
         const auto sampleRate = juce::jmax (1.0, getSampleRate());
         rateDetector.periodMeasured (clock.getPeriod(), clock.getRunPeriod(), (double) clock.getRunLength() / sampleRate, sampleRate);
         clock.setRate (rateDetector.getRate());
     }
+
+    const auto& ltc = lastFrame.frame.ltc;
+    lastUserBits = (juce::uint32) ltc.user1 | ((juce::uint32) ltc.user2 << 4) | ((juce::uint32) ltc.user3 << 8)
+        | ((juce::uint32) ltc.user4 << 12) | ((juce::uint32) ltc.user5 << 16) | ((juce::uint32) ltc.user6 << 20)
+        | ((juce::uint32) ltc.user7 << 24) | ((juce::uint32) ltc.user8 << 28);
+    // The flags sit in other bits at 25 frames per second, where bit 59 keeps the polarity.
+    lastUserBitFlags = rateDetector.getDetectedFps() == 25
+        ? (int) ltc.biphase_mark_phase_correction | ((int) ltc.binary_group_flag_bit0 << 1)
+        : (int) ltc.binary_group_flag_bit0 | ((int) ltc.binary_group_flag_bit2 << 1);
+    userBitsKnown = true;
 
     lastFrame.volume.store (lastFrame.frame.volume, std::memory_order_relaxed);
     publishReadOuts();

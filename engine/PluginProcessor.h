@@ -121,7 +121,29 @@ public:
     void setOffset (const SyncOffset&) noexcept;
     SyncOffset getOffset() const noexcept { return SyncOffset::unpack (offset.load (std::memory_order_relaxed)); }
 
-    /** Writes the freewheel time and offset to the global settings file (message thread). */
+    /** Added to the time each MIDI Time Code message leaves, for a MIDI interface's own
+        delay: -100 to 100 ms, a value beyond is taken at the limit and one that is not a
+        number as 0.
+    */
+    void setMidiLatencyMs (double milliseconds) noexcept;
+    double getMidiLatencyMs() const noexcept { return midiLatencyMs.load (std::memory_order_relaxed); }
+
+    /** Whether the MIDI Time Code user bits message goes out when the user bits change and
+        after each lock.
+    */
+    void setSendUserBits (bool shouldSend) noexcept;
+    bool getSendUserBits() const noexcept { return sendUserBits.load (std::memory_order_relaxed); }
+
+    /** How long after a block is processed its MIDI reaches the receiver, less how long ago the
+        block's input was at the input connector (reading) or plus how long until its output
+        leaves the output connector (generating), in samples. The host knows its devices and
+        sets this; the MIDI Time Code is then stamped that far ahead, so that each message
+        leaves with the tape's frame edge. From the next block.
+    */
+    void setMidiLead (int readingSamples, int generatingSamples) noexcept;
+    int getMidiLead (bool whileGenerating) const noexcept;
+
+    /** Writes the sync settings above to the global settings file (message thread). */
     void saveSyncSettings();
 
     /** The folder of the global settings file, ending with a separator. */
@@ -180,7 +202,6 @@ private:
     FrameContinuity continuity;
     RateDetector rateDetector;
     TimecodeClock clock;
-    double clockSampleRate = 0.0;
     SyncOffset blockOffset;
     juce::int64 blockOffsetPacked = 0;
     struct OffsetInFrames
@@ -198,6 +219,12 @@ private:
     Timecode lastTakenTimecode;
     std::atomic<double> freewheelSeconds { SyncSettings::defaultFreewheelSeconds };
     std::atomic<juce::int64> offset { 0 };
+    std::atomic<double> midiLatencyMs { SyncSettings::defaultMidiLatencyMs };
+    std::atomic<bool> sendUserBits { SyncSettings::defaultSendUserBits };
+    std::atomic<int> midiLeadReading { 0 }, midiLeadGenerating { 0 };
+    juce::uint32 lastUserBits = 0;
+    int lastUserBitFlags = 0;
+    bool userBitsKnown = false;
     juce::int64 samplesRead = 0; // input samples fed to the reader so far
     static constexpr juce::int64 noFrameTaken = std::numeric_limits<juce::int64>::min();
     juce::int64 lastTakenStart = noFrameTaken; // libltc may place a first frame before sample 0

@@ -4,7 +4,9 @@
 
 int mtcRateCodeFor (int detectedFps, bool dropFrameFlag, int previousCode) noexcept
 {
-    if (dropFrameFlag)
+    // Drop-frame numbering only exists at 30; at 24 and 25 the bit means something else or
+    // was flipped by damage.
+    if (dropFrameFlag && (detectedFps == 30 || detectedFps == 0))
         return MtcRateCode::fps30Drop;
 
     switch (detectedFps)
@@ -47,7 +49,16 @@ void RateDetector::frameTaken (int frames, bool dropFrame, bool backwards) noexc
 {
     const auto seen = detectFramesPerSecond (previousFrames, frames, 0, backwards);
     previousFrames = frames;
-    dropFrameFlag = dropFrame;
+
+    // One flipped bit must not flip the rate code: the flag changes only when frames in a row
+    // agree on it.
+    dropFrameRun = dropFrame == dropFrameCandidate ? dropFrameRun + 1 : 1;
+    dropFrameCandidate = dropFrame;
+
+    if (dropFrameRun >= framesToChangeDropFrame || ! anyFrameTaken)
+        dropFrameFlag = dropFrame;
+
+    anyFrameTaken = true;
 
     // Only the rates LTC has count; anything else is a frame lost just before the wrap.
     if (seen == 24 || seen == 25 || seen == 30)
@@ -97,4 +108,13 @@ void RateDetector::newLock() noexcept
 {
     wrapConfirmed = false;
     unconfirmedWrap = 0;
+}
+
+void RateDetector::phaseStarted() noexcept
+{
+    if (dropFrameRun >= 2 && dropFrameFlag != dropFrameCandidate)
+    {
+        dropFrameFlag = dropFrameCandidate;
+        mtcRateCode = mtcRateCodeFor (detectedFps, dropFrameFlag, mtcRateCode);
+    }
 }

@@ -4,7 +4,8 @@
 
 //==============================================================================
 /** The rate code for a decoded frame: 24, 25 and 30 map to their codes, other detected rates
-    keep `previousCode`, and a frame flagged as drop-frame always gives the drop-frame code.
+    keep `previousCode`, and the drop-frame flag gives the drop-frame code at 30 or while the
+    rate is not known yet.
 */
 int mtcRateCodeFor (int detectedFps, bool dropFrameFlag, int previousCode) noexcept;
 
@@ -37,6 +38,11 @@ public:
     /** The clock locked afresh: the signal may be another one, so the period decides again. */
     void newLock() noexcept;
 
+    /** The clock started a new phase (a lock, a jump) on two frames that follow on: the tape
+        there may be another, and those two frames agreeing on the drop-frame flag are enough.
+    */
+    void phaseStarted() noexcept;
+
     FrameRate getRate() const noexcept { return { detectedFps, dropFrameFlag, pulledDown }; }
     int getDetectedFps() const noexcept { return detectedFps; }
     int getMtcRateCode() const noexcept { return mtcRateCode; }
@@ -51,6 +57,9 @@ public:
     /** The slow rates differ by 0.1 %: the run must be this long to tell them apart. */
     static constexpr double secondsToTellSlowRates = 1.0;
 
+    /** Frames in a row whose drop-frame flag must agree before it changes. */
+    static constexpr int framesToChangeDropFrame = 3;
+
 private:
     int previousFrames = 0;
     int detectedFps = 0;
@@ -59,5 +68,8 @@ private:
     int unconfirmedWrap = 0;
     bool wrapConfirmed = false;
     bool dropFrameFlag = false;
+    bool dropFrameCandidate = false;
+    int dropFrameRun = 0;
+    bool anyFrameTaken = false;
     bool pulledDown = false;
 };

@@ -1,5 +1,7 @@
 #include "SyncSettings.h"
 
+#include <cmath>
+
 std::optional<SyncOffset> SyncOffset::parse (const juce::String& text)
 {
     auto rest = text.trim();
@@ -80,6 +82,50 @@ std::optional<double> SyncSettings::parseFreewheelSeconds (const juce::String& t
     return seconds;
 }
 
+std::optional<double> SyncSettings::parseMidiLatencyMs (const juce::String& text)
+{
+    auto t = text.trim();
+
+    if (t.startsWithChar ('-') || t.startsWithChar ('+'))
+        t = t.substring (1);
+
+    if (t.isEmpty() || t.length() > 12 || ! t.containsOnly ("0123456789.") || t.indexOfChar ('.') != t.lastIndexOfChar ('.')
+        || t == ".")
+        return {};
+
+    // Finer than a microsecond means nothing to a MIDI interface; rounding there keeps what the
+    // field shows exactly what is in force.
+    const auto magnitude = std::round (t.getDoubleValue() * 1000.0) / 1000.0;
+
+    if (! (magnitude <= largestMidiLatencyMs))
+        return {};
+
+    return text.trim().startsWithChar ('-') && magnitude != 0.0 ? -magnitude : magnitude;
+}
+
+juce::String SyncSettings::formatMidiLatencyMs (double milliseconds)
+{
+    auto text = juce::String (milliseconds, 3);
+
+    while (text.endsWithChar ('0') && text.fromLastOccurrenceOf (".", false, false).length() > 1)
+        text = text.dropLastCharacters (1);
+
+    return text == "-0.0" ? juce::String ("0.0") : text;
+}
+
+std::optional<bool> SyncSettings::parseSwitch (const juce::String& text)
+{
+    const auto t = text.trim();
+
+    if (t == "1" || t.equalsIgnoreCase ("true"))
+        return true;
+
+    if (t == "0" || t.equalsIgnoreCase ("false"))
+        return false;
+
+    return {};
+}
+
 SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
 {
     SyncSettings result;
@@ -90,6 +136,12 @@ SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
     if (auto offset = SyncOffset::parse (properties.getValue (offsetKey)))
         result.offset = *offset;
 
+    if (auto latency = parseMidiLatencyMs (properties.getValue (midiLatencyKey)))
+        result.midiLatencyMs = *latency;
+
+    if (auto userBits = parseSwitch (properties.getValue (sendUserBitsKey)))
+        result.sendUserBits = *userBits;
+
     return result;
 }
 
@@ -97,4 +149,6 @@ void SyncSettings::toProperties (juce::PropertySet& properties) const
 {
     properties.setValue (freewheelKey, juce::String (freewheelSeconds));
     properties.setValue (offsetKey, offset.toString());
+    properties.setValue (midiLatencyKey, formatMidiLatencyMs (midiLatencyMs));
+    properties.setValue (sendUserBitsKey, sendUserBits ? "1" : "0");
 }

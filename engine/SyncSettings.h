@@ -39,15 +39,33 @@ struct SyncSettings
 {
     static constexpr double defaultFreewheelSeconds = 1.0;
     static constexpr double longestFreewheelSeconds = 10.0;
+    static constexpr double defaultMidiLatencyMs = 0.0;
+    static constexpr double largestMidiLatencyMs = 100.0;
+    static constexpr bool defaultSendUserBits = false;
 
     static constexpr const char* freewheelKey = "freewheelSeconds";
     static constexpr const char* offsetKey = "timecodeOffset";
+    static constexpr const char* midiLatencyKey = "midiLatencyMs";
+    static constexpr const char* sendUserBitsKey = "sendUserBits";
 
     /** A number of seconds from 0 to 10, as plain decimal text. */
     static std::optional<double> parseFreewheelSeconds (const juce::String&);
 
+    /** A number of milliseconds from -100 to 100, as decimal text with an optional sign. */
+    static std::optional<double> parseMidiLatencyMs (const juce::String&);
+
+    /** The latency as the latency field and the settings file show it: up to three decimals,
+        at least one, so that what is shown is what is in force.
+    */
+    static juce::String formatMidiLatencyMs (double);
+
+    /** "1" or "true" for on, "0" or "false" for off, in any case; nothing for any other text. */
+    static std::optional<bool> parseSwitch (const juce::String&);
+
     double freewheelSeconds = defaultFreewheelSeconds;
     SyncOffset offset;
+    double midiLatencyMs = defaultMidiLatencyMs;
+    bool sendUserBits = defaultSendUserBits;
 
     static SyncSettings fromProperties (const juce::PropertySet&);
     void toProperties (juce::PropertySet&) const;

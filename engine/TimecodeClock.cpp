@@ -33,7 +33,7 @@ void TimecodeClock::setRate (const FrameRate& newRate) noexcept
         const auto shift = countOf (lastFollowedLabel) - lastFollowedFrame;
         anchorFrame += shift;
         lastFollowedFrame += shift;
-        cursorFrame += shift;
+        cursor += 4 * shift;
         displayFrame += shift;
     }
     else if (displayValid)
@@ -68,6 +68,7 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
     const bool steady = followsLastSeen && std::abs (spacing - lastSeenSpacing) <= juce::jmax (2.0, 0.01 * spacing);
     seenRun = followsLastSeen ? seenRun + 1 : 1;
     lastSeenSpacing = spacing;
+    spacingSteady = steady;
 
     if (state == State::unlocked)
     {
@@ -104,7 +105,7 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
         // The phase stays as counted: this frame's own start is the least certain of all.
         const auto shift = frame - expected;
         anchorFrame += shift;
-        cursorFrame += shift;
+        cursor += 4 * shift;
         state = State::locked;
         lastFollowedFrame = frame;
         lastFollowedLabel = label;
@@ -116,11 +117,36 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
 
     if (followsLastSeen && lastSeenHeld)
     {
-        // The tape keeps its speed across a cut; the frame before this one may be the first
-        // after a dropout, and placed off.
-        const bool turned = frameDirection != direction && std::abs (frame - displayFrame) <= 3;
-        startPhase (label, frame, startSample, frameDirection, period, ! turned);
-        return turned ? FrameResult::turned : FrameResult::jumped;
+        // Two frames in a row away from where the clock expects them: the tape is elsewhere,
+        // runs the other way, or runs at another speed. Their spacing is the tape's speed now;
+        // the loop's period is steadier while that has not changed.
+        const auto measured = (double) (startSample - lastSeenSample);
+        const bool newSpeed = std::abs (measured / period - 1.0) > speedChangeTolerance;
+        const auto newPeriod = newSpeed ? measured : period;
+
+        if (frameDirection != direction)
+        {
+            const bool turned = std::abs (frame - displayFrame) <= 3;
+            startPhase (label, frame, startSample, frameDirection, newPeriod, ! turned);
+            return turned ? FrameResult::turned : FrameResult::jumped;
+        }
+
+        // A change of speed keeps the tape's place: the frames since the last one followed took
+        // as long as they would have at the old speed, the new one, or a mix of both.
+        const auto framesOn = (double) ((frame - lastFollowedFrame) * direction);
+        const auto elapsed = (double) startSample - (anchorSample + (double) ((lastFollowedFrame - anchorFrame) * direction) * period);
+        const auto slack = 0.25 * juce::jmin (period, newPeriod);
+        const bool continuous = framesOn >= 1.0 && framesOn <= 16.0 && elapsed >= framesOn * juce::jmin (period, newPeriod) - slack
+            && elapsed <= framesOn * juce::jmax (period, newPeriod) + slack;
+
+        if (newSpeed && continuous)
+        {
+            startPhase (label, frame, startSample, frameDirection, newPeriod, false);
+            return FrameResult::respeeded;
+        }
+
+        startPhase (label, frame, startSample, frameDirection, newPeriod, true);
+        return FrameResult::jumped;
     }
 
     remember (label, frame, startSample, frameDirection, true);
@@ -174,6 +200,15 @@ Timecode TimecodeClock::labelOf (juce::int64 frame, juce::int64 offsetFrames) co
     return TimecodeArithmetic::fromFrameCount (frame + offsetFrames, getCountingRate());
 }
 
+juce::int64 TimecodeClock::frameAt (juce::int64 sample) const noexcept
+{
+    if (! (period > 0.0))
+        return displayFrame;
+
+    const auto tapeAnchor = (double) (anchorFrame + (direction < 0 ? 1 : 0));
+    return (juce::int64) std::floor (tapeAnchor + (double) direction * ((double) sample - anchorSample) / period);
+}
+
 double TimecodeClock::expectedBy() const noexcept
 {
     // The frame after the last one followed ends two edges on; the decoder hands it out as it
@@ -201,10 +236,11 @@ void TimecodeClock::startPhase (const Timecode& label, juce::int64 frame, juce::
     runFirstSample = runLastSample = startSample;
     runSteps = 0;
 
-    // The frame just taken is over by the time it is decoded; the stream starts with the next.
-    cursorFrame = frame + direction;
-    cursorQuarter = 0;
+    // The frame just taken is over by the time it is decoded; the stream starts where the tape
+    // leaves it.
+    cursor = 4 * (frame + (direction > 0 ? 1 : 0));
     cursorValid = true;
+    ++phaseNumber;
     cursorFirstOfPhase = true;
     phaseAnnounced = announce;
     remember (label, frame, startSample, newDirection, false);
@@ -222,8 +258,19 @@ void TimecodeClock::follow (const Timecode& label, juce::int64 frame, juce::int6
     anchorFrame = frame;
     anchorSample = predicted;
 
+    // Two spacings in a row that agree with each other but not with the period: the tape
+    // changed speed, and the loop would take many frames to get there.
+    const auto spacing = (double) (startSample - lastSeenSample);
+
+    if (! afterAGap && steps == 1 && spacingSteady && std::abs (spacing / period - 1.0) > speedChangeTolerance
+        && plausiblePeriod (spacing))
+    {
+        period = spacing;
+        anchorSample = (double) startSample;
+        runSteps = 0;
+    }
     // Only a frame that directly follows another one read is placed well enough to steer by.
-    if (! afterAGap)
+    else if (! afterAGap)
     {
         anchorSample += phaseGain * error;
 

@@ -36,15 +36,19 @@ public:
     /** What the clock made of a frame. */
     enum class FrameResult
     {
-        locked,   // started a new phase after having none: a receiver must be told where
-        jumped,   // started a new phase elsewhere: a jump or locate
-        turned,   // started a new phase running the other way from where it was
-        followed, // where the clock expected it
-        resumed,  // after a freewheel, within a frame of where the clock expected it
-        held      // nothing confirms it yet
+        locked,    // started a new phase after having none: a receiver must be told where
+        jumped,    // started a new phase elsewhere: a jump or locate
+        turned,    // started a new phase running the other way from where it was
+        respeeded, // started a new phase at the tape's new speed, from where it was
+        followed,  // where the clock expected it
+        resumed,   // after a freewheel, within a frame of where the clock expected it
+        held       // nothing confirms it yet
     };
 
-    /** A quarter of a frame period, falling due at `sample`. Quarter 0 opens `frame`. */
+    /** A quarter-frame boundary of the tape, crossed at `sample`: the start of `frame` plus
+        `quarter` quarters of it. Running backwards the tape crosses the same boundaries as
+        forwards, in descending order, so quarter 0 of a frame is where the tape leaves it.
+    */
     struct Edge
     {
         juce::int64 sample;
@@ -53,6 +57,9 @@ public:
         bool backwards;
         bool firstOfPhase; // the first edge since the clock started a new phase
         bool announce;     // that phase needs the receiver told the position
+
+        /** The boundary as one count of quarter frames: 4 * frame + quarter. */
+        juce::int64 position() const noexcept { return 4 * frame + quarter; }
     };
 
     //==============================================================================
@@ -79,8 +86,11 @@ public:
     */
     void advanceTo (juce::int64 sample) noexcept;
 
-    /** Calls `onEdge (const Edge&)` for every quarter-frame edge in [start, end), in order. Call
-        it once per block, after the block's frames and advanceTo (end).
+    /** Calls `onEdge (const Edge&)` for every quarter-frame boundary crossed in [start, end), in
+        order. Boundaries crossed well before `start` that no call has handed out yet are passed
+        over: whoever sends them could only send them late. Call it once per block, after the
+        block's frames and advanceTo(); the range may lie ahead of what has been read, which
+        the clock then predicts.
     */
     template <typename EdgeHandler>
     void forEachEdge (juce::int64 start, juce::int64 end, EdgeHandler&& onEdge) noexcept
@@ -90,24 +100,36 @@ public:
 
         const auto limit = juce::jmin ((double) end, stopSample());
 
-        for (;;)
+        for (;; cursor += direction)
         {
-            const auto due = edgeSampleOf (cursorFrame, cursorQuarter);
+            const auto due = boundarySample (cursor);
 
             if (! (due < limit))
                 return;
 
-            onEdge (Edge { juce::jmax (start, (juce::int64) std::floor (due)), cursorFrame, cursorQuarter,
-                           direction < 0, cursorFirstOfPhase, phaseAnnounced });
-            cursorFirstOfPhase = false;
+            // The loop's corrections move boundaries by a sample or two, which may put one
+            // that was not due in the last block just before this one: that one still goes.
+            if (due < (double) start - 0.0625 * period)
+                continue;
 
-            if (++cursorQuarter == 4)
-            {
-                cursorQuarter = 0;
-                cursorFrame += direction;
-            }
+            const auto frame = floorDiv4 (cursor);
+            onEdge (Edge { juce::jmax (start, (juce::int64) std::floor (due)), frame, (int) (cursor - 4 * frame), direction < 0,
+                           cursorFirstOfPhase, phaseAnnounced });
+            cursorFirstOfPhase = false;
         }
     }
+
+    /** Where counting on without frames ends: no boundary is handed out from here on. */
+    double getStopSample() const noexcept { return stopSample(); }
+
+    /** The frame the tape is in at `sample`, as the current phase has it. */
+    juce::int64 frameAt (juce::int64 sample) const noexcept;
+
+    /** Counts the phases started so far: a new one means a lock, a jump, a turn or a change of
+        speed, which whoever follows the edges must start afresh from.
+    */
+    juce::uint32 getPhaseNumber() const noexcept { return phaseNumber; }
+    bool isPhaseAnnounced() const noexcept { return phaseAnnounced; }
 
     //==============================================================================
     State getState() const noexcept { return state; }
@@ -139,6 +161,9 @@ public:
     static constexpr double phaseGain = 0.25;
     static constexpr double periodGain = 0.03;
 
+    /** Two frames whose spacing differs from the period by more than this have a new speed. */
+    static constexpr double speedChangeTolerance = 0.03;
+
     /** Frames in a row that lock an unlocked clock. */
     static constexpr int framesToLock = 3;
 
@@ -148,6 +173,18 @@ private:
     {
         return anchorSample + ((double) ((frame - anchorFrame) * direction) + quarter * 0.25) * period;
     }
+
+    /** When the tape crosses a boundary counted in quarter frames. Played backwards, a frame is
+        read from its end: the anchor sample is where the tape enters the anchor frame from the
+        frame after it.
+    */
+    double boundarySample (juce::int64 quarters) const noexcept
+    {
+        const auto anchorQuarters = 4 * (anchorFrame + (direction < 0 ? 1 : 0));
+        return anchorSample + (double) ((quarters - anchorQuarters) * direction) * 0.25 * period;
+    }
+
+    static juce::int64 floorDiv4 (juce::int64 quarters) noexcept { return quarters >= 0 ? quarters / 4 : -((3 - quarters) / 4); }
 
     double stopSample() const noexcept;
     double expectedBy() const noexcept;
@@ -175,13 +212,14 @@ private:
     bool anySeen = false, lastSeenHeld = false;
     int seenRun = 0; // frames in a row, each following on from the one before
     double lastSeenSpacing = 0.0;
+    bool spacingSteady = false; // the last frame's spacing agreed with the one before
 
     juce::int64 displayFrame = 0;
     bool displayValid = false;
 
     juce::int64 runFirstSample = 0, runLastSample = 0, runSteps = 0;
 
-    juce::int64 cursorFrame = 0;
-    int cursorQuarter = 0;
+    juce::int64 cursor = 0; // the next boundary to hand out, in quarter frames
     bool cursorValid = false, cursorFirstOfPhase = false, phaseAnnounced = false;
+    juce::uint32 phaseNumber = 0;
 };

@@ -139,6 +139,16 @@ std::unique_ptr<juce::Component> PluginUI::createDeviceSettingsComponent()
 }
 
 //==============================================================================
+juce::Component* PluginUI::findPage (const juce::String& panelId) const
+{
+    // Each page is named after its panel's identifier when it is built.
+    for (auto* page : panels)
+        if (page->getName() == panelId)
+            return page;
+
+    return nullptr;
+}
+
 juce::Label* PluginUI::findLabel (const juce::String& id) const
 {
     return findById (labels, id);

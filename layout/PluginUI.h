@@ -104,6 +104,11 @@ public:
     int getNumPages() const noexcept { return panels.size(); }
     juce::Component* getPage (int index) const noexcept { return panels[index]; }
 
+    /** The page built from the panel with this identifier, or nullptr; the owner fills a panel
+        the layout leaves empty for it.
+    */
+    juce::Component* findPage (const juce::String& panelId) const;
+
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -150,35 +155,29 @@ private:
     //==============================================================================
     struct ParameterSpec;
 
+    // The walk over the layout, and the table from a control's Type to the function that
+    // builds it (PluginUIBuilder.cpp).
     void buildPanel (const juce::XmlElement& panel, int layoutWidth, int layoutHeight);
     bool buildSettingsPage (juce::Component& page, const juce::XmlElement& panel, int layoutWidth, int layoutHeight);
     void buildParameter (juce::Component& page, const juce::XmlElement& parameter);
     void buildControl (juce::Component& page, const ParameterSpec&);
+    void buildGroup (juce::Component& page, const ParameterSpec&);
     void skipParameter (const juce::String& id, const juce::String& reason);
 
-    // The files a layout names. Members rather than free functions so that the places they are
-    // looked up in can follow the user interface that asks.
-    juce::Image loadImage (const juce::String& fileName) const;
-    juce::Font loadFont (const juce::String& fileName, float height) const;
-    juce::String loadText (const juce::String& fileName) const;
-    juce::File findInResourceFolder (const juce::String& fileName) const;
-
-    void buildGroup (juce::Component& page, const ParameterSpec&);
-    void buildSlider (juce::Component& page, const ParameterSpec&);
+    // Buttons, switches and combo boxes (PluginUIButtonControls.cpp).
     void buildComboBox (juce::Component& page, const ParameterSpec&);
     void buildToggleButton (juce::Component& page, const ParameterSpec&);
     void buildRadioButton (juce::Component& page, const ParameterSpec&);
     void buildTextButton (juce::Component& page, const ParameterSpec&);
-    void buildLabel (juce::Component& page, const ParameterSpec&);
-    void buildTextEditor (juce::Component& page, const ParameterSpec&);
     void buildSquareButton (juce::Component& page, const ParameterSpec&);
     void buildSingleImageButton (juce::Component& page, const ParameterSpec&);
     void buildCustomComboBox (juce::Component& page, const ParameterSpec&);
     void buildRockerSwitch (juce::Component& page, const ParameterSpec&);
-    void buildBarMeter (juce::Component& page, const ParameterSpec&);
-    void buildHtmlView (juce::Component& page, const ParameterSpec&);
-    void buildImageKnob (juce::Component& page, const ParameterSpec&);
     void buildImageButton (juce::Component& page, const ParameterSpec&);
+
+    // Sliders, knobs, pads, meters and lights (PluginUIKnobAndMeterControls.cpp).
+    void buildSlider (juce::Component& page, const ParameterSpec&);
+    void buildImageKnob (juce::Component& page, const ParameterSpec&);
     void buildImageSlider (juce::Component& page, const ParameterSpec&);
     void buildCustomSlider (juce::Component& page, const ParameterSpec&);
     void buildCustomKnob (juce::Component& page, const ParameterSpec&);
@@ -186,16 +185,30 @@ private:
     void buildNeedleMeter (juce::Component& page, const ParameterSpec&);
     void buildAnimation (juce::Component& page, const ParameterSpec&);
     void buildLed (juce::Component& page, const ParameterSpec&);
+    void buildBarMeter (juce::Component& page, const ParameterSpec&);
 
-    /** The image a control can't be made without; when it is missing, reports the parameter
-        as skipped and returns an invalid image.
-    */
-    juce::Image loadRequiredImage (const ParameterSpec&, const char* attribute);
+    // Text, lists, menus and the keyboard (PluginUIListAndTextControls.cpp).
+    void buildLabel (juce::Component& page, const ParameterSpec&);
+    void buildTextEditor (juce::Component& page, const ParameterSpec&);
     void buildKeyboard (juce::Component& page, const ParameterSpec&);
     void buildTableList (juce::Component& page, const ParameterSpec&);
     void buildSlideSelector (juce::Component& page, const ParameterSpec&);
     void buildTextField (juce::Component& page, const ParameterSpec&);
     void buildSlideMenu (juce::Component& page, const ParameterSpec&);
+    void buildHtmlView (juce::Component& page, const ParameterSpec&);
+
+    // What the families share (PluginUIBuildSupport.*). The files a layout names are members
+    // rather than free functions so that the places they are looked up in can follow the user
+    // interface that asks.
+    juce::Image loadImage (const juce::String& fileName) const;
+    juce::Font loadFont (const juce::String& fileName, float height) const;
+    juce::String loadText (const juce::String& fileName) const;
+    juce::File findInResourceFolder (const juce::String& fileName) const;
+
+    /** The image a control can't be made without; when it is missing, reports the parameter
+        as skipped and returns an invalid image.
+    */
+    juce::Image loadRequiredImage (const ParameterSpec&, const char* attribute);
 
     template <typename ControlType>
     ControlType& addControl (juce::OwnedArray<ControlType>&, std::unique_ptr<ControlType>,
@@ -204,6 +217,8 @@ private:
     void addShadow (juce::Component& control, const ParameterSpec&, const juce::Path& outline);
     void setUpSlider (juce::Slider&, const ParameterSpec&, int dragDistance);
     void setUpLatch (juce::Button&, const ParameterSpec&);
+
+    // How the controls tell the owner what the user did (PluginUI.cpp).
     std::function<void()> makeClickReport (const juce::String& id);
     void reportValue (const juce::String& id, double value);
 

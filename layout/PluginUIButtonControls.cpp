@@ -10,6 +10,71 @@ using namespace LayoutSyntax;
 using namespace LayoutBuild;
 
 //==============================================================================
+void PluginUI::buildComboBox (juce::Component& page, const ParameterSpec& desc)
+{
+    auto& box = addControl (comboBoxes, std::make_unique<juce::ComboBox> (juce::String()), page, desc, true);
+    box.setEditableText (desc.text ("Editable").containsIgnoreCase ("true"));
+    box.setLookAndFeel (&ownLookAndFeel);
+    box.addListener (this);
+
+    for (auto* item : desc.config->getChildIterator())
+    {
+        const auto text = textAttribute (*item, "Text");
+        const auto itemId = integerAttribute (*item, "ID");
+
+        // The box can't show an item without text, and identifier 0 means "nothing selected".
+        if (item->getTagName() == "Item" && text.isNotEmpty() && itemId != 0)
+            box.addItem (text, itemId);
+    }
+
+    box.setSelectedId (truncateToInt (desc.defaultValue), juce::dontSendNotification);
+    addCaption (page, box, desc, desc.text ("LabelPosition", "Top") == "Top");
+}
+
+void PluginUI::buildToggleButton (juce::Component& page, const ParameterSpec& desc)
+{
+    auto& button = addControl<juce::Button> (buttons, std::make_unique<juce::ToggleButton> (desc.label), page, desc, true);
+    setUpLatch (button, desc);
+}
+
+void PluginUI::buildRadioButton (juce::Component& page, const ParameterSpec& desc)
+{
+    auto& button = *textButtons.add (std::make_unique<juce::TextButton> (desc.label));
+    page.addAndMakeVisible (button);
+    button.setRadioGroupId (desc.integer ("GroupID"));
+    button.setClickingTogglesState (true);
+    button.setComponentID (desc.id);
+    button.setName (desc.label);
+    button.setBounds (desc.bounds());
+    setUpLatch (button, desc);
+
+    const auto edge = desc.text ("Edge");
+    button.setConnectedEdges ((edge.startsWithIgnoreCase ("Left") ? 0 : juce::Button::ConnectedOnLeft)
+                              | (edge.startsWithIgnoreCase ("Right") ? 0 : juce::Button::ConnectedOnRight));
+
+    if (desc.has ("OffColor"))
+    {
+        const auto off = desc.colour ("OffColor");
+        button.setColour (juce::TextButton::buttonColourId, off);
+        button.setColour (juce::TextButton::textColourOffId, off.contrasting (1.0f));
+    }
+
+    if (desc.has ("OnColor"))
+    {
+        const auto on = desc.colour ("OnColor");
+        button.setColour (juce::TextButton::buttonOnColourId, on);
+        button.setColour (juce::TextButton::textColourOnId, on.contrasting (1.0f));
+    }
+}
+
+void PluginUI::buildTextButton (juce::Component& page, const ParameterSpec& desc)
+{
+    auto& button = addControl (textButtons, std::make_unique<juce::TextButton> (desc.label), page, desc, true);
+    button.addListener (this);
+    button.setColour (juce::TextButton::buttonColourId, desc.colour ("Color"));
+    addShadow (button, desc, {});
+}
+
 void PluginUI::buildSquareButton (juce::Component& page, const ParameterSpec& desc)
 {
     const bool latch = desc.text ("ButtonType", "Latch") == "Latch";

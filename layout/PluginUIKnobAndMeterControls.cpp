@@ -22,15 +22,45 @@ int dragDistance (int width, int height)
 } // namespace
 
 //==============================================================================
-juce::Image PluginUI::loadRequiredImage (const ParameterSpec& desc, const char* attribute)
+void PluginUI::buildSlider (juce::Component& page, const ParameterSpec& desc)
 {
-    const auto fileName = desc.text (attribute);
-    auto image = loadImage (fileName);
+    const auto orientation = desc.text ("Orientation");
+    const auto showLabel = desc.text ("ShowLabel");
+    const auto labelWidth = coordinate (desc.integer ("LabelWidth"));
 
-    if (! image.isValid())
-        skipParameter (desc.id, "missing image \"" + fileName + "\"");
+    auto& slider = *sliders.add (std::make_unique<juce::Slider>());
+    page.addAndMakeVisible (slider);
 
-    return image;
+    slider.setSliderStyle (orientation == "IncDec"         ? juce::Slider::IncDecButtons
+                               : orientation == "Vertical" ? juce::Slider::LinearVertical
+                                                           : juce::Slider::LinearHorizontal);
+    slider.setComponentID (desc.id);
+    slider.setName (desc.label);
+    setUpSlider (slider, desc, dragDistance (desc.width, desc.height));
+
+    if (desc.step == 0.0)
+        slider.setNumDecimalPlacesToDisplay (2);
+
+    slider.addListener (this);
+
+    slider.setColour (juce::Slider::thumbColourId, juce::Colour (0xFFFFFFFF));
+    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour());
+    slider.setColour (juce::Slider::trackColourId, juce::Colour (0xFF555555));
+    slider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xFF555555));
+    slider.setLookAndFeel (&ownLookAndFeel);
+
+    if (orientation == "Vertical")
+    {
+        slider.setBounds (desc.bounds());
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, desc.width, 30);
+        addCaption (page, slider, desc, true);
+    }
+    else
+    {
+        slider.setBounds (desc.x + labelWidth, desc.y, desc.width - labelWidth, desc.height);
+        slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, desc.height);
+        addCaption (page, slider, desc, showLabel == "Top");
+    }
 }
 
 void PluginUI::buildImageKnob (juce::Component& page, const ParameterSpec& desc)

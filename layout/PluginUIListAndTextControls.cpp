@@ -166,3 +166,77 @@ void PluginUI::buildHtmlView (juce::Component& page, const ParameterSpec& desc)
     view.setHtml (html);
     view.getTextEditor().moveCaretToTop (false);
 }
+
+//==============================================================================
+void PluginUI::buildLabel (juce::Component& page, const ParameterSpec& desc)
+{
+    const auto text = textContent (desc.parameter);
+    const auto id = desc.id.isNotEmpty() ? desc.id : "_unnamed_label_" + juce::String (labels.size());
+
+    std::unique_ptr<juce::Label> label;
+
+    if (desc.boolean ("Mouse", false))
+    {
+        auto clickable = std::make_unique<ClickableLabel> (id, text);
+        clickable->onClick = [report = makeClickReport (id)] (const juce::MouseEvent&) { report(); };
+        label = std::move (clickable);
+    }
+    else
+    {
+        label = std::make_unique<juce::Label> (id, text);
+        label->setInterceptsMouseClicks (false, false);
+    }
+
+    label->setComponentID (id);
+    auto& l = *labels.add (std::move (label));
+    page.addAndMakeVisible (l);
+    l.setBounds (desc.bounds());
+
+    auto font = loadFont (desc.text ("FontFace"), (float) labelFontHeight (desc.height));
+    const auto style = desc.text ("Style");
+
+    if (style.isNotEmpty())
+    {
+        font.setBold (style.containsIgnoreCase ("Bold"));
+        font.setItalic (style.containsIgnoreCase ("Italic"));
+    }
+
+    l.setFont (font);
+    l.setColour (juce::Label::textColourId, desc.colour ("Color"));
+    l.setColour (juce::Label::backgroundColourId, desc.colour ("BackgroundColor"));
+
+    if (desc.text ("Justify").containsIgnoreCase ("Centered"))
+        l.setJustificationType (juce::Justification::centred);
+}
+
+void PluginUI::buildTextEditor (juce::Component& page, const ParameterSpec& desc)
+{
+    const auto text = textContent (desc.parameter);
+
+    auto& editor = *textEditors.add (std::make_unique<juce::TextEditor> (desc.id));
+    page.addAndMakeVisible (editor);
+    editor.setComponentID (desc.id);
+    editor.setBounds (desc.bounds());
+
+    const bool multiLine = desc.boolean ("Multiline", true);
+    const bool readOnly = desc.boolean ("ReadOnly", false);
+
+    editor.setMultiLine (multiLine);
+    editor.setInputRestrictions (desc.integer ("MaxLength"), desc.text ("InputRestriction"));
+    editor.setReturnKeyStartsNewLine (multiLine && ! readOnly);
+    editor.setReadOnly (readOnly);
+
+    if (! multiLine)
+        editor.setIndents (4, 2);
+
+    const auto background = desc.colour ("Color");
+    editor.setColour (juce::TextEditor::backgroundColourId, background);
+    editor.setColour (juce::TextEditor::textColourId, desc.has ("TextColor") ? desc.colour ("TextColor") : background.contrasting (1.0f));
+    editor.setFont (juce::Font ((float) (0.8 * desc.height)));
+    editor.setText (text, false);
+
+    addShadow (editor, desc, {});
+
+    if (desc.label.isNotEmpty())
+        addCaption (page, editor, desc, desc.text ("LabelPosition", "Top") == "Top");
+}

@@ -6,8 +6,8 @@
 #include <ostream>
 
 //==============================================================================
-/** The ticklane-cli program without its main(): the three commands, their options, help and
-    errors. Reports go to `out`, errors and progress to `err`.
+/** The ticklane-cli program without its main(): the commands (a file each, CliCommand.h),
+    their options, help and errors. Reports go to `out`, errors and progress to `err`.
 */
 struct CliContext
 {

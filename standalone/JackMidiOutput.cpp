@@ -5,6 +5,7 @@
     #include <jack/jack.h>
     #include <jack/midiport.h>
 
+    #include <cmath>
     #include <dlfcn.h>
 
 namespace ZelStandalone
@@ -25,6 +26,8 @@ struct JackMidiOutput::Api
     jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
     void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
     jack_nframes_t (*lastFrameTime) (const jack_client_t*) = nullptr;
+    jack_nframes_t (*frameTime) (const jack_client_t*) = nullptr;
+    void (*portGetLatencyRange) (jack_port_t*, jack_latency_callback_mode_t, jack_latency_range_t*) = nullptr;
     void (*midiClearBuffer) (void*) = nullptr;
     int (*midiEventWrite) (void*, jack_nframes_t, const jack_midi_data_t*, size_t) = nullptr;
 
@@ -32,7 +35,8 @@ struct JackMidiOutput::Api
     {
         return clientOpen != nullptr && clientClose != nullptr && activate != nullptr && deactivate != nullptr
             && setProcessCallback != nullptr && onShutdown != nullptr && portRegister != nullptr
-            && portGetBuffer != nullptr && lastFrameTime != nullptr
+            && portGetBuffer != nullptr && lastFrameTime != nullptr && frameTime != nullptr
+            && portGetLatencyRange != nullptr
             && midiClearBuffer != nullptr && midiEventWrite != nullptr;
     }
 
@@ -61,6 +65,8 @@ struct JackMidiOutput::Api
             find (a.portRegister, "jack_port_register");
             find (a.portGetBuffer, "jack_port_get_buffer");
             find (a.lastFrameTime, "jack_last_frame_time");
+            find (a.frameTime, "jack_frame_time");
+            find (a.portGetLatencyRange, "jack_port_get_latency_range");
             find (a.midiClearBuffer, "jack_midi_clear_buffer");
             find (a.midiEventWrite, "jack_midi_event_write");
 
@@ -127,18 +133,44 @@ JackMidiOutput::~JackMidiOutput()
 }
 
 //==============================================================================
-void JackMidiOutput::pushBlock (const juce::MidiBuffer& midi, int numSamples) noexcept
+void JackMidiOutput::pushBlock (const juce::MidiBuffer& midi, int numSamples, int extraDelaySamples) noexcept
 {
-    if (midi.isEmpty() || ! alive.load (std::memory_order_relaxed))
+    if (midi.isEmpty() || ! alive.load (std::memory_order_relaxed) || numSamples <= 0)
         return;
 
-    // Frame times wrap around; all arithmetic on them is modulo 2^32.
-    const auto nextCycle = (jack_nframes_t) (Api::get().lastFrameTime (client->handle) + (jack_nframes_t) numSamples);
+    const auto& api = Api::get();
+
+    // Frame times wrap around; all arithmetic on them is modulo 2^32. Both clients' cycles
+    // start on the same grid, a period apart; the audio callback runs early in its cycle, so
+    // the grid point nearest before now (with half a period to spare) is its cycle's start.
+    jack_nframes_t cycleStart;
+
+    if (ownCycleSeen.load (std::memory_order_acquire))
+    {
+        const auto now = api.frameTime (client->handle);
+        const auto known = (jack_nframes_t) ownCycleStart.load (std::memory_order_acquire);
+        const auto sinceKnown = (juce::int64) (juce::int32) (now - known);
+        const auto cycles = (juce::int64) std::floor ((double) (sinceKnown + numSamples / 2) / (double) numSamples);
+        cycleStart = (jack_nframes_t) (known + (jack_nframes_t) (cycles * numSamples));
+    }
+    else
+    {
+        cycleStart = api.frameTime (client->handle);
+    }
+
+    const auto nextCycle = (jack_nframes_t) (cycleStart + (jack_nframes_t) numSamples + (jack_nframes_t) extraDelaySamples);
 
     for (const auto metadata : midi)
         if (! queue.push ((juce::int64) (jack_nframes_t) (nextCycle + (jack_nframes_t) metadata.samplePosition),
                           metadata.data, metadata.numBytes))
             numDropped.fetch_add (1, std::memory_order_relaxed);
+}
+
+int JackMidiOutput::getPlaybackLatency() const noexcept
+{
+    jack_latency_range_t range {};
+    Api::get().portGetLatencyRange (client->port, JackPlaybackLatency, &range);
+    return (int) range.max;
 }
 
 int JackMidiOutput::processCallback (juce::uint32 numFrames, void* self)
@@ -158,6 +190,8 @@ int JackMidiOutput::process (juce::uint32 numFrames) noexcept
     api.midiClearBuffer (buffer);
 
     const auto cycleStart = api.lastFrameTime (client->handle);
+    ownCycleStart.store (cycleStart, std::memory_order_release);
+    ownCycleSeen.store (true, std::memory_order_release);
     jack_nframes_t earliest = 0;
 
     while (const auto* event = queue.peek())

@@ -23,6 +23,11 @@ namespace ZelStandalone
     into the port's buffer at that frame in the next cycle. The latency is thus exactly one
     period whichever client JACK happens to run first.
 
+    The audio cycle's frame time is this client's own: its process callback notes where each
+    of its cycles starts, and the audio thread places the current time on that grid. A
+    client's last frame time read from another client's thread is not to be trusted (some
+    servers keep it per client).
+
     libjack is loaded at run time, as the framework loads it, so that the program starts and
     runs without it.
 */
@@ -44,7 +49,10 @@ public:
     /** Audio thread of the audio client, inside its JACK process callback: queues the
         block's messages for the next cycle. Allocates, locks and waits for nothing.
     */
-    void pushBlock (const juce::MidiBuffer& midi, int numSamples) noexcept;
+    void pushBlock (const juce::MidiBuffer& midi, int numSamples, int extraDelaySamples = 0) noexcept;
+
+    /** The port's playback latency: how long after leaving it a message reaches the world. */
+    int getPlaybackLatency() const noexcept;
 
     /** Messages that found no room, in the queue or in the port's buffer. */
     int getNumDropped() const noexcept { return numDropped.load(); }
@@ -62,6 +70,8 @@ private:
     std::unique_ptr<Client> client;
     MidiEventQueue queue { 1024 };
     std::atomic<bool> alive { true };
+    std::atomic<juce::uint32> ownCycleStart { 0 };
+    std::atomic<bool> ownCycleSeen { false };
     std::atomic<int> numDropped { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (JackMidiOutput)

@@ -3,6 +3,8 @@
 #include "PluginFilterFactory.h"
 #include "StandaloneFilterWindow.h"
 
+#include "engine/PluginProcessor.h"
+
 namespace ZelStandalone
 {
 
@@ -39,10 +41,14 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
                            preferredSetup.has_value() ? &*preferredSetup : nullptr);
     restoreProcessorState();
     startPlayback();
+
+    // Port latencies change as JACK connections are made; the leads follow within a second.
+    startTimer (1000);
 }
 
 StandalonePluginHolder::~StandalonePluginHolder()
 {
+    stopTimer();
     deleteProcessor();
     saveDeviceSettings();
 
@@ -217,11 +223,18 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
         numInputChannels = fits ? numInputChannels : 0;
     }
 
-    blockStartTime = TimedMidiSender::Clock::now();
+    if (sampleClockRestart.exchange (false))
+        sampleClock.reset();
+
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (TimedMidiSender::Clock::now().time_since_epoch()).count();
+    sampleClock.callbackStarted (streamSamples, now, deviceSampleRate.load (std::memory_order_relaxed));
+    blockStartTime = TimedMidiSender::Clock::time_point (
+        std::chrono::duration_cast<TimedMidiSender::Clock::duration> (std::chrono::nanoseconds (sampleClock.timeOf (streamSamples))));
 
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
                                              outputChannelData, numOutputChannels,
                                              numSamples, context);
+    streamSamples += numSamples;
 }
 
 void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
@@ -233,9 +246,12 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
     deviceSampleRate = device->getCurrentSampleRate();
     deviceBlockSize = device->getCurrentBufferSizeSamples();
 
+    sampleClockRestart = true;
+
     player.audioDeviceAboutToStart (device);
     routeMidiOutput();
     updateJackMidiOutput (device, true);
+    updateMidiLead();
 }
 
 void StandalonePluginHolder::audioDeviceStopped()
@@ -252,15 +268,21 @@ void StandalonePluginHolder::audioDeviceStopped()
 
 void StandalonePluginHolder::blockMidiProduced (const juce::MidiBuffer& midi, int numSamples) noexcept
 {
+    auto* timecode = dynamic_cast<PluginProjectAudioProcessor*> (processor.get());
+    const int generating = timecode != nullptr && timecode->generating.load (std::memory_order_relaxed) ? 1 : 0;
+    const auto lead = timecode != nullptr ? timecode->getMidiLead (generating != 0) : 0;
+
     // One block of latency gives the sending thread the time the block takes to play to be
-    // woken before anything in it falls due, at the cost of what a receiver cannot notice.
+    // woken before anything in it falls due; the lead the processor stamped with already
+    // makes up for it.
     midiSender.pushBlock (midi, blockStartTime,
                           deviceSampleRate.load (std::memory_order_relaxed),
-                          deviceBlockSize.load (std::memory_order_relaxed));
+                          deviceBlockSize.load (std::memory_order_relaxed)
+                              + juce::jmax (0, lead - timedLead[generating].load (std::memory_order_relaxed)));
 
 #if JUCE_LINUX
     if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
-        jack->pushBlock (midi, numSamples);
+        jack->pushBlock (midi, numSamples, juce::jmax (0, lead - jackLead[generating].load (std::memory_order_relaxed)));
 #else
     juce::ignoreUnused (numSamples);
 #endif
@@ -281,6 +303,54 @@ void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
 void StandalonePluginHolder::routeMidiOutput()
 {
     midiSender.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+void StandalonePluginHolder::timerCallback()
+{
+    updateMidiLead();
+}
+
+void StandalonePluginHolder::updateMidiLead()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return;
+
+    const auto block = device->getCurrentBufferSizeSamples();
+    const auto input = device->getInputLatencyInSamples();
+    const auto output = device->getOutputLatencyInSamples();
+
+    // A block's input was at the connector a block and the input latency before its callback;
+    // its output leaves the output latency after. The timed path sends a block after the
+    // callback; the JACK port a period after its cycle began, plus the port's own latency.
+    const int timed[2] = { 2 * block + input, block - output };
+    timedLead[0] = timed[0];
+    timedLead[1] = timed[1];
+    int lead[2] = { timed[0], timed[1] };
+
+#if JUCE_LINUX
+    if (jackMidiOutput != nullptr)
+    {
+        const auto port = jackMidiOutput->getPlaybackLatency();
+        const int jack[2] = { block + input + port, block + port - output };
+        jackLead[0] = jack[0];
+        jackLead[1] = jack[1];
+
+        const bool timedInUse = deviceManager.getDefaultMidiOutput() != nullptr;
+
+        for (int i = 0; i < 2; ++i)
+            lead[i] = timedInUse ? juce::jmax (timed[i], jack[i]) : jack[i];
+    }
+#endif
+
+    if (auto* timecode = dynamic_cast<PluginProjectAudioProcessor*> (processor.get()))
+    {
+        timecode->setMidiLead (lead[0], lead[1]);
+
+        const auto fps = timecode->getDetectedRate().isKnown() ? timecode->getDetectedRate().realFramesPerSecond() : 30.0;
+        midiSender.setStaleLimit (std::chrono::nanoseconds ((juce::int64) (1.0e9 / (4.0 * fps))));
+    }
 }
 
 void StandalonePluginHolder::updateJackMidiOutput (juce::AudioIODevice* device, bool feedFromAudioThread)

@@ -2,6 +2,7 @@
 
 #include "JackMidiOutput.h"
 #include "MidiCapturingProcessor.h"
+#include "SampleClockMapping.h"
 #include "TimedMidiSender.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -21,10 +22,16 @@ namespace ZelStandalone
     when the holder is created; the device settings are written back when it is destroyed.
     MIDI that the processor emits goes to the device manager's default MIDI output, each
     message at the moment its sample position in the block falls due, one block later than
-    the block began. While the audio runs on JACK it also leaves on a JACK MIDI port of its
-    own, at its exact sample, one period later.
+    the block began on the device's own schedule. While the audio runs on JACK it also leaves
+    on a JACK MIDI port of its own, at its exact sample, one period later.
+
+    The holder tells the processor how far ahead to stamp its MIDI Time Code so that each
+    message leaves with the frame edge it marks: the devices' input and output latencies,
+    the block, the sending path's own delay. Where two paths need different leads, the one
+    that needs less waits the difference.
 */
 class StandalonePluginHolder : private juce::AudioIODeviceCallback,
+                               private juce::Timer,
                                private juce::Value::Listener,
                                private juce::ChangeListener,
                                private MidiCapturingProcessor::Listener
@@ -134,6 +141,12 @@ private:
     void blockMidiProduced (const juce::MidiBuffer& midi, int numSamples) noexcept override;
 
     void routeMidiOutput();
+    void timerCallback() override;
+
+    /** Works out the lead each MIDI path needs with the current devices and hands the larger
+        to the processor; message thread.
+    */
+    void updateMidiLead();
     /** Opens or closes the JACK MIDI port to suit the device; with `feedFromAudioThread` the
         device is about to call in and the port is handed to its thread as well.
     */
@@ -155,6 +168,12 @@ private:
 
     TimedMidiSender midiSender;
     TimedMidiSender::Clock::time_point blockStartTime; // audio thread only
+    SampleClockMapping sampleClock;                    // audio thread only
+    juce::int64 streamSamples = 0;                     // audio thread only
+    std::atomic<bool> sampleClockRestart { true };
+
+    /** The lead each path needs, [path][generating], and whether the timed path is in use. */
+    std::atomic<int> timedLead[2] { { 0 }, { 0 } }, jackLead[2] { { 0 }, { 0 } };
     std::atomic<double> deviceSampleRate { 0.0 };
     std::atomic<int> deviceBlockSize { 0 };
 

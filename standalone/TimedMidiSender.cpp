@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+    #include <windows.h>
+#else
     #include <pthread.h>
     #include <sched.h>
 #endif
@@ -17,12 +19,8 @@ juce::int64 toNanoseconds (TimedMidiSender::Clock::time_point t) noexcept
     return std::chrono::duration_cast<std::chrono::nanoseconds> (t.time_since_epoch()).count();
 }
 
-// New messages are due a block after they are queued at the earliest, so looking for them
-// this often costs nothing in timing down to blocks of well under a millisecond.
-constexpr auto idlePoll = std::chrono::microseconds (250);
-
-// Bounds how long stop() can take while a message is due far ahead.
-constexpr auto longestSleep = std::chrono::milliseconds (2);
+// A push or stop wakes the thread; this only bounds a sleep should the system lose a wake-up.
+constexpr double longestSleepMs = 250.0;
 } // namespace
 
 //==============================================================================
@@ -47,6 +45,7 @@ void TimedMidiSender::stop()
     if (thread.joinable())
     {
         stopRequested = true;
+        wake.signal();
         thread.join();
     }
 
@@ -78,25 +77,34 @@ void TimedMidiSender::pushBlock (const juce::MidiBuffer& midi,
 
     const auto nsPerSample = 1.0e9 / sampleRate;
     const auto start = toNanoseconds (blockTime) + std::llround (latencySamples * nsPerSample);
-
-    staleAfterNs.store (juce::jmax ((juce::int64) staleLimitFloor.count(), (juce::int64) std::llround (latencySamples * nsPerSample)),
-                        std::memory_order_relaxed);
+    bool queued = false;
 
     for (const auto metadata : midi)
     {
         const auto due = start + std::llround (metadata.samplePosition * nsPerSample);
 
         if (queue.push (due, metadata.data, metadata.numBytes))
+        {
             numQueued.fetch_add (1, std::memory_order_relaxed);
+            queued = true;
+        }
         else
+        {
             numOverflowed.fetch_add (1, std::memory_order_relaxed);
+        }
     }
+
+    // The waiting thread holds the event's lock only while it goes to sleep or wakes.
+    if (queued)
+        wake.signal();
 }
 
 //==============================================================================
 void TimedMidiSender::run()
 {
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+    SetThreadPriority (GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+#else
     // Where the system grants it (as it does to the audio threads of a studio machine), the
     // lowest real-time priority keeps busy ordinary threads from delaying a due message. The
     // thread sleeps between messages, so it takes nothing from them; refused, it runs as is.
@@ -111,7 +119,7 @@ void TimedMidiSender::run()
 
         if (event == nullptr)
         {
-            std::this_thread::sleep_for (idlePoll);
+            wake.wait (longestSleepMs);
             continue;
         }
 
@@ -119,18 +127,45 @@ void TimedMidiSender::run()
 
         if (event->due > now)
         {
-            const auto wait = juce::jmin (event->due - now, (juce::int64) std::chrono::nanoseconds (longestSleep).count());
-            std::this_thread::sleep_until (Clock::time_point (std::chrono::duration_cast<Clock::duration> (std::chrono::nanoseconds (now + wait))));
+            wake.wait (juce::jmin (longestSleepMs, (double) (event->due - now) * 1.0e-6));
             continue;
         }
 
-        if (now - event->due > staleAfterNs.load (std::memory_order_relaxed))
+        const bool stale = now - event->due > staleAfterNs.load (std::memory_order_relaxed);
+
+        if (stale || dropsWithItsCycle (*event, stale))
             numStale.fetch_add (1, std::memory_order_relaxed);
         else
             sendOne (*event);
 
         queue.pop();
     }
+}
+
+bool TimedMidiSender::dropsWithItsCycle (const TimedMidiEvent& event, bool stale) noexcept
+{
+    if (event.size != 2 || event.bytes[0] != 0xf1)
+        return false;
+
+    const int piece = event.bytes[1] >> 4;
+
+    if (lastPiece >= 0 && piece == ((lastPiece + 1) & 7))
+        pieceStep = 1;
+    else if (lastPiece >= 0 && piece == ((lastPiece + 7) & 7))
+        pieceStep = -1;
+
+    // Forwards a cycle opens with piece 0, backwards with piece 7; after a break in the stream
+    // either may open one.
+    const bool follows = lastPiece >= 0 && piece == ((lastPiece + 8 + pieceStep) & 7);
+    const bool opensCycle = follows ? piece == (pieceStep > 0 ? 0 : 7) : (piece == 0 || piece == 7);
+    lastPiece = piece;
+
+    if (stale)
+        droppingCycle = true;
+    else if (opensCycle)
+        droppingCycle = false;
+
+    return droppingCycle;
 }
 
 void TimedMidiSender::sendOne (const TimedMidiEvent& event)

@@ -21,9 +21,14 @@ namespace ZelStandalone
     room is reserved up front: pushBlock() allocates nothing, takes no lock and never waits.
 
     A message is sent at its due time or not at all: one that the sending thread reaches more
-    than a latency (and at least staleLimitFloor) after it fell due is dropped and counted, so
-    a stall never turns into a late burst. stop() ends the thread at once and discards what is
-    still queued.
+    than the stale limit (a quarter frame) after it fell due is dropped and counted, so a stall
+    never turns into a late burst. A quarter-frame piece dropped so takes the rest of its cycle
+    with it: a receiver would otherwise assemble pieces of two cycles into a time that never
+    was. The stream goes on with the next cycle's first piece. stop() ends the thread at once
+    and discards what is still queued.
+
+    The thread sleeps until a message falls due or a push wakes it; with nothing queued it
+    does not run at all.
 */
 class TimedMidiSender
 {
@@ -63,7 +68,8 @@ public:
 
     //==============================================================================
     /** Audio thread: queues the block's messages, each due at `blockTime` plus its sample
-        position plus `latencySamples`, at `sampleRate`.
+        position plus `latencySamples`, at `sampleRate`. Wakes the sending thread when anything
+        was queued.
     */
     void pushBlock (const juce::MidiBuffer& midi,
                     Clock::time_point blockTime,
@@ -79,7 +85,11 @@ public:
     int getNumStale() const noexcept { return numStale.load(); }
     int getNumDiscarded() const noexcept { return numDiscarded.load(); }
 
-    static constexpr std::chrono::nanoseconds staleLimitFloor { std::chrono::milliseconds (5) };
+    /** How late a message may leave; from now on. A quarter frame of the rate in use. */
+    void setStaleLimit (std::chrono::nanoseconds limit) noexcept { staleAfterNs.store (limit.count(), std::memory_order_relaxed); }
+
+    /** A quarter frame at 30 frames per second, the shortest a rate has. */
+    static constexpr std::chrono::nanoseconds defaultStaleLimit { 1000000000 / 120 };
 
 private:
     //==============================================================================
@@ -92,16 +102,25 @@ private:
     void run();
     void sendOne (const TimedMidiEvent&);
 
+    /** Whether a quarter-frame piece is to be dropped after `stale`, for the cycle it belongs to. */
+    bool dropsWithItsCycle (const TimedMidiEvent&, bool stale) noexcept;
+
     //==============================================================================
     MidiEventQueue queue;
     std::thread thread;
     std::atomic<bool> stopRequested { false };
+    juce::WaitableEvent wake;
+
+    // The sending thread's view of the quarter-frame stream: the last piece seen, the
+    // direction the pieces run, and whether the current cycle lost a piece.
+    int lastPiece = -1, pieceStep = 1;
+    bool droppingCycle = false;
 
     std::mutex sinkLock;
     Sink* sink = nullptr;
     MidiOutputSink outputSink;
 
-    std::atomic<juce::int64> staleAfterNs { staleLimitFloor.count() };
+    std::atomic<juce::int64> staleAfterNs { defaultStaleLimit.count() };
 
     std::atomic<int> numQueued { 0 }, numSent { 0 }, numUnrouted { 0 },
         numOverflowed { 0 }, numStale { 0 }, numDiscarded { 0 };

@@ -30,7 +30,7 @@ FLOOR_OF = {folder: level for level, folders in enumerate(FLOORS) for folder in 
 TEST_SUPPORT = "support"
 FLOOR_OF_TEST_SUPPORT = 0.5
 
-PRIVATE_HEADERS = {"layout/PluginUIBuildSupport.h"}
+PRIVATE_HEADERS = {"layout/PluginUIBuildSupport.h", "engine/CrashLogPlatform.h"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".c", ".inl")

@@ -94,6 +94,8 @@ public:
 
 private:
     //==============================================================================
+    // The markup is split into text, tags and entities, and the text gathered into runs, in
+    // HtmlRunReader.cpp; each tag's change of style, picture or link is in HtmlRunReaderTags.cpp.
     void flushPending (Document&);
     void insert (Document&, const juce::String& text);
     void apply();

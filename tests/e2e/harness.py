@@ -335,6 +335,11 @@ def settings_path(home):
     return os.path.join(home, ".config", "Ticklane", "Ticklane.settings")
 
 
+def globals_path(home):
+    """The engine's own settings file under a HOME: the sync settings, among others."""
+    return os.path.join(home, ".config", "Quillmarsh", "Ticklane", "Ticklane.globals")
+
+
 def read_properties(path):
     """{key: value} of a JUCE XML properties file; XML values come back as their XML text."""
     root = ET.parse(path).getroot()

@@ -2,11 +2,11 @@
 """End-to-end test of Ticklane as a studio uses it: the outputs are patched back into the inputs
 on a JACK dummy server, a start offset is typed, a rate picked and GENERATE clicked with real X
 input; the timecode on the output is recorded and decoded here, the display must run, STOP must
-silence the output, and the settings must survive a restart.
+silence the output, and the settings (the Sync page's too) must survive a restart.
 
     product_test.py PATH_TO_TICKLANE [SCREENSHOT_FOLDER]
 
-With a screenshot folder (or TICKLANE_E2E_SCREENSHOTS) the three pages are saved there as PNG
+With a screenshot folder (or TICKLANE_E2E_SCREENSHOTS) the four pages are saved there as PNG
 while the timecode loops back.
 """
 
@@ -40,9 +40,11 @@ GENERATE_BUTTON = (775 + 100, TAB_BAR + 400 + 30)
 TIMECODE_DISPLAY = (10, TAB_BAR + 100, 900, 220)
 RATE_LABEL = (30, TAB_BAR + 290, 150, 30)
 METER = (940, TAB_BAR + 100, 40, 220)
-PAGE_NAMES = ("Zel Ticklane", "Device Settings", "Help / About")
+PAGE_NAMES = ("Zel Ticklane", "Device Settings", "Sync", "Help / About")
 # The tab buttons are as wide as their names and sit side by side from the left.
-PAGE_TAB_CENTRES = (47, 153, 261)
+PAGE_TAB_CENTRES = (47, 153, 242, 321)
+# On the Sync page, inside the page's one-pixel edge and the first group's 10-pixel margin.
+MIDI_LATENCY_FIELD = (1 + 10 + 199 + 100, TAB_BAR + 10 + 26 + 2 * 34 + 12)
 
 
 def jack_device_setup():
@@ -263,6 +265,17 @@ class ProductTest(unittest.TestCase):
                                    timeout=15, interval=0, what="the output to fall silent after STOP")
                 self.assertEqual(max(map(abs, record(jack, outputs[0], 1))), 0, "STOP left a signal on the output")
 
+                # The Sync page by keyboard: a latency typed and taken by Tab, which moves on to
+                # the user-bits box, ticked with Space.
+                self.show_page(PAGE_NAMES.index("Sync"))
+                self.click(MIDI_LATENCY_FIELD)
+                x.xdotool("key", "--clearmodifiers", "ctrl+a")
+                x.xdotool("type", "--delay", "40", "--", "-12.5")
+                x.xdotool("key", "Tab")
+                time.sleep(0.3)
+                x.xdotool("key", "space")
+                time.sleep(0.5)
+
                 wx, wy, _, _ = harness.window_geometry(x, self.window)
                 harness.click_close_button(x, self.window)
                 self.assertEqual(app.wait_for_exit(), 0, "the program's exit status")
@@ -271,6 +284,8 @@ class ProductTest(unittest.TestCase):
                 self.assertIn('deviceType="JACK"', stored.get("audioSetup", ""))
                 self.assertIn('audioDeviceRate="48000', stored["audioSetup"])
                 self.assertEqual((int(stored["windowX"]), int(stored["windowY"])), (wx, wy))
+                engine = harness.read_properties(harness.globals_path(app.home))
+                self.assertEqual((engine.get("midiLatencyMs"), engine.get("sendUserBits")), ("-12.5", "1"))
 
                 # A second start comes back on the same device, where the window was left.
                 with harness.App(BINARY, home=app.home, env=env) as again:

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "controls/ZelVuMeter2.h"
 
+#include "support/Gallery.h"
 #include "support/LtcTestSignals.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST_F (EditorTest, BuildsTheEmbeddedLayoutWithEveryBoundWidget)
     EXPECT_EQ (editor->getWidth(), 1024);
     EXPECT_EQ (editor->getHeight(), 512);
     // The device settings page needs the standalone application, which a test is not.
-    EXPECT_EQ (ui().tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Help / About" }));
+    EXPECT_EQ (ui().tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Sync", "Help / About" }));
 
     for (auto* id : { "lbl_TC", "lbl_FPS", "lbl_dBFS" })
         EXPECT_NE (ui().findLabel (id), nullptr) << id;
@@ -465,49 +466,54 @@ TEST_F (EditorTest, ScalesTheLayoutToFitAndLetterBoxesIt)
 }
 
 //==============================================================================
-TEST (SyncSettingsComponent, SitsBelowTheDeviceChoicesAndTakesOnlyGoodValues)
+TEST_F (EditorTest, PutsTheSyncSettingsOnAPageOfTheirOwn)
 {
-    Rig rig;
-    juce::Component deviceSettings, choices;
-    deviceSettings.setSize (600, 300);
-    choices.setBounds (0, 0, 600, 250);
-    deviceSettings.addAndMakeVisible (choices);
+    auto* page = ui().findPage ("panel_sync");
+    ASSERT_NE (page, nullptr);
+    auto* sync = editor->getSyncSettings();
+    ASSERT_NE (sync, nullptr);
+    EXPECT_EQ (sync->getParentComponent(), page);
 
-    SyncSettingsComponent sync (rig.processor);
-    sync.attachBelow (deviceSettings);
-    EXPECT_EQ (sync.getParentComponent(), &deviceSettings);
-    EXPECT_EQ (sync.getY(), 260);
-    EXPECT_GE (deviceSettings.getHeight(), sync.getBottom());
+    const auto index = ui().tabs->getTabNames().indexOf ("Sync");
+    ASSERT_GE (index, 0);
+    EXPECT_EQ (ui().getPage (index), page);
+    ui().tabs->setCurrentTabIndex (index);
+    pumpMessages();
 
-    // A device with more channels shows more choices; the group moves down and the page grows.
-    choices.setSize (600, 420);
-    EXPECT_EQ (sync.getY(), 430);
-    EXPECT_GE (deviceSettings.getHeight(), sync.getBottom());
+    // Below the 30-pixel tab bar the page has the window inside the host's one-pixel edge,
+    // and every group fits there.
+    EXPECT_EQ (page->getBounds(), juce::Rectangle<int> (1, 30, 1022, 481));
+    EXPECT_EQ (sync->getBounds(), page->getLocalBounds());
+    EXPECT_TRUE (sync->groupsFit());
+    EXPECT_EQ (ui().tabs->getCurrentContentComponent(), page);
+    EXPECT_TRUE (page->isVisible());
 
-    auto enter = [] (juce::TextEditor& field, const char* text) {
-        field.setText (text, juce::dontSendNotification);
-        ASSERT_TRUE (field.onReturnKey);
-        field.onReturnKey();
-    };
+    // As the app shows it, for a look by eye: the path is printed.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ticklane-gallery");
+    folder.createDirectory();
+    Gallery::save (*editor, folder, "sync_page", 1.0f);
+    const auto file = folder.getChildFile ("sync_page.png");
+    const auto image = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (image.isValid()) << file.getFullPathName();
+    EXPECT_EQ (image.getBounds(), editor->getLocalBounds());
 
-    enter (sync.getFreewheelField(), "2.5");
-    EXPECT_EQ (rig.processor.getFreewheelSeconds(), 2.5);
-    enter (sync.getFreewheelField(), "eleven");
-    EXPECT_EQ (rig.processor.getFreewheelSeconds(), 2.5);
-    EXPECT_EQ (sync.getFreewheelField().getText(), "2.5");
-    enter (sync.getFreewheelField(), "12");
-    EXPECT_EQ (rig.processor.getFreewheelSeconds(), 2.5);
+    const auto field = editor->getLocalArea (&sync->getFreewheelField(), sync->getFreewheelField().getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (field.getRight() - 8, field.getCentreY()), juce::Colour (SyncSettingsComponent::fieldColour));
+    EXPECT_EQ (image.getPixelAt (1000, 495), juce::Colour (0xFF404044));
 
-    enter (sync.getOffsetField(), "-1.0.0.0");
-    EXPECT_EQ (rig.processor.getOffset().toString(), "-01:00:00:00");
-    EXPECT_EQ (sync.getOffsetField().getText(), "-01:00:00:00");
-    enter (sync.getOffsetField(), "25:00:00:00");
-    EXPECT_EQ (sync.getOffsetField().getText(), "-01:00:00:00");
+    // The group's title is drawn on its frame: light pixels where the text is.
+    const auto group = editor->getLocalArea (sync->getGroups()[0], sync->getGroups()[0]->getLocalBounds());
+    int lightPixels = 0;
 
-    // Kept in the engine's settings file for the next start.
-    PluginProjectAudioProcessor next;
-    EXPECT_EQ (next.getFreewheelSeconds(), 2.5);
-    EXPECT_EQ (next.getOffset().toString(), "-01:00:00:00");
+    for (int x = group.getX() + 10; x < group.getX() + 120; ++x)
+        for (int y = group.getY(); y < group.getY() + 16; ++y)
+            lightPixels += image.getPixelAt (x, y).getBrightness() > 0.8f ? 1 : 0;
+
+    EXPECT_GT (lightPixels, 40);
+
+    // A layout without the panel has no sync page.
+    editor->buildUserInterface ("<Product Width=\"1024\" Height=\"512\"><MainWindow><Panel ID=\"p\" Name=\"Only\"/></MainWindow></Product>");
+    EXPECT_EQ (editor->getSyncSettings(), nullptr);
 }
 
 TEST (EditorWithoutLayout, SkipsEveryMissingWidget)

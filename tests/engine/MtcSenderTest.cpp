@@ -277,8 +277,9 @@ TEST (MtcSender, ModeSwitchesTakeEffectFromTheNextBlock)
         if (e.position >= backToQuarter)
             resumed.push_back (e);
 
+    // At 30 frames per second a cycle starts on an even frame: within two frames.
     ASSERT_GE (resumed.size(), 8u);
-    EXPECT_LT (resumed.front().position, backToQuarter + 1600);
+    EXPECT_LT (resumed.front().position, backToQuarter + 2 * 1600);
 
     const auto cycles = assembleCycles (resumed);
     const auto lastFullFrame = timecodeOfFullFrame (rig.fullFrames().back());
@@ -309,5 +310,108 @@ TEST (MtcSender, TheStreamStopsOnceTheFreewheelTimeIsOver)
         EXPECT_LT (pieces.back().position, stop);
         EXPECT_GE (pieces.back().position, stop - 400 - 512);
         EXPECT_EQ (rig.processor.syncState.load(), (int) TimecodeClock::State::unlocked);
+    }
+}
+
+//==============================================================================
+TEST (MtcSender, TheDropFrameFlagChangesTheRateCodeOnlyWhenFramesInARowAgree)
+{
+    struct Case
+    {
+        const char* what;
+        FrameRate rate;
+        std::function<bool (size_t)> flagged; // which frames carry the drop-frame flag
+        int expectedCode;
+    };
+
+    const FrameRate fps25 { 25, false }, fps30 { 30, false }, fps30df { 30, true };
+    const Case cases[] = {
+        { "30 drop-frame, one frame's flag lost", fps30df, [] (size_t i) { return i != 70; }, MtcRateCode::fps30Drop },
+        { "30, two frames flagged", fps30, [] (size_t i) { return i == 70 || i == 71; }, MtcRateCode::fps30 },
+        { "25, every frame flagged", fps25, [] (size_t) { return true; }, MtcRateCode::fps25 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto labels = labelsFrom ({ 2, 0, 10, 0 }, 5 * c.rate.framesPerSecond, c.rate);
+        const auto ltc = encodeLabels (c.rate, labels, -6.0, sampleRate, [&c] (LTCFrame& f, size_t i) { f.dfbit = c.flagged (i) ? 1 : 0; });
+
+        Rig rig (256);
+        rig.processor.sendFullFrame = false;
+        rig.run (ltc, {});
+
+        const auto pieces = rig.quarterFrames();
+        ASSERT_GT (pieces.size(), 400u);
+
+        // The rate code rides in piece 7 and in every full frame.
+        for (const auto& e : pieces)
+        {
+            if ((e.bytes[1] >> 4) != 7)
+                continue;
+
+            ASSERT_EQ ((e.bytes[1] >> 1) & 3, c.expectedCode) << "piece 7 at " << e.position;
+        }
+
+        for (const auto& e : rig.fullFrames())
+            EXPECT_EQ (e.bytes[5] >> 5, c.expectedCode);
+    }
+}
+
+TEST (MtcSender, UserBitsGoOutAfterALockAndWhenTheyChangeOnlyWhenAskedFor)
+{
+    const FrameRate fps25 { 25, false };
+    const auto labels = labelsFrom ({ 3, 0, 0, 0 }, 150, fps25);
+    const juce::uint32 first = 0x12345678, second = 0x9abcdef0;
+    const auto ltc = encodeLabels (fps25, labels, -6.0, sampleRate, [&] (LTCFrame& f, size_t i) {
+        const auto bits = i < 75 ? first : second;
+        f.user1 = bits & 15;
+        f.user2 = (bits >> 4) & 15;
+        f.user3 = (bits >> 8) & 15;
+        f.user4 = (bits >> 12) & 15;
+        f.user5 = (bits >> 16) & 15;
+        f.user6 = (bits >> 20) & 15;
+        f.user7 = (bits >> 24) & 15;
+        f.user8 = (bits >> 28) & 15;
+    });
+
+    const auto messageFor = [] (juce::uint32 bits) {
+        std::vector<juce::uint8> m { 0xf0, 0x7f, 0x7f, 0x01, 0x02 };
+
+        for (int group = 0; group < 8; ++group)
+            m.push_back ((juce::uint8) ((bits >> (4 * group)) & 15));
+
+        m.push_back (0);
+        m.push_back (0xf7);
+        return m;
+    };
+
+    for (const bool send : { true, false })
+    {
+        SCOPED_TRACE (send ? "sent" : "not sent");
+        Rig rig (512);
+        rig.processor.sendFullFrame = false;
+        rig.processor.setSendUserBits (send);
+        rig.run (ltc, {});
+
+        std::vector<MidiEvent> userBits;
+
+        for (const auto& e : rig.midi)
+            if (e.bytes.size() == 15)
+                userBits.push_back (e);
+
+        if (! send)
+        {
+            EXPECT_TRUE (userBits.empty());
+            continue;
+        }
+
+        ASSERT_EQ (userBits.size(), 2u);
+        EXPECT_EQ (userBits[0].bytes, messageFor (first));
+        EXPECT_EQ (userBits[1].bytes, messageFor (second));
+
+        // The first goes out with the lock's full frame; the second within a frame of the change.
+        EXPECT_EQ (userBits[0].position, rig.fullFrames().front().position);
+        EXPECT_NEAR ((double) userBits[1].position, 76.0 * 1920.0, 1920.0);
     }
 }

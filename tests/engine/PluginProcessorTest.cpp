@@ -128,13 +128,26 @@ TEST (PluginProcessor, ADeviceRestartKeepsGenerationAndReadOuts)
 
     EXPECT_EQ (rig.processor.currentTimecode.load().seconds, 2);
 
-    // The quarter-frame pieces go on in order across the restart (out-of-order pieces would
-    // show as a piece number other than the running count).
-    const auto pieces = rig.quarterFrames();
-    ASSERT_GT (pieces.size(), 100u);
+    // The stream the clock counted in has a hole where the device stopped: the clock locks
+    // afresh, tells the receiver where it is, and the pieces start again from piece 0.
+    const auto fullFrames = rig.fullFrames();
+    ASSERT_EQ (fullFrames.size(), 2u);
+    EXPECT_GE (fullFrames[1].position, 48000);
+    EXPECT_EQ (timecodeOfFullFrame (fullFrames[1]), (Timecode { 7, 0, (int) (fullFrames[1].position / 1600 + 10) / 30, (int) (fullFrames[1].position / 1600 + 10) % 30 }));
 
-    for (size_t i = 0; i < pieces.size(); ++i)
-        ASSERT_EQ (pieces[i].bytes[1] >> 4, (int) i % 8) << "piece " << i;
+    for (const auto restarted : { false, true })
+    {
+        std::vector<MidiEvent> pieces;
+
+        for (const auto& e : rig.quarterFrames())
+            if ((e.position >= fullFrames[1].position) == restarted)
+                pieces.push_back (e);
+
+        ASSERT_GT (pieces.size(), 100u);
+
+        for (size_t i = 0; i < pieces.size(); ++i)
+            ASSERT_EQ (pieces[i].bytes[1] >> 4, (int) i % 8) << "piece " << i << (restarted ? " after" : " before") << " the restart";
+    }
 }
 
 TEST (PluginProcessor, DiscardsIncomingMidi)

@@ -2,6 +2,9 @@
 
 #include "engine/PluginProcessor.h"
 
+#include <limits>
+#include <optional>
+
 TEST (SyncSettings, OffsetTextIsReadStrictlyAndWrittenBackTheSame)
 {
     struct Case
@@ -75,5 +78,184 @@ TEST (SyncSettings, FreewheelAndOffsetLiveInTheGlobalsFileAndGarbleToDefaults)
     EXPECT_EQ (p.getOffset().toString(), juce::String ("00:00:03:00"));
 
     // Later tests in the same process (all of them, on Windows) start from the defaults.
+    EXPECT_TRUE (juce::File (p.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
+}
+
+TEST (SyncSettings, LatencyAndSwitchTextIsReadStrictlyAndWrittenBackTheSame)
+{
+    struct LatencyCase
+    {
+        const char* text;
+        bool valid;
+        double milliseconds;
+        const char* shown;
+    };
+    const LatencyCase latencies[] = {
+        { "0", true, 0.0, "0.0" },
+        { "-12.5", true, -12.5, "-12.5" },
+        { "+3", true, 3.0, "3.0" },
+        { " 100 ", true, 100.0, "100.0" },
+        { "-100", true, -100.0, "-100.0" },
+        { "0.25", true, 0.25, "0.25" },
+        { "-0.001", true, -0.001, "-0.001" },
+        { "7.", true, 7.0, "7.0" },
+        { ".5", true, 0.5, "0.5" },
+        { "100.0004", true, 100.0, "100.0" },
+        { "-0", true, 0.0, "0.0" },
+        { "-0.0001", true, 0.0, "0.0" },
+        { "100.01", false, 0.0, "" },
+        { "-101", false, 0.0, "" },
+        { "", false, 0.0, "" },
+        { "-", false, 0.0, "" },
+        { ".", false, 0.0, "" },
+        { "1.2.3", false, 0.0, "" },
+        { "1e2", false, 0.0, "" },
+        { "--1", false, 0.0, "" },
+        { "+-1", false, 0.0, "" },
+        { "nan", false, 0.0, "" },
+        { "inf", false, 0.0, "" },
+        { "twelve", false, 0.0, "" },
+    };
+
+    for (const auto& c : latencies)
+    {
+        const auto parsed = SyncSettings::parseMidiLatencyMs (c.text);
+        ASSERT_EQ (parsed.has_value(), c.valid) << c.text;
+
+        if (! parsed.has_value())
+            continue;
+
+        EXPECT_EQ (*parsed, c.milliseconds) << c.text;
+        const auto shown = SyncSettings::formatMidiLatencyMs (*parsed);
+        EXPECT_EQ (shown, juce::String (c.shown)) << c.text;
+        EXPECT_EQ (SyncSettings::parseMidiLatencyMs (shown), parsed) << c.text;
+    }
+
+    struct SwitchCase
+    {
+        const char* text;
+        std::optional<bool> value;
+    };
+    const SwitchCase switches[] = {
+        { "1", true },
+        { "0", false },
+        { "true", true },
+        { " FALSE ", false },
+        { "True", true },
+        { "2", {} },
+        { "yes", {} },
+        { "", {} },
+        { "10", {} },
+        { "-1", {} },
+    };
+
+    for (const auto& c : switches)
+        EXPECT_EQ (SyncSettings::parseSwitch (c.text), c.value) << c.text;
+}
+
+TEST (SyncSettings, TheProcessorKeepsTheLatencyInRangeAndANumber)
+{
+    struct Case
+    {
+        double given, kept;
+    };
+    const Case cases[] = {
+        { -7.25, -7.25 },
+        { 100.0, 100.0 },
+        { 150.0, 100.0 },
+        { -150.0, -100.0 },
+        { std::numeric_limits<double>::infinity(), 100.0 },
+        { -std::numeric_limits<double>::infinity(), -100.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 0.0 },
+    };
+
+    PluginProjectAudioProcessor p;
+    EXPECT_EQ (p.getMidiLatencyMs(), 0.0);
+    EXPECT_FALSE (p.getSendUserBits());
+
+    for (const auto& c : cases)
+    {
+        p.setMidiLatencyMs (42.0);
+        p.setMidiLatencyMs (c.given);
+        EXPECT_EQ (p.getMidiLatencyMs(), c.kept) << c.given;
+    }
+
+    p.setSendUserBits (true);
+    EXPECT_TRUE (p.getSendUserBits());
+    p.setSendUserBits (false);
+    EXPECT_FALSE (p.getSendUserBits());
+}
+
+TEST (SyncSettings, LatencyAndUserBitsLiveInTheGlobalsFileAndGarbleToDefaults)
+{
+    struct Case
+    {
+        const char* latencyText; // nullptr: the key is missing
+        const char* userBitsText;
+        double latency;
+        bool userBits;
+    };
+    const Case cases[] = {
+        { "-12.5", "1", -12.5, true },
+        { "100", "true", 100.0, true },
+        { "250", "0", 0.0, false },
+        { "abc", "yes", 0.0, false },
+        { "", "", 0.0, false },
+        { nullptr, nullptr, 0.0, false },
+        { "0.75", "2", 0.75, false },
+    };
+
+    const auto writeGlobals = [] (const Case& c) {
+        PluginProjectAudioProcessor p;
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Ticklane";
+        options.filenameSuffix = ".globals";
+        options.folderName = p.getGlobalsFolder();
+        juce::PropertiesFile file (options);
+        file.clear();
+        file.setValue (SyncSettings::offsetKey, "00:00:01:00");
+
+        if (c.latencyText != nullptr)
+            file.setValue (SyncSettings::midiLatencyKey, c.latencyText);
+
+        if (c.userBitsText != nullptr)
+            file.setValue (SyncSettings::sendUserBitsKey, c.userBitsText);
+
+        return file.save();
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto row = juce::String (c.latencyText != nullptr ? c.latencyText : "<missing>") + ", "
+            + (c.userBitsText != nullptr ? c.userBitsText : "<missing>");
+        ASSERT_TRUE (writeGlobals (c)) << row;
+
+        PluginProjectAudioProcessor p;
+        EXPECT_EQ (p.getMidiLatencyMs(), c.latency) << row;
+        EXPECT_EQ (p.getSendUserBits(), c.userBits) << row;
+        // A garbled value takes nothing else with it.
+        EXPECT_EQ (p.getOffset().toString(), "00:00:01:00") << row;
+    }
+
+    {
+        PluginProjectAudioProcessor p;
+        p.setMidiLatencyMs (-3.125);
+        p.setSendUserBits (true);
+        p.saveSyncSettings();
+    }
+
+    {
+        PluginProjectAudioProcessor p;
+        EXPECT_EQ (p.getMidiLatencyMs(), -3.125);
+        EXPECT_TRUE (p.getSendUserBits());
+        EXPECT_EQ (p.getOffset().toString(), "00:00:01:00");
+
+        p.setSendUserBits (false);
+        p.saveSyncSettings();
+    }
+
+    PluginProjectAudioProcessor p;
+    EXPECT_FALSE (p.getSendUserBits());
+    EXPECT_EQ (p.getMidiLatencyMs(), -3.125);
     EXPECT_TRUE (juce::File (p.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
 }

@@ -15,7 +15,8 @@ struct Cycle
 {
     Timecode timecode;
     int rateCode = 0;
-    juce::int64 edge = 0; // where its first piece went out
+    juce::int64 edge = 0;  // where its first piece went out
+    juce::int64 zero = -1; // where its piece 0 went out
     bool complete = false;
 };
 
@@ -65,6 +66,9 @@ Stream readStream (const std::vector<MidiEvent>& quarterFrames, double quarterPe
             s.cycles.push_back ({ {}, 0, e.position, false });
 
         values[piece] = e.bytes[1] & 0x0f;
+
+        if (piece == 0 && ! s.cycles.empty())
+            s.cycles.back().zero = e.position;
 
         if (piece == (backwards ? 0 : 7) && ! s.cycles.empty())
         {
@@ -116,12 +120,13 @@ const FrameRate fps24 { 24, false }, fps25 { 25, false }, fps30 { 30, false }, f
 TEST (TimecodeClock, QuarterFramesRunOnEveryFrameEdgeAtEveryRateAndBlockSize)
 {
     const FrameRate rates[] = { fps24, fps25, fps30, fps30df };
-    const int blockSizes[] = { 32, 100, 512, 1024, 1500, 4096, 8192 };
+    const int blockSizes[] = { 32, 64, 100, 512, 1024, 1500, 4096, 8192 };
 
     for (const auto& rate : rates)
     {
-        // Six seconds across a minute, where drop-frame numbering skips two labels.
-        const auto labels = labelsFrom ({ 1, 0, 58, 0 }, 6 * rate.framesPerSecond, rate);
+        // Six seconds across a minute, where drop-frame numbering skips two labels, from an odd
+        // frame: at every rate but 25 a cycle must still name an even one.
+        const auto labels = labelsFrom ({ 1, 0, 58, 1 }, 6 * rate.framesPerSecond, rate);
         const auto ltc = encodeLabels (rate, labels);
         const auto starts = frameStarts (ltc, rate);
         const auto period = sampleRate / rate.realFramesPerSecond();
@@ -137,13 +142,14 @@ TEST (TimecodeClock, QuarterFramesRunOnEveryFrameEdgeAtEveryRateAndBlockSize)
             EXPECT_TRUE (stream.faults.empty()) << joined (stream.faults);
 
             // Locked within two frames and a block (lock needs two, and each is known only once
-            // it has ended), and running to the end of the signal without a piece missing.
+            // it has ended), the first cycle at the next even frame, and running to the end of
+            // the signal without a piece missing.
             ASSERT_FALSE (stream.cycles.empty());
-            EXPECT_LT (stream.first, (juce::int64) (3 * period) + blockSize);
+            EXPECT_LT (stream.first, (juce::int64) (5 * period) + blockSize);
             EXPECT_GT (stream.last, (juce::int64) ltc.size() - (juce::int64) (period / 4.0) - 2);
             EXPECT_EQ ((double) stream.numPieces, std::round ((double) (stream.last - stream.first) / (period / 4.0)) + 1.0);
 
-            int misplaced = 0;
+            int misplaced = 0, odd = 0;
 
             for (const auto& c : stream.cycles)
             {
@@ -156,14 +162,22 @@ TEST (TimecodeClock, QuarterFramesRunOnEveryFrameEdgeAtEveryRateAndBlockSize)
                 if (std::abs (c.edge - start->second) > oneMillisecond && ++misplaced < 4)
                     ADD_FAILURE() << c.timecode.toString() << ": piece 0 at " << c.edge << ", the frame starts at " << start->second;
 
+                if (rate.framesPerSecond != 25 && (c.timecode.frames & 1) != 0 && ++odd < 4)
+                    ADD_FAILURE() << "a cycle names the odd frame " << c.timecode.toString();
+
                 EXPECT_EQ (c.rateCode, rate.getMtcRateCode());
             }
 
-            // The receiver is told where it is first, at the edge where the first cycle begins.
+            // The receiver is told where it is at once, before the first cycle: the frame the
+            // tape is in at that moment.
             ASSERT_FALSE (rig.midi.empty());
             ASSERT_EQ (rig.midi.front().bytes.size(), 10u);
-            EXPECT_EQ (rig.midi.front().position, stream.first);
-            EXPECT_EQ (timecodeOfFullFrame (rig.midi.front()), stream.cycles.front().timecode);
+            const auto announced = timecodeOfFullFrame (rig.midi.front());
+            const auto announcedStart = starts.find (announced.toString());
+            ASSERT_NE (announcedStart, starts.end()) << announced.toString();
+            EXPECT_LE (rig.midi.front().position, stream.first);
+            EXPECT_GE (rig.midi.front().position, announcedStart->second - oneMillisecond);
+            EXPECT_LT (rig.midi.front().position, announcedStart->second + (juce::int64) period + oneMillisecond);
             EXPECT_EQ (rig.midi.front().bytes[5] >> 5, rate.getMtcRateCode());
             EXPECT_EQ (rig.fullFrames().size(), 1u);
         }
@@ -434,44 +448,62 @@ TEST (TimecodeClock, ASingleDamagedFrameNeverMovesTheDisplayOrTheMtc)
 //==============================================================================
 TEST (TimecodeClock, PiecesGoOutSevenToZeroWhileTheTapeRunsBackwards)
 {
+    // Backwards the tape crosses the same quarter-frame boundaries as forwards in descending
+    // order: piece 7 three quarters into the frame after the one named, piece 0 where the tape
+    // leaves the named frame at its start.
+    for (const auto& rate : { fps24, fps25, fps30df })
+    {
+        const auto forward = encodeLabels (rate, labelsFrom ({ 10, 0, 0, 1 }, 4 * rate.framesPerSecond, rate));
+        const auto starts = frameStarts (forward, rate);
+        const auto length = (juce::int64) forward.size();
+        const auto period = sampleRate / rate.realFramesPerSecond();
+
+        for (const auto blockSize : { 64, 512, 4096 })
+        {
+            SCOPED_TRACE (rate.toString() + " fps in blocks of " + juce::String (blockSize));
+            Rig rig (blockSize);
+            rig.processor.sendFullFrame = false;
+            rig.run (reversed (forward), {});
+
+            // The first frames libltc reads backwards after it starts are placed 16 bits late,
+            // so the period the clock locks with is off and takes a few frames to settle; from
+            // then on the stream is held to the same standard as forwards.
+            auto pieces = rig.quarterFrames();
+            ASSERT_FALSE (pieces.empty());
+            const auto settled = pieces.front().position + (juce::int64) (sampleRate / 2);
+            pieces.erase (pieces.begin(), std::find_if (pieces.begin(), pieces.end(), [settled] (const MidiEvent& e) {
+                              return e.position >= settled && (e.bytes[1] >> 4) == 7;
+                          }));
+
+            const auto stream = readStream (pieces, period / 4.0, true);
+            EXPECT_TRUE (stream.faults.empty()) << joined (stream.faults);
+            ASSERT_GT (stream.cycles.size(), (size_t) rate.framesPerSecond);
+            int misplaced = 0;
+
+            for (const auto& cycle : stream.cycles)
+            {
+                if (! cycle.complete)
+                    continue;
+
+                const auto start = starts.find (cycle.timecode.toString());
+                ASSERT_NE (start, starts.end()) << "a cycle names " << cycle.timecode.toString();
+
+                if (std::abs (cycle.zero - (length - start->second)) > oneMillisecond && ++misplaced < 4)
+                    ADD_FAILURE() << cycle.timecode.toString() << ": piece 0 at " << cycle.zero << ", the tape leaves the frame at "
+                                  << length - start->second;
+
+                if (rate.framesPerSecond != 25)
+                {
+                    EXPECT_EQ (cycle.timecode.frames & 1, 0) << cycle.timecode.toString();
+                }
+            }
+        }
+    }
+
     const Timecode start { 10, 0, 0, 0 };
     const auto forward = encodeLabels (fps25, labelsFrom (start, 100, fps25));
     const auto length = (juce::int64) forward.size();
     const auto backward = reversed (forward);
-
-    for (const auto blockSize : { 64, 512, 4096 })
-    {
-        SCOPED_TRACE (blockSize);
-        Rig rig (blockSize);
-        rig.processor.sendFullFrame = false;
-        rig.run (backward, {});
-
-        // The first frames libltc reads backwards after it starts are placed 16 bits late, so the
-        // first cycle after the lock is too; from the third frame edge on the stream is held
-        // to the same standard as forwards.
-        auto pieces = rig.quarterFrames();
-        ASSERT_FALSE (pieces.empty());
-        const auto settled = pieces.front().position + 2 * samplesPer25;
-        pieces.erase (pieces.begin(), std::find_if (pieces.begin(), pieces.end(), [settled] (const MidiEvent& e) {
-                          return e.position >= settled && (e.bytes[1] >> 4) == 7;
-                      }));
-
-        const auto stream = readStream (pieces, samplesPer25 / 4.0, true);
-        EXPECT_TRUE (stream.faults.empty()) << joined (stream.faults);
-        ASSERT_GT (stream.cycles.size(), 40u);
-
-        // Frame i lies at [L - (i + 1) * 1920, L - i * 1920) played backwards; the tape enters it
-        // at the first of these, where the cycle naming it opens with piece 7.
-        for (const auto& cycle : stream.cycles)
-        {
-            if (! cycle.complete)
-                continue;
-
-            const auto index = (length - cycle.edge + samplesPer25 / 2) / samplesPer25 - 1;
-            EXPECT_LE (std::abs (cycle.edge - (length - (index + 1) * samplesPer25)), oneMillisecond) << "cycle at " << cycle.edge;
-            EXPECT_EQ (cycle.timecode, labelAt25 (start, index)) << "cycle at " << cycle.edge;
-        }
-    }
 
     // Rocking: forwards, then back over the same frames. A new cycle starts at the turn.
     Rig rig (512);
@@ -609,4 +641,136 @@ TEST (TimecodeClock, OffsetIsAddedToWhatIsShownAndSentAcrossMidnightAndDropFrame
 
     EXPECT_EQ (SyncOffset::parse ("-00:00:01:00")->toFrames (fps30df), -30);
     EXPECT_EQ (SyncOffset::parse ("00:01:00:00")->toFrames (fps30df), 1798);
+}
+
+//==============================================================================
+namespace
+{
+/** A tape whose speed steps from one segment to the next, the labels running on throughout,
+    and where each of its frames starts.
+*/
+struct Varispeed
+{
+    std::vector<float> ltc;
+    std::vector<juce::int64> segmentStarts;
+    std::map<juce::int64, Timecode> frameAt; // start sample → label
+
+    Varispeed (const FrameRate& rate, Timecode start, std::initializer_list<std::pair<double, double>> speedsAndSeconds)
+    {
+        for (const auto& [speed, seconds] : speedsAndSeconds)
+        {
+            const auto count = (int) std::lround (seconds * speed * rate.realFramesPerSecond());
+            const auto labels = labelsFrom (start, count, rate);
+            const auto part = encodeLabels (rate, labels, -6.0, sampleRate / speed);
+            segmentStarts.push_back ((juce::int64) ltc.size());
+
+            for (const auto& f : parseFrames (part, sampleRate / speed / rate.realFramesPerSecond()))
+                frameAt[(juce::int64) ltc.size() + f.startSample] = f.timecode;
+
+            ltc.insert (ltc.end(), part.begin(), part.end());
+            start = TimecodeArithmetic::offset (start, count, rate);
+        }
+
+        segmentStarts.push_back ((juce::int64) ltc.size());
+    }
+
+    /** The label of the frame the tape is in at `sample`. */
+    Timecode tapeAt (juce::int64 sample) const
+    {
+        auto it = frameAt.upper_bound (sample);
+        return it == frameAt.begin() ? Timecode() : std::prev (it)->second;
+    }
+};
+
+std::vector<MidiEvent> between (const std::vector<MidiEvent>& events, juce::int64 from, juce::int64 to)
+{
+    std::vector<MidiEvent> result;
+
+    for (const auto& e : events)
+        if (e.position >= from && e.position < to)
+            result.push_back (e);
+
+    return result;
+}
+} // namespace
+
+TEST (TimecodeClock, FollowsSpeedChangesWhileLockedAndKeepsShuttleOffTheLine)
+{
+    // 1x, varispeed at 1.1x, a shuttle at 3x, and back to 1x; then 1x to 2x.
+    const Varispeed tapes[] = {
+        Varispeed (fps25, { 1, 0, 0, 0 }, { { 1.0, 2.0 }, { 1.1, 3.0 }, { 3.0, 3.0 }, { 1.0, 3.0 } }),
+        Varispeed (fps25, { 1, 0, 0, 0 }, { { 1.0, 2.0 }, { 2.0, 3.0 } }),
+    };
+    const auto period = sampleRate / 25.0;
+    const auto halfSecond = (juce::int64) (sampleRate / 2);
+
+    for (const auto blockSize : { 64, 512, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+
+        for (size_t t = 0; t < std::size (tapes); ++t)
+        {
+            const auto& tape = tapes[t];
+            SCOPED_TRACE ("tape " + std::to_string (t));
+            Rig rig (blockSize);
+            rig.processor.sendFullFrame = false;
+            rig.run (tape.ltc, {});
+            const auto& seg = tape.segmentStarts;
+            const auto pieces = rig.quarterFrames();
+            const auto fullFrames = rig.fullFrames();
+
+            // Never silent while the tape runs: a message at least every half second after lock.
+            std::vector<juce::int64> times;
+
+            for (const auto& e : rig.midi)
+                times.push_back (e.position);
+
+            for (size_t i = 1; i < times.size(); ++i)
+                EXPECT_LE (times[i] - times[i - 1], halfSecond) << "silent from " << times[i - 1];
+
+            EXPECT_GE (times.back(), (juce::int64) tape.ltc.size() - halfSecond);
+
+            // Out of the play range: no pieces once the speed is known, full frames at least
+            // twice a second, each naming where the tape is.
+            const size_t fast = t == 0 ? 2 : 1;
+            EXPECT_TRUE (between (pieces, seg[fast] + (juce::int64) (3 * period), seg[fast + 1]).empty());
+            const auto shuttle = between (fullFrames, seg[fast], seg[fast + 1]);
+            ASSERT_FALSE (shuttle.empty());
+            EXPECT_LE (shuttle.front().position - seg[fast], halfSecond);
+            EXPECT_LE (shuttle.size(), (size_t) ((seg[fast + 1] - seg[fast]) / (0.35 * sampleRate)) + 2) << "full frames in a loop";
+
+            for (const auto& f : shuttle)
+            {
+                const auto tapeFrame = TimecodeArithmetic::toFrameCount (tape.tapeAt (f.position), fps25);
+                EXPECT_LE (std::abs (TimecodeArithmetic::toFrameCount (timecodeOfFullFrame (f), fps25) - tapeFrame), 2)
+                    << "at " << f.position;
+            }
+
+            if (t != 0)
+                continue;
+
+            // Varispeed: pieces spaced at the tape's own quarter frame.
+            auto vari = between (pieces, seg[1] + halfSecond, seg[2]);
+            vari.erase (vari.begin(), std::find_if (vari.begin(), vari.end(), [] (const MidiEvent& e) { return (e.bytes[1] >> 4) == 0; }));
+            const auto variStream = readStream (vari, period / 1.1 / 4.0);
+            EXPECT_TRUE (variStream.faults.empty()) << joined (variStream.faults);
+            EXPECT_GT (variStream.cycles.size(), 30u);
+
+            // Back at 1x: a full frame, then every cycle on its frame within half a second.
+            EXPECT_FALSE (between (fullFrames, seg[3], seg[3] + halfSecond).empty());
+            auto back = between (pieces, seg[3] + halfSecond, seg[4]);
+            back.erase (back.begin(), std::find_if (back.begin(), back.end(), [] (const MidiEvent& e) { return (e.bytes[1] >> 4) == 0; }));
+            const auto backStream = readStream (back, period / 4.0);
+            EXPECT_TRUE (backStream.faults.empty()) << joined (backStream.faults);
+            EXPECT_GT (backStream.cycles.size(), 25u);
+
+            for (const auto& c : backStream.cycles)
+            {
+                if (! c.complete)
+                    continue;
+
+                EXPECT_EQ (tape.tapeAt (c.edge + oneMillisecond), c.timecode) << "cycle at " << c.edge;
+            }
+        }
+    }
 }

@@ -71,6 +71,8 @@ TEST (Timecode, RateCodeFollowsDetectedRateAndDropFlag)
         { 0, false, 1, 1 },
         { 28, false, 1, 1 },
         { 40, false, 3, 3 },
+        { 25, true, 1, 1 }, // drop-frame numbering exists only at 30
+        { 24, true, 0, 0 },
     };
 
     for (const auto& c : cases)

@@ -25,7 +25,7 @@ protected:
     {
         ui.onPageChanged = [this] (int index) { pages.push_back (index); };
         ui.buildFromXml (embeddedLayout());
-        ASSERT_EQ (ui.getNumPages(), 3);
+        ASSERT_EQ (ui.getNumPages(), 4);
     }
 
     TestUI ui { true };
@@ -33,16 +33,16 @@ protected:
 };
 
 //==============================================================================
-TEST_F (EmbeddedLayout, HasThreeTabsAndReportsPageChanges)
+TEST_F (EmbeddedLayout, HasFourTabsAndReportsPageChanges)
 {
     EXPECT_EQ (ui.getBounds(), juce::Rectangle<int> (0, 0, 1024, 512));
     EXPECT_EQ (ui.productName, "Zel Plugin");
     EXPECT_EQ (ui.productCode, "");
-    EXPECT_EQ (ui.tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Device Settings", "Help / About" }));
+    EXPECT_EQ (ui.tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Device Settings", "Sync", "Help / About" }));
     EXPECT_EQ (ui.tabs->getTabBarDepth(), 30);
     EXPECT_EQ (ui.tabs->getCurrentTabIndex(), 0);
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ (ui.tabs->getTabBackgroundColour (i).getARGB(), 0xFF404044u);
 
     pages.clear();
@@ -79,7 +79,7 @@ TEST_F (EmbeddedLayout, EveryIdentifierHasItsTypeBoundsAndCaption)
         { "cmb_GenFPS", 0, isA<ZelCustomComboBox>(), { 150, 400, 180, 30 }, "Generator Frame Rate:" },
         { "fld_StartOffset", 0, isA<juce::TextEditor>(), { 350, 400, 180, 30 }, "Start Offset:" },
         { "btn_Generate", 0, isA<ZelSquareButton2>(), { 775, 400, 200, 60 }, nullptr },
-        { "text_Help", 2, [] (juce::Component* c) { return c != nullptr; }, { 5, 10, 1014, 498 }, nullptr },
+        { "text_Help", 3, [] (juce::Component* c) { return c != nullptr; }, { 5, 10, 1014, 498 }, nullptr },
     };
 
     juce::StringArray everyId;
@@ -183,6 +183,18 @@ TEST_F (EmbeddedLayout, SettingsPageShowsThePanelInAScrollingView)
     EXPECT_EQ (childrenWithId (*ui.getPage (1), "btn_CloseAudioMidiSettingsPanel").size(), 0);
 }
 
+TEST_F (EmbeddedLayout, LeavesTheSyncPageEmptyForTheEditorToFill)
+{
+    auto* sync = ui.findPage ("panel_sync");
+    ASSERT_NE (sync, nullptr);
+    EXPECT_EQ (sync, ui.getPage (2));
+    EXPECT_EQ (sync->getNumChildComponents(), 0);
+    EXPECT_EQ (ui.findPage ("panel_device_settings"), ui.getPage (1));
+    EXPECT_EQ (ui.findPage ("panel_main"), ui.getPage (0));
+    EXPECT_EQ (ui.findPage ("Sync"), nullptr);
+    EXPECT_EQ (ui.findPage ({}), nullptr);
+}
+
 TEST (EmbeddedLayoutOutsideAnApp, LeavesOutTheSettingsPage)
 {
     // The test program is no standalone application, so the real platform check applies.
@@ -190,7 +202,7 @@ TEST (EmbeddedLayoutOutsideAnApp, LeavesOutTheSettingsPage)
     ui.setVisible (true);
     ui.buildFromXml (embeddedLayout());
 
-    EXPECT_EQ (ui.tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Help / About" }));
+    EXPECT_EQ (ui.tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Sync", "Help / About" }));
     EXPECT_NE (ui.findLabel ("lbl_TC"), nullptr);
 }
 

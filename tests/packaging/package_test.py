@@ -4,7 +4,11 @@ installed program under Xvfb on a JACK dummy server, closes it, and removes the 
 together with any package the installation pulled in. Run by `scripts/package --check`; needs
 root or sudo, and refuses to run when a ticklane package is already installed.
 
-    package_test.py PATH/TO/ticklane_VERSION_ARCH.deb [unittest arguments, e.g. PackageContentsTest]
+    package_test.py PATH/TO/ticklane_VERSION_ARCH.deb [--without-debug-symbols] [unittest arguments,
+                    e.g. PackageContentsTest]
+
+--without-debug-symbols leaves out the debug-symbols package made beside it, for a package built
+from programs compiled without -g, whose debug package holds nothing.
 """
 
 import os
@@ -21,6 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 
 DEB = None
+WITH_DEBUG_SYMBOLS = True
 APP_ID = "org.example.ticklane.Ticklane"
 SUDO = [] if os.geteuid() == 0 else ["sudo"]
 
@@ -83,7 +88,7 @@ class PackageContentsTest(unittest.TestCase):
                 self.assertIn(f"/usr/share/man/man1/{os.path.basename(f)}.1.gz", files)
 
     def test_lintian_finds_nothing_to_report(self):
-        for package in (DEB, dbgsym_package()):
+        for package in (DEB, dbgsym_package()) if WITH_DEBUG_SYMBOLS else (DEB,):
             with self.subTest(package=os.path.basename(package)):
                 result = subprocess.run(["lintian", "--fail-on", "error,warning", package], stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True)
@@ -92,6 +97,8 @@ class PackageContentsTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stdout)
 
     def test_debug_symbols_package_holds_each_program_by_build_id(self):
+        if not WITH_DEBUG_SYMBOLS:
+            self.skipTest("the programs were built without debug symbols")
         ddeb = dbgsym_package()
         with tempfile.TemporaryDirectory() as tmp:
             run(["dpkg-deb", "-x", DEB, os.path.join(tmp, "deb")])
@@ -186,4 +193,8 @@ class InstalledPackageTest(unittest.TestCase):
 
 if __name__ == "__main__":
     DEB = sys.argv[1]
-    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[2:]])
+    arguments = sys.argv[2:]
+    if "--without-debug-symbols" in arguments:
+        arguments.remove("--without-debug-symbols")
+        WITH_DEBUG_SYMBOLS = False
+    unittest.main(argv=[sys.argv[0], "-v", *arguments])

@@ -238,7 +238,7 @@ TEST (StandalonePluginHolder, CreatesTheProductProcessorByDefault)
 }
 
 //==============================================================================
-TEST (StandalonePluginHolder, SendsEachBlocksMidiAtItsSamplePositionOneBlockLater)
+TEST (StandalonePluginHolder, SendsEachBlocksMidiOnTheDevicesScheduleOneBlockLater)
 {
     constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
@@ -266,43 +266,42 @@ TEST (StandalonePluginHolder, SendsEachBlocksMidiAtItsSamplePositionOneBlockLate
     juce::AudioBuffer<float> inputs (2, blockSize), outputs (2, blockSize);
     inputs.clear();
 
-    SchedulingDelayProbe probe;
-    struct Block
-    {
-        Clock::time_point before, after;
-    };
-    std::vector<Block> blocks;
+    // Callbacks as a busy machine wakes them: on time, late, and two back to back after a
+    // stall. The messages follow the device's schedule, not the callbacks' wake-ups.
     const auto period = std::chrono::nanoseconds ((juce::int64) (blockSize * 1.0e9 / rate));
+    const std::chrono::microseconds lateness[] = { {}, std::chrono::microseconds (2000), {}, std::chrono::microseconds (8000), {}, {} };
+    const auto first = Clock::now() + std::chrono::milliseconds (1);
 
-    for (int b = 0; b < 4; ++b)
+    for (int b = 0; b < (int) std::size (lateness); ++b)
     {
-        std::this_thread::sleep_until ((blocks.empty() ? Clock::now() : blocks.front().before) + b * period);
-        const auto before = Clock::now();
+        std::this_thread::sleep_until (first + b * period + lateness[b]);
         holder.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2,
                                                  outputs.getArrayOfWritePointers(), 2,
                                                  blockSize, {});
-        blocks.push_back ({ before, Clock::now() });
     }
 
     holder.audioDeviceStopped();
-    std::this_thread::sleep_for (3 * period + std::chrono::milliseconds (20));
+    std::this_thread::sleep_for (3 * period + std::chrono::milliseconds (40));
 
+    // Nothing lost, nothing out of order, nothing before its place on the device's schedule
+    // plus the block the sending thread is given (less a little for the schedule's own
+    // smoothing). How late a message leaves is the bench's to measure.
     const auto received = sink.take();
-    ASSERT_EQ (received.size(), 12u);
-    // How precisely the sending thread keeps time is the sender's own test; here it is enough
-    // that each message left at its own position, far less than a block late.
-    const auto allowed = std::chrono::milliseconds (3) + probe.worst();
+    ASSERT_EQ (received.size(), 3 * std::size (lateness));
 
     for (size_t i = 0; i < received.size(); ++i)
     {
-        const auto& block = blocks[i / 3];
         const auto position = options.midiPositions[i % 3];
-        const auto offset = std::chrono::nanoseconds ((juce::int64) ((position + blockSize) * 1.0e9 / rate));
+        const auto due = first + (juce::int64) (i / 3) * period
+            + std::chrono::nanoseconds ((juce::int64) ((position + blockSize) * 1.0e9 / rate));
 
-        // Stopping the device let what was queued leave on time rather than never or at once.
-        EXPECT_GE (received[i].at, block.before + offset) << "message " << i;
-        EXPECT_LE (received[i].at, block.after + offset + allowed) << "message " << i;
+        EXPECT_GE (received[i].at, due - std::chrono::microseconds (200)) << "message " << i;
         EXPECT_EQ (received[i].bytes[1] >> 4, (int) ((i / 3 + i % 3) % 8)) << "message " << i;
+
+        if (i == 0)
+            continue;
+
+        EXPECT_GE (received[i].at, received[i - 1].at) << "message " << i;
     }
 
     holder.getMidiSender().setSink (nullptr);

@@ -53,18 +53,23 @@ std::vector<float> encodeLtc (double framesPerSecond, const Timecode& start, int
     return samples;
 }
 
-std::vector<float> encodeLabels (const FrameRate& rate, const std::vector<Timecode>& labels, double volumeDb, double rateHz)
+std::vector<float> encodeLabels (const FrameRate& rate, const std::vector<Timecode>& labels, double volumeDb, double rateHz,
+                                 const std::function<void (LTCFrame&, size_t)>& adjustFrame)
 {
     auto* encoder = makeEncoder (rateHz, rate.realFramesPerSecond(), rate.framesPerSecond == 25, volumeDb);
     std::vector<float> samples;
 
-    for (const auto& label : labels)
+    for (size_t i = 0; i < labels.size(); ++i)
     {
-        setTimecode (encoder, label);
+        setTimecode (encoder, labels[i]);
 
         LTCFrame frame {};
         ltc_encoder_get_frame (encoder, &frame);
         frame.dfbit = rate.usesDropFrame() ? 1 : 0;
+
+        if (adjustFrame != nullptr)
+            adjustFrame (frame, i);
+
         ltc_encoder_set_frame (encoder, &frame);
         appendFrame (encoder, samples);
     }

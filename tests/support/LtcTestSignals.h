@@ -19,7 +19,8 @@ std::vector<float> encodeLtc (double framesPerSecond, const Timecode& start, int
         drop-frame flag is set as `rate` says; `rate.runsSlow()` plays it 1000/1001 slower.
     */
 std::vector<float> encodeLabels (const FrameRate& rate, const std::vector<Timecode>& labels,
-                                 double volumeDb = -6.0, double sampleRateToUse = sampleRate);
+                                 double volumeDb = -6.0, double sampleRateToUse = sampleRate,
+                                 const std::function<void (LTCFrame&, size_t index)>& adjustFrame = {});
 
 /** `count` labels from `start` on, each the next at `rate` (backwards when `count` < 0). */
 std::vector<Timecode> labelsFrom (const Timecode& start, int count, const FrameRate& rate);

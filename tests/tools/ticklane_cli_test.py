@@ -452,12 +452,14 @@ class MidiTimeCode(ToolTest):
                 full = [(t, p) for t, kind, p in tracks[0] if kind == "sysex"]
 
                 # A full frame where the clock locks, two frames in, with the rate code from the
-                # start; then the pieces on the same tick, one every quarter frame without a gap,
+                # start; then the pieces from the first frame edge that may start a cycle (any at
+                # 25, an even frame at the other rates), one every quarter frame without a gap,
                 # through the four seconds and on for the freewheel second after them.
                 self.assertEqual(len(full), 1)
                 self.assertLess(full[0][0], 3 * period + 512)
                 self.assertEqual(full[0][1][5] >> 5, rate_code)
-                self.assertEqual(pieces[0][0], full[0][0])
+                wait = pieces[0][0] - full[0][0]
+                self.assertTrue(wait == 0 or (rate != "25" and abs(wait - period) <= 2), f"first piece {wait} ticks on")
                 self.assertGreater(pieces[-1][0], 48000 * 5 - 2 * period)
                 self.assertLess(pieces[-1][0], 48000 * 5 + period)
                 for (t0, d0), (t1, d1) in zip(pieces, pieces[1:]):
@@ -473,7 +475,10 @@ class MidiTimeCode(ToolTest):
                     self.assertEqual(n[7] >> 1, rate_code)
                     self.assertTrue(valid_tc(tc, fps, drop), fmt_tc(tc))
                     timecodes.append(tc)
-                self.assertEqual(timecodes[0], (full[0][1][5] & 0x1F, *full[0][1][6:9]))
+                announced = (full[0][1][5] & 0x1F, *full[0][1][6:9])
+                self.assertEqual(timecodes[0], announced if pieces[0][0] == full[0][0] else next_tc(announced, fps, drop))
+                if rate != "25":
+                    self.assertEqual([tc for tc in timecodes if tc[3] % 2], [])
                 for before, after in zip(timecodes, timecodes[1:]):
                     self.assertEqual(after, next_tc(next_tc(before, fps, drop), fps, drop))
 

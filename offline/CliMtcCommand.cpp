@@ -1,0 +1,166 @@
+#include "CliCommand.h"
+#include "CliInput.h"
+#include "LtcFileStart.h"
+#include "MtcFileExport.h"
+
+namespace
+{
+// Exports the MIDI Time Code the app would send for a recording as a Standard MIDI File.
+class MtcCommand : public CliCommand
+{
+public:
+    const char* getName() const override { return "mtc"; }
+
+    juce::String getUsage() const override
+    {
+        return "ticklane-cli mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+               "ticklane-cli mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n";
+    }
+
+    juce::String getHelp() const override;
+    int run (const juce::StringArray& args, CliReporter&) const override;
+};
+
+juce::String MtcCommand::getHelp() const
+{
+    return "mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "    Writes the MIDI Time Code the app would send for the recording: a full-frame message\n"
+           "    where the app locks or the timecode jumps, then a steady stream of quarter-frame\n"
+           "    messages, four a frame, piece 0 on the edge of the frame its cycle names (pieces 7\n"
+           "    to 0 while the tape runs backwards); through a dropout the stream counts on for the\n"
+           "    freewheel time. With --full-frame, one full-frame message on every frame edge\n"
+           "    instead. --freewheel and --offset as for read. The output is a Standard MIDI File:\n"
+           "    format 0, each message at the sample time it fell due; a quarter-frame message\n"
+           "    as an escape event (F7 02 F1 xx), a full-frame message as a System Exclusive event.\n"
+           "    The track opens with the tempo and an SMPTE offset event naming the timecode at the\n"
+           "    recording's first sample (when its LTC runs cleanly into its first whole second), so\n"
+           "    a sequencer can place the file. Ticks are samples: 22050 ticks per quarter note at\n"
+           "    120 bpm for 44100 Hz, 24000 for 48000 Hz; rates that no whole tempo fits get 48000\n"
+           "    ticks per second. --hex prints the messages instead, one a line: sample time and\n"
+           "    bytes.\n"
+           "    Example: ticklane-cli mtc take3.wav take3.mid\n"
+           "    Example: ticklane-cli mtc take3.wav --hex --freewheel 2.5\n";
+}
+
+//==============================================================================
+int MtcCommand::run (const juce::StringArray& args, CliReporter& report) const
+{
+    CliOptions a;
+
+    if (auto error = a.parse (args, { "--block", "--channels", "--freewheel", "--offset" }, { "--full-frame", "--hex" });
+        error.isNotEmpty())
+        return report.usageError (error);
+
+    SyncSettings sync;
+
+    if (auto error = a.readSync (sync); error.isNotEmpty())
+        return report.usageError (error);
+
+    const bool hex = a.has ("--hex");
+
+    if (a.positional.size() != (hex ? 1 : 2))
+        return report.usageError (hex ? "mtc --hex needs one input file" : "mtc needs an input file and an output file");
+
+    const auto output = hex ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (a.positional[1]);
+
+    if (! hex && output.isDirectory())
+        return report.failure (output.getFullPathName() + ": is a folder");
+
+    if (! hex && ! output.getParentDirectory().isDirectory())
+        return report.failure (output.getFullPathName() + ": the folder does not exist");
+
+    AudioFileInput input;
+    int channels[2] {};
+    int blockSize = 0;
+
+    if (auto error = a.readInput (channels, blockSize); error.isNotEmpty())
+        return report.usageError (error);
+
+    if (const auto code = CliInput::open (a, a.positional[0], input, channels, report.context.err, report); code != CliExitCode::success)
+        return code;
+
+    const auto sampleRate = input.getSampleRate();
+    OfflineProcessorRun run (sampleRate, blockSize);
+    run.getProcessor().sendFullFrame = a.has ("--full-frame");
+    CliInput::applySync (sync, run.getProcessor());
+    MtcFileExport exporter (sampleRate);
+    LtcFileStart start;
+
+    const auto result = run.runFile (
+        input, channels, [&] (const OfflineProcessorRun::Block& block) {
+            if (! hex)
+            {
+                exporter.addBlock (block);
+                forEachDecodedFrame (block, [&] (const DecodedFrame& frame) { start.addFrame (frame); });
+                return;
+            }
+
+            for (const auto m : block.midi)
+                report.context.out << MtcFileExport::formatHexLine (block.start + m.samplePosition, m.data, m.numBytes) << "\n";
+        },
+        report.progressFor ("reading " + a.positional[0], (double) input.getLengthInSamples() / sampleRate), report.stopCheck());
+
+    report.clearProgress();
+
+    if (result == OfflineProcessorRun::Result::stopped)
+        return report.interrupted();
+
+    if (result == OfflineProcessorRun::Result::readError)
+        return report.failure (a.positional[0] + ": reading failed part-way");
+
+    if (hex)
+    {
+        report.context.out.flush();
+        return CliExitCode::success;
+    }
+
+    // A sequencer places the file by the timecode of its first tick, the recording's first
+    // sample.
+    const auto& processor = run.getProcessor();
+    const FrameRate rate { processor.detectedFps.load(), processor.mtcRateCode.load() == MtcRateCode::fps30Drop,
+                           processor.ratePulledDown.load() };
+
+    if (const auto placement = start.getResult (rate, sampleRate); placement.found())
+    {
+        int hundredths = 0;
+        const auto at = LtcFileStart::timecodeAt (placement.samplesSinceMidnight, rate, sampleRate, &hundredths);
+        exporter.setStartTimecode (at, hundredths, processor.mtcRateCode.load());
+    }
+
+    juce::TemporaryFile temp (output);
+
+    {
+        juce::FileOutputStream stream (temp.getFile());
+
+        if (stream.failedToOpen())
+            return report.failure (output.getFullPathName() + ": cannot write here (" + stream.getStatus().getErrorMessage() + ")");
+
+        if (! exporter.writeTo (stream))
+            return report.failure (output.getFullPathName() + ": the recording is too long for one MIDI file");
+
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return report.failure (output.getFullPathName() + ": writing failed (" + stream.getStatus().getErrorMessage() + ")");
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return report.failure (output.getFullPathName() + ": cannot be replaced");
+
+    const auto& timing = exporter.getTiming();
+    report.context.out << a.positional[1] << ": " << exporter.getNumQuarterFrames() << " quarter-frame and "
+                       << exporter.getNumFullFrames() << " full-frame messages; " << timing.ticksPerQuarterNote
+                       << " ticks per quarter note at " << juce::String (60.0e6 / timing.microsecondsPerQuarterNote, 2)
+                       << " bpm (" << (timing.isSampleAccurate (sampleRate) ? juce::String ("one tick per sample") : juce::String (timing.ticksPerSecond(), 0) + " ticks per second")
+                       << ")\n";
+    report.context.out.flush();
+    return CliExitCode::success;
+}
+} // namespace
+
+const CliCommand& getMtcCommand()
+{
+    static const MtcCommand command;
+    return command;
+}

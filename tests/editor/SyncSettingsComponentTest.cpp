@@ -1,0 +1,269 @@
+#include "editor/SyncSettingsComponent.h"
+
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace
+{
+const juce::Colour pageColour (0xFF404044);
+const juce::Colour invalidOutline (0xFFE01010);
+
+/** A stand-in for the tab's page: the page's colour behind the settings. */
+struct Backdrop : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (pageColour); }
+};
+
+// The page in a window the size of the real tab's page, so that the keys go where a user's go:
+// to the focused field first, and Tab from field to field.
+struct SyncPage : ::testing::Test
+{
+    SyncPage()
+    {
+        backdrop.setBounds (40, 40, 1024, 482);
+        backdrop.addAndMakeVisible (*page);
+        backdrop.addToDesktop (0);
+        backdrop.setVisible (true);
+    }
+
+    ~SyncPage() override
+    {
+        page.reset();
+        backdrop.removeFromDesktop();
+    }
+
+    void press (const juce::KeyPress& key)
+    {
+        ASSERT_NE (backdrop.getPeer(), nullptr);
+        backdrop.getPeer()->handleKeyPress (key);
+    }
+
+    void type (const juce::String& text)
+    {
+        for (auto character : text)
+            press (juce::KeyPress ((int) character, {}, character));
+    }
+
+    void pressTab (bool backwards = false)
+    {
+        press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys (backwards ? juce::ModifierKeys::shiftModifier : 0), 0));
+    }
+
+    // The window may take a moment to be given the focus it asks for.
+    static bool focusOn (juce::Component& c)
+    {
+        return pumpUntil ([&c] {
+            c.grabKeyboardFocus();
+            return c.hasKeyboardFocus (false);
+        });
+    }
+
+    static juce::File globalsFile (const PluginProjectAudioProcessor& p)
+    {
+        return juce::File (p.getGlobalsFolder()).getChildFile ("Ticklane.globals");
+    }
+
+    PluginProjectAudioProcessor processor;
+    Backdrop backdrop;
+    std::unique_ptr<SyncSettingsComponent> page = std::make_unique<SyncSettingsComponent> (processor);
+};
+
+//==============================================================================
+TEST_F (SyncPage, FillsItsPageWithTitledGroupsThatFitWithoutScrolling)
+{
+    EXPECT_EQ (page->getBounds(), backdrop.getLocalBounds());
+    EXPECT_TRUE (page->groupsFit());
+    ASSERT_EQ (page->getGroups().size(), 1);
+
+    auto& group = *page->getGroups()[0];
+    EXPECT_EQ (group.getText(), "MIDI Time Code");
+    ASSERT_EQ (group.getNumRows(), 4);
+
+    const juce::Component* fields[] = { &page->getFreewheelField(), &page->getOffsetField(),
+                                        &page->getMidiLatencyField(), &page->getUserBitsToggle() };
+    const char* captions[] = { "Freewheel (s)", "Offset", "MIDI latency (ms)", "Send user bits" };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (fields[i]->getParentComponent(), &group) << captions[i];
+        EXPECT_EQ (group.getCaption (i)->getText(), captions[i]);
+        EXPECT_TRUE (fields[i]->isShowing()) << captions[i];
+        EXPECT_TRUE (page->getLocalBounds().contains (page->getLocalArea (&group, fields[i]->getBounds()))) << captions[i];
+        EXPECT_TRUE (page->getLocalBounds().contains (page->getLocalArea (&group, group.getCaption (i)->getBounds()))) << captions[i];
+    }
+
+    EXPECT_EQ (page->getFreewheelField().getText(), "1.0");
+    EXPECT_EQ (page->getOffsetField().getText(), "00:00:00:00");
+    EXPECT_EQ (page->getMidiLatencyField().getText(), "0.0");
+    EXPECT_FALSE (page->getUserBitsToggle().getToggleState());
+
+    // The page follows its tab's size.
+    backdrop.setSize (900, 400);
+    EXPECT_EQ (page->getBounds(), backdrop.getLocalBounds());
+    EXPECT_TRUE (page->groupsFit());
+
+    backdrop.setSize (1024, 482);
+    const auto image = backdrop.createComponentSnapshot (backdrop.getLocalBounds(), true, 1.0f);
+    const auto fieldArea = page->getLocalArea (&group, page->getOffsetField().getBounds());
+
+    // The fields have the device settings page's content colour; the page's own shows around.
+    EXPECT_EQ (image.getPixelAt (fieldArea.getRight() - 8, fieldArea.getCentreY()), juce::Colour (SyncSettingsComponent::fieldColour));
+    EXPECT_EQ (image.getPixelAt (900, 400), pageColour);
+    EXPECT_EQ (image.getPixelAt (group.getRight() + 5, group.getY() + 40), pageColour);
+}
+
+TEST_F (SyncPage, TypedValuesGoToTheProcessorAndIntoTheGlobalsFile)
+{
+    auto& freewheel = page->getFreewheelField();
+    auto& offset = page->getOffsetField();
+    auto& latency = page->getMidiLatencyField();
+    auto& userBits = page->getUserBitsToggle();
+
+    ASSERT_TRUE (focusOn (freewheel));
+    type ("2.5");
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.getFreewheelSeconds() == 2.5; }));
+
+    // Tab walks on to the next field with its text selected, so typing replaces it.
+    pressTab();
+    EXPECT_TRUE (offset.hasKeyboardFocus (false));
+    type ("-1.0.0.0");
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.getOffset().toString() == "-01:00:00:00"; }));
+    EXPECT_EQ (offset.getText(), "-01:00:00:00");
+
+    // Leaving a field takes its value as Return does.
+    pressTab();
+    EXPECT_TRUE (latency.hasKeyboardFocus (false));
+    type ("-12.5");
+    pressTab();
+    EXPECT_TRUE (userBits.hasKeyboardFocus (false));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.getMidiLatencyMs() == -12.5; }));
+    EXPECT_EQ (latency.getText(), "-12.5");
+
+    press (juce::KeyPress (juce::KeyPress::spaceKey));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.getSendUserBits(); }));
+    EXPECT_TRUE (userBits.getToggleState());
+
+    // Round the page and back.
+    pressTab();
+    EXPECT_TRUE (freewheel.hasKeyboardFocus (false));
+    pressTab (true);
+    EXPECT_TRUE (userBits.hasKeyboardFocus (false));
+    pressTab (true);
+    EXPECT_TRUE (latency.hasKeyboardFocus (false));
+
+    PluginProjectAudioProcessor next;
+    EXPECT_EQ (next.getFreewheelSeconds(), 2.5);
+    EXPECT_EQ (next.getOffset().toString(), "-01:00:00:00");
+    EXPECT_EQ (next.getMidiLatencyMs(), -12.5);
+    EXPECT_TRUE (next.getSendUserBits());
+
+    // Ticked off again, it is off at the next start too.
+    ASSERT_TRUE (focusOn (userBits));
+    press (juce::KeyPress (juce::KeyPress::spaceKey));
+    EXPECT_TRUE (pumpUntil ([&] { return ! processor.getSendUserBits(); }));
+    EXPECT_FALSE (PluginProjectAudioProcessor().getSendUserBits());
+
+    EXPECT_TRUE (globalsFile (processor).deleteFile());
+}
+
+struct TypedCase
+{
+    const char* field;
+    const char* typed;
+    const char* shownWhileTyping; // what the field lets in
+    bool valid;
+    const char* shownAfterReturn;
+};
+
+TEST_F (SyncPage, TextThatIsNoValueIsMarkedWhileTypedAndPutBackOnReturn)
+{
+    const TypedCase cases[] = {
+        { "freewheel", "12", "12", false, "1.0" },
+        { "freewheel", "abc", "", false, "1.0" },
+        { "freewheel", "1..5", "1..5", false, "1.0" },
+        { "offset", "25:00:00:00", "25:00:00:00", false, "00:00:00:00" },
+        { "offset", "1:2", "1:2", false, "00:00:00:00" },
+        { "offset", "ten", "", false, "00:00:00:00" },
+        { "latency", "-101", "-101", false, "0.0" },
+        { "latency", "1.2.3", "1.2.3", false, "0.0" },
+        { "latency", "+-5", "+-5", false, "0.0" },
+        { "latency", "12345678901234", "123456789012", false, "0.0" },
+        { "latency", "x-7y", "-7", true, "-7.0" },
+        { "freewheel", "0", "0", true, "0.0" },
+    };
+
+    const std::map<juce::String, juce::TextEditor*> fields { { "freewheel", &page->getFreewheelField() },
+                                                             { "offset", &page->getOffsetField() },
+                                                             { "latency", &page->getMidiLatencyField() } };
+
+    for (const auto& c : cases)
+    {
+        const auto row = juce::String (c.field) + " \"" + c.typed + "\"";
+        auto& field = *fields.at (c.field);
+        ASSERT_TRUE (focusOn (field)) << row;
+
+        press (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+        type (c.typed);
+        EXPECT_EQ (field.getText(), c.shownWhileTyping) << row;
+        // The field hears of its new text through its message queue.
+        pumpMessages (30);
+        EXPECT_EQ (field.findColour (juce::TextEditor::outlineColourId) == invalidOutline, ! c.valid) << row;
+
+        press (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (pumpUntil ([&] { return field.getText() == c.shownAfterReturn; })) << row << ": " << field.getText();
+        EXPECT_NE (field.findColour (juce::TextEditor::outlineColourId), invalidOutline) << row;
+    }
+
+    // Only what was a value is in force, and kept.
+    PluginProjectAudioProcessor next;
+    EXPECT_EQ (next.getFreewheelSeconds(), 0.0);
+    EXPECT_EQ (next.getOffset().toString(), "00:00:00:00");
+    EXPECT_EQ (next.getMidiLatencyMs(), -7.0);
+    EXPECT_TRUE (globalsFile (processor).deleteFile());
+}
+
+TEST (SyncSettingsComponentAlone, TakesOnlyGoodValuesThroughReturn)
+{
+    // The text-and-Return path, without a window: the field's own callbacks.
+    PluginProjectAudioProcessor processor;
+    SyncSettingsComponent page (processor);
+
+    const auto enter = [] (juce::TextEditor& field, const char* text) {
+        field.setText (text, juce::dontSendNotification);
+        ASSERT_TRUE (field.onReturnKey);
+        field.onReturnKey();
+    };
+
+    enter (page.getMidiLatencyField(), "99.5");
+    EXPECT_EQ (processor.getMidiLatencyMs(), 99.5);
+    enter (page.getMidiLatencyField(), "100.5");
+    EXPECT_EQ (processor.getMidiLatencyMs(), 99.5);
+    EXPECT_EQ (page.getMidiLatencyField().getText(), "99.5");
+
+    enter (page.getFreewheelField(), "10");
+    EXPECT_EQ (processor.getFreewheelSeconds(), 10.0);
+    enter (page.getFreewheelField(), "");
+    EXPECT_EQ (page.getFreewheelField().getText(), "10.0");
+
+    page.getUserBitsToggle().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (processor.getSendUserBits());
+
+    PluginProjectAudioProcessor next;
+    EXPECT_EQ (next.getMidiLatencyMs(), 99.5);
+    EXPECT_EQ (next.getFreewheelSeconds(), 10.0);
+    EXPECT_TRUE (next.getSendUserBits());
+
+    // A page made afterwards shows what is in force.
+    SyncSettingsComponent again (next);
+    EXPECT_EQ (again.getMidiLatencyField().getText(), "99.5");
+    EXPECT_EQ (again.getFreewheelField().getText(), "10.0");
+    EXPECT_TRUE (again.getUserBitsToggle().getToggleState());
+    EXPECT_TRUE (juce::File (next.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
+}
+} // namespace
