@@ -14,18 +14,23 @@ ArtNetFilePacer::ArtNetFilePacer (ArtNetSender& s, double rate, Clock::time_poin
 {
 }
 
+ArtNetFilePacer::ArtNetFilePacer (ArtNetSender& s, double rate) : sender (s), sampleRate (rate) {}
+
 std::optional<ArtNetFilePacer::Clock::time_point> ArtNetFilePacer::dueTimeOf (const DecodedFrame& f) const
 {
-    if (ArtNetTimecode::toType (f.rate) < 0 || sampleRate <= 0.0)
+    if (ArtNetTimecode::toType (f.rate) < 0 || sampleRate <= 0.0 || ! origin.has_value())
         return std::nullopt;
 
     const auto lastSample = f.endSample >= 0 ? f.endSample : f.sample - 1;
     const auto firstSample = juce::jmax (0.0, (double) lastSample + 1.0 - sampleRate / f.rate.realFramesPerSecond());
-    return origin + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (firstSample / sampleRate));
+    return *origin + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (firstSample / sampleRate));
 }
 
 bool ArtNetFilePacer::add (const DecodedFrame& f, const StopCheck& shouldStop)
 {
+    if (! origin.has_value())
+        origin = lastDue = Clock::now();
+
     const auto due = dueTimeOf (f);
 
     if (! due.has_value())
@@ -63,6 +68,13 @@ bool ArtNetFilePacer::finish (const StopCheck& shouldStop)
 
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
+}
+
+juce::String ArtNetFilePacer::describe() const
+{
+    return juce::String (sender.getNumSent()) + " sent to " + sender.getDestination().toString() + ", "
+        + juce::String (sender.getNumDroppedLate()) + " dropped late, " + juce::String (numWithoutType)
+        + " before the rate was known";
 }
 
 bool ArtNetFilePacer::waitUntil (Clock::time_point when, const StopCheck& shouldStop) const

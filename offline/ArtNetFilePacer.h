@@ -26,6 +26,11 @@ public:
 
     ArtNetFilePacer (ArtNetSender&, double sampleRate, Clock::time_point origin);
 
+    /** The origin is the moment the first frame arrives in add(): setting up the reader then
+        lies behind, so its first frames are not made late by it.
+    */
+    ArtNetFilePacer (ArtNetSender&, double sampleRate);
+
     /** Waits until the frame is due within lookAhead, then queues it. False when `shouldStop`
         said so while waiting (looked at every few milliseconds); the frame is then not queued.
     */
@@ -36,8 +41,13 @@ public:
     */
     bool finish (const StopCheck& shouldStop);
 
-    /** When the frame falls due; nothing when it cannot be sent. */
+    /** When the frame falls due; nothing when it cannot be sent, or before the origin is set. */
     std::optional<Clock::time_point> dueTimeOf (const DecodedFrame&) const;
+
+    /** What went out, for the file tool's summary: "48 sent to 127.0.0.1:6454, 0 dropped
+        late, 2 before the rate was known".
+    */
+    juce::String describe() const;
 
     int getNumQueued() const noexcept { return numQueued; }
     int getNumWithoutType() const noexcept { return numWithoutType; }
@@ -47,7 +57,7 @@ private:
 
     ArtNetSender& sender;
     double sampleRate;
-    Clock::time_point origin;
+    std::optional<Clock::time_point> origin;
     Clock::time_point lastDue;
     int numQueued = 0, numWithoutType = 0;
 };

@@ -130,3 +130,21 @@ TEST (ArtNetFilePacer, StopsWaitingWhenTold)
     EXPECT_TRUE (pacer.add (frameEndingAt (1919, { 1, 0, 0, 0 }, {}), [] { return true; })) << "nothing to wait for";
     EXPECT_FALSE (pacer.finish ([] { return true; }));
 }
+
+TEST (ArtNetFilePacer, TakesItsOriginFromTheFirstFrameWhenGivenNone)
+{
+    ArtNetSender sender;
+    ArtNetFilePacer pacer (sender, sampleRate);
+    const auto firstFrame = frameEndingAt (1919, { 1, 0, 0, 0 }, {});
+    const auto laterFrame = frameEndingAt (48000 + 1919, { 1, 0, 1, 0 }, { 25, false });
+    EXPECT_FALSE (pacer.dueTimeOf (laterFrame).has_value());
+
+    const auto before = Clock::now();
+    EXPECT_TRUE (pacer.add (firstFrame, {}));
+    const auto after = Clock::now();
+
+    const auto due = pacer.dueTimeOf (laterFrame);
+    ASSERT_TRUE (due.has_value());
+    EXPECT_GE (*due, before + std::chrono::seconds (1));
+    EXPECT_LE (*due, after + std::chrono::seconds (1));
+}
