@@ -14,6 +14,7 @@
 
 void runOfflineBench (const juce::File& folder);
 void runMidiSendBench();
+void runArtNetSendBench();
 
 namespace
 {
@@ -64,8 +65,16 @@ void report (const char* path, double seconds, double bareSeconds, int events)
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    // "ticklane_bench artnet" prints the Art-Net figure alone, in seconds rather than minutes.
+    if (argc > 1 && juce::String (argv[1]) == "artnet")
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        runArtNetSendBench();
+        return 0;
+    }
+
     // The processor writes its settings file below HOME; keep the user's own out of it.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ticklane-bench-home", {}, false);
     home.createDirectory();
@@ -246,6 +255,7 @@ int main()
 
         runOfflineBench (home);
         runMidiSendBench();
+        runArtNetSendBench();
     }
 
     home.deleteRecursively();

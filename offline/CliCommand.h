@@ -34,3 +34,4 @@ const CliCommand& getGenerateCommand();
 const CliCommand& getReadCommand();
 const CliCommand& getMtcCommand();
 const CliCommand& getStampCommand();
+const CliCommand& getArtNetDumpCommand();

@@ -9,6 +9,7 @@ const CliCommand& (*const commands[])() = {
     getReadCommand,
     getMtcCommand,
     getStampCommand,
+    getArtNetDumpCommand,
 };
 
 const char* const helpIntro = "ticklane-cli runs Ticklane's own engine over files: what it reports is what the app would do\n"
@@ -18,7 +19,8 @@ const char* const helpFooter = "Input files are WAV or AIFF, 16, 24 or 32-bit in
                                "8000 to 384000 Hz, read a block at a time. Output files are written to a temporary file\n"
                                "that replaces OUT only when complete. A progress line appears on standard error for\n"
                                "a single file longer than a minute when it is a terminal.\n"
-                               "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage, 130 interrupted.\n";
+                               "Exit status: 0 done, 1 a file could not be read or written (or a port not listened on),\n"
+                               "2 bad usage, 130 interrupted.\n";
 } // namespace
 
 //==============================================================================

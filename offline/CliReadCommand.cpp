@@ -1,3 +1,4 @@
+#include "ArtNetFilePacer.h"
 #include "CliCommand.h"
 #include "CliInput.h"
 #include "FileBatch.h"
@@ -13,7 +14,9 @@ public:
     juce::String getUsage() const override
     {
         return "ticklane-cli read IN.wav... [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
-               "             [--json] [--summary] [--jobs N]\n";
+               "             [--json] [--summary] [--jobs N]\n"
+               "ticklane-cli read IN.wav --artnet HOST[:PORT] [--block N] [--channels A[,B]] [--freewheel S]\n"
+               "             [--offset TC] [--json] [--summary]\n";
     }
 
     juce::String getHelp() const override;
@@ -24,6 +27,7 @@ juce::String ReadCommand::getHelp() const
 {
     return "read IN.wav... [--block N] [--channels A[,B]] [--freewheel S] [--offset TC] [--json] [--summary]\n"
            "               [--jobs N]\n"
+           "read IN.wav --artnet HOST[:PORT] [the options above but --jobs]\n"
            "    Runs the app's reader over WAV or AIFF files in blocks of N samples (default 512, as\n"
            "    the app). Channels A and B (default 1,2) are summed as the app sums its two inputs.\n"
            "    Prints one line per frame the app takes: the sample offset at the end of the block\n"
@@ -63,9 +67,19 @@ juce::String ReadCommand::getHelp() const
            "    Several files are read at once, --jobs N of them (default: one per core); their\n"
            "    reports come out in the order given. A file that cannot be read gets its error line\n"
            "    and the others go on; the exit status then says that one failed.\n"
+           "    --artnet HOST[:PORT] also sends each frame read as Art-Net TimeCode (an ArtTimeCode\n"
+           "    packet, stream 0) to HOST (an IPv4 address, a broadcast address or a host name) on\n"
+           "    UDP port PORT (default 6454), at the file's own pace: each frame leaves when its\n"
+           "    first sample's time in the file has passed since the reading began, so the read\n"
+           "    takes as long as the recording. A frame that would leave more than a quarter of a\n"
+           "    frame late is dropped instead; frames read before the rate is known are not sent.\n"
+           "    One file only. The plain summary ends with a line (artnet) of how many frames were\n"
+           "    sent and how many dropped.\n"
            "    Example: ticklane-cli read take3.wav --channels 3\n"
            "    Example: ticklane-cli read --summary *.wav --jobs 2\n"
-           "    Example: ticklane-cli read take3.wav --offset -01:00:00:00\n";
+           "    Example: ticklane-cli read take3.wav --offset -01:00:00:00\n"
+           "    Example: ticklane-cli read take3.wav --artnet 2.255.255.255\n"
+           "    Example: ticklane-cli read take3.wav --artnet 127.0.0.1:6455\n";
 }
 
 //==============================================================================
@@ -73,12 +87,29 @@ int ReadCommand::run (const juce::StringArray& args, CliReporter& report) const
 {
     CliOptions a;
 
-    if (auto error = a.parse (args, { "--block", "--channels", "--jobs", "--freewheel", "--offset" }, { "--json", "--summary" });
+    if (auto error = a.parse (args, { "--block", "--channels", "--jobs", "--freewheel", "--offset", "--artnet" }, { "--json", "--summary" });
         error.isNotEmpty())
         return report.usageError (error);
 
     if (a.positional.isEmpty())
         return report.usageError ("read needs an input file");
+
+    std::unique_ptr<ArtNetSender> artNet;
+
+    if (a.hasValue ("--artnet"))
+    {
+        if (a.positional.size() != 1)
+            return report.usageError ("read --artnet takes one file");
+
+        artNet = std::make_unique<ArtNetSender>();
+        juce::String error;
+
+        if (! artNet->setDestination (a.value ("--artnet"), error))
+            return report.usageError ("--artnet: " + error);
+
+        if (! artNet->start())
+            return report.failure ("--artnet: the system gives no socket to send from");
+    }
 
     SyncSettings sync;
 
@@ -107,9 +138,13 @@ int ReadCommand::run (const juce::StringArray& args, CliReporter& report) const
             int fileChannels[2] = { channels[0], channels[1] };
             CliInput::FileRead read;
             std::unique_ptr<ReadReportWriter> writer;
+            std::unique_ptr<ArtNetFilePacer> pacer;
 
             const auto code = CliInput::readFile (
                 a, path, fileChannels, blockSize, sync, single, err, report, read, [&] (const AudioFileInput& input) {
+            if (artNet != nullptr)
+                pacer = std::make_unique<ArtNetFilePacer> (*artNet, input.getSampleRate());
+
             if (summary)
                 return;
 
@@ -117,7 +152,12 @@ int ReadCommand::run (const juce::StringArray& args, CliReporter& report) const
             writer->begin ({ path, input.describeFormat(), input.getSampleRate(), blockSize,
                              { fileChannels[0] + 1, fileChannels[1] + 1 } }); }, [&] (const DecodedFrame& frame) {
             if (writer != nullptr)
-                writer->frame (frame); });
+                writer->frame (frame);
+
+            // Held back here until the frame is nearly due; an interruption then ends the run
+            // at the next block.
+            if (pacer != nullptr)
+                pacer->add (frame, report.stopCheck()); });
 
             if (code != CliExitCode::success)
             {
@@ -126,10 +166,16 @@ int ReadCommand::run (const juce::StringArray& args, CliReporter& report) const
                 return code;
             }
 
+            if (pacer != nullptr && ! pacer->finish (report.stopCheck()))
+                return (int) CliExitCode::interrupted;
+
             if (summary)
                 ReadReportWriter::writeSummaryLine (out, json, path, read.sampleRate, *read.analysis, read.placement);
             else
                 writer->end (*read.analysis, read.placement);
+
+            if (pacer != nullptr && ! json)
+                out << juce::String ("artnet").paddedRight (' ', 8) << "  " << pacer->describe() << "\n";
 
             out.flush();
             return code;

@@ -9,8 +9,10 @@ the MIDI files. Every test works in a temporary folder, with HOME inside it.
 import json
 import os
 import pty
+import re
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -927,6 +929,193 @@ class HelpAndProgress(ToolTest):
         # Not on a pipe.
         code, _, err = self.run_tool("read", "long.wav")
         self.assertEqual((code, err), (0, ""))
+
+
+# ------------------------------------------------------------------------------------------
+# Art-Net TimeCode, written from the packet's definition. Everything goes to and from 127.0.0.1.
+
+ART_NET_RATES = {0: (24, False), 1: (25, False), 2: (30, True), 3: (30, False)}
+
+
+def artnet_packet(tc, kind, stream=0, version=14, opcode=0x9700):
+    h, m, s, f = tc
+    return b"Art-Net\0" + struct.pack("<H", opcode) + struct.pack(">H", version) + bytes([0, stream, f, s, m, h, kind])
+
+
+def parse_artnet(data):
+    """(stream, timecode, type) of an ArtTimeCode packet."""
+    assert data[:8] == b"Art-Net\0" and data[8:10] == b"\x00\x97" and data[10:12] == b"\x00\x0e", data
+    assert len(data) == 19, len(data)
+    return data[13], (data[17], data[16], data[15], data[14]), data[18]
+
+
+def loopback_socket():
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind(("127.0.0.1", 0))
+    return sock
+
+
+class ArtNet(ToolTest):
+    def start_dump(self, *args):
+        """Starts artnet-dump on 127.0.0.1 and a port the system picks; returns it and the port."""
+        process = subprocess.Popen([BINARY, "artnet-dump", "--bind", "127.0.0.1", "--port", "0", *args], env=self.env,
+                                   cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        while True:
+            line = process.stderr.readline().decode()
+            if not line.startswith("JUCE v"):
+                break
+        match = re.match(r"listening on 127\.0\.0\.1:(\d+) for Art-Net TimeCode$", line.strip())
+        self.assertIsNotNone(match, line)
+        return process, int(match.group(1))
+
+    def finish(self, process):
+        out, err = process.communicate(timeout=60)
+        err = "\n".join(l for l in err.decode().splitlines() if not l.startswith("JUCE v"))
+        return process.returncode, out.decode(), err
+
+    def test_dump_prints_each_good_packet_a_line_until_its_count(self):
+        process, port = self.start_dump("--count", "3")
+        with loopback_socket() as first, loopback_socket() as second:
+            first.sendto(b"hello", ("127.0.0.1", port))
+            first.sendto(artnet_packet((1, 2, 3, 4), 1), ("127.0.0.1", port))
+            first.sendto(artnet_packet((0, 1, 0, 1), 2), ("127.0.0.1", port))  # no such drop-frame label
+            second.sendto(artnet_packet((0, 1, 0, 2), 2, stream=7), ("127.0.0.1", port))
+            first.sendto(artnet_packet((1, 2, 3, 4), 1, version=13), ("127.0.0.1", port))
+            first.sendto(artnet_packet((23, 59, 59, 29), 3), ("127.0.0.1", port))
+            sources = ["127.0.0.1:%d" % s.getsockname()[1] for s in (first, second, first)]
+            code, out, err = self.finish(process)
+
+        self.assertEqual(code, 0, err)
+        lines = out.splitlines()
+        self.assertEqual(lines[0].split(), ["seconds", "source", "stream", "timecode", "rate"])
+        rows = [l.split() for l in lines[1:]]
+        self.assertEqual([r[1:] for r in rows], [
+            [sources[0], "0", "01:02:03:04", "25"],
+            [sources[1], "7", "00:01:00:02", "29.97df"],
+            [sources[2], "0", "23:59:59:29", "30"],
+        ])
+        times = [float(r[0]) for r in rows]
+        self.assertEqual(times, sorted(times))
+        self.assertGreaterEqual(times[0], 0.0)
+        self.assertEqual(err.splitlines()[-1],
+                         "6 packets read, 3 shown; 1 not Art-Net, 1 protocol below 14, 1 no such drop-frame label")
+
+    def test_dump_prints_json_lines(self):
+        process, port = self.start_dump("--count", "2", "--json")
+        with loopback_socket() as sock:
+            sock.sendto(artnet_packet((10, 0, 0, 23), 0, stream=3), ("127.0.0.1", port))
+            sock.sendto(artnet_packet((10, 0, 1, 0), 2), ("127.0.0.1", port))
+            source = "127.0.0.1:%d" % sock.getsockname()[1]
+            code, out, err = self.finish(process)
+
+        self.assertEqual(code, 0, err)
+        records = [json.loads(l) for l in out.splitlines()]
+        for record in records:
+            self.assertGreaterEqual(record.pop("seconds"), 0.0)
+        self.assertEqual(records, [
+            {"source": source, "stream": 3, "timecode": "10:00:00:23", "type": 0, "fps": 24, "dropFrame": False},
+            {"source": source, "stream": 0, "timecode": "10:00:01:00", "type": 2, "fps": 29.97, "dropFrame": True},
+        ])
+
+    def test_dump_ends_after_its_time_or_when_interrupted(self):
+        process, _ = self.start_dump("--seconds", "0.3")
+        code, out, err = self.finish(process)
+        self.assertEqual((code, out.splitlines()[1:]), (0, []), err)
+        self.assertEqual(err, "0 packets read, 0 shown; nothing dropped")
+
+        process, _ = self.start_dump()
+        os.kill(process.pid, signal.SIGINT)
+        code, out, err = self.finish(process)
+        self.assertEqual(code, 130, err)
+        self.assertEqual(err.splitlines()[-1], "ticklane-cli: interrupted")
+
+    def test_read_sends_the_file_at_its_own_pace(self):
+        for rate, start, kind in (("25", "01:00:00:00", 1), ("30df", "00:00:59:00", 2)):
+            with self.subTest(rate=rate):
+                name = f"artnet-{rate}.wav"
+                self.generate(name, rate, start, "00:00:02:00")
+                frames = [f for f in self.read_json(name)["frames"] if f["fps"] is not None]
+                sample_rate = 48000
+
+                with loopback_socket() as listener:
+                    listener.settimeout(0.2)
+                    began = time.monotonic()
+                    process = subprocess.Popen([BINARY, "read", name, "--artnet", "127.0.0.1:%d" % listener.getsockname()[1]],
+                                               env=self.env, cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    packets = []
+                    while process.poll() is None:
+                        try:
+                            packets.append(listener.recv(64))
+                        except socket.timeout:
+                            pass
+                    ended = time.monotonic()
+                    code, out, err = self.finish(process)
+                    listener.setblocking(False)
+                    try:
+                        while True:
+                            packets.append(listener.recv(64))
+                    except BlockingIOError:
+                        pass
+
+                self.assertEqual(code, 0, err)
+                self.assertEqual(err, "")
+                summary = {l.split()[0]: l for l in out.splitlines() if l}
+                match = re.match(r"artnet +(\d+) sent to 127\.0\.0\.1:\d+, (\d+) dropped late, (\d+) before the rate was known$",
+                                 summary["artnet"])
+                self.assertIsNotNone(match, summary["artnet"])
+                sent, late, unknown = (int(x) for x in match.groups())
+                self.assertEqual(sent, len(packets))
+                self.assertEqual(sent + late, len(frames))
+
+                # What came is the file's frames in order, at the file's rate, on stream 0; a frame
+                # the machine made late is dropped, never sent late.
+                decoded = [parse_artnet(p) for p in packets]
+                self.assertEqual({(stream, k) for stream, _, k in decoded}, {(0, kind)})
+                expected = [parse_tc(f["timecode"]) for f in frames]
+                position = 0
+                for _, tc, _ in decoded:
+                    self.assertIn(tc, expected[position:], "out of order or never read")
+                    position = expected.index(tc, position) + 1
+
+                # Nothing leaves before its place in the file: the run lasts at least until the
+                # last frame's first sample.
+                fps, drop = RATES[rate]
+                real_fps = 30000 / 1001 if drop else fps
+                last_start = frames[-1]["sample"] - 2 * 512 - sample_rate / real_fps
+                self.assertGreaterEqual(ended - began, last_start / sample_rate)
+
+    ERRORS = [
+        (["artnet-dump", "--bind", "localhost"], "--bind takes a local IPv4 address"),
+        (["artnet-dump", "--port", "65536"], "--port takes a UDP port from 0 to 65535"),
+        (["artnet-dump", "--count", "0"], "--count takes a number of packets from 1 on"),
+        (["artnet-dump", "--seconds", "-1"], "--seconds takes a time in seconds above 0"),
+        (["artnet-dump", "--seconds", "soon"], "--seconds takes a time in seconds above 0"),
+        (["artnet-dump", "now"], "artnet-dump takes no file"),
+        (["artnet-dump", "--loud"], "unknown option --loud for artnet-dump"),
+        (["read", "good.wav", "--artnet", "127.0.0.1:0"], "--artnet: the port in '127.0.0.1:0' must be a number from 1 to 65535"),
+        (["read", "good.wav", "--artnet", "::1"], "--artnet: '::1' looks like an IPv6 address"),
+        (["read", "good.wav", "--artnet", "300.1.1.1"], "--artnet: '300.1.1.1' is neither an IPv4 address nor a host name"),
+        (["read", "good.wav", "good.wav", "--artnet", "127.0.0.1"], "read --artnet takes one file"),
+        (["read", "good.wav", "--artnet"], "--artnet needs a value"),
+    ]
+
+    def test_each_error_gives_one_line_and_the_usage(self):
+        self.generate("good.wav", "25", "0", "00:00:01:00")
+        for args, message in self.ERRORS:
+            with self.subTest(args=args):
+                code, out, err = self.run_tool(*args)
+                self.assertEqual((code, out), (2, ""), err)
+                lines = err.splitlines()
+                self.assertTrue(lines[0].startswith("ticklane-cli: "), err)
+                self.assertIn(message, lines[0])
+                self.assertTrue(lines[1].startswith("usage: ticklane-cli generate"), err)
+
+    def test_help_explains_both_commands_with_examples(self):
+        text = self.ok("--help")
+        self.assertIn("Example: ticklane-cli artnet-dump", text)
+        self.assertIn("Example: ticklane-cli read take3.wav --artnet", text)
+        for word in ("ArtTimeCode", "--bind", "--port", "--count", "--seconds", "6454", "29.97df", "stream"):
+            self.assertIn(word, text)
 
 
 if __name__ == "__main__":
