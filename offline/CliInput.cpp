@@ -30,6 +30,11 @@ void applySync (const SyncSettings& sync, PluginProjectAudioProcessor& processor
 {
     processor.setFreewheelSeconds (sync.freewheelSeconds);
     processor.setOffset (sync.offset);
+
+    // A file holds each message at its own sample: a MIDI interface's delay has no place in it,
+    // and the user bits message goes in only when asked for.
+    processor.setMidiLatencyMs (0.0);
+    processor.setSendUserBits (false);
 }
 
 int readFile (const CliOptions& a, const juce::String& path, int (&channels)[2], int blockSize, const SyncSettings& sync,

@@ -13,8 +13,8 @@ public:
 
     juce::String getUsage() const override
     {
-        return "ticklane-cli mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
-               "ticklane-cli mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n";
+        return "ticklane-cli mtc IN.wav OUT.mid [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+               "ticklane-cli mtc IN.wav --hex [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n";
     }
 
     juce::String getHelp() const override;
@@ -23,16 +23,19 @@ public:
 
 juce::String MtcCommand::getHelp() const
 {
-    return "mtc IN.wav OUT.mid [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
-           "mtc IN.wav --hex [--full-frame] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+    return "mtc IN.wav OUT.mid [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "mtc IN.wav --hex [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
            "    Writes the MIDI Time Code the app would send for the recording: a full-frame message\n"
            "    where the app locks or the timecode jumps, then a steady stream of quarter-frame\n"
            "    messages, four a frame, piece 0 on the edge of the frame its cycle names (pieces 7\n"
            "    to 0 while the tape runs backwards); through a dropout the stream counts on for the\n"
            "    freewheel time. With --full-frame, one full-frame message on every frame edge\n"
-           "    instead. --freewheel and --offset as for read. The output is a Standard MIDI File:\n"
+           "    instead. --userbits adds the user bits message (F0 7F 7F 01 02 ... F7) after the lock\n"
+           "    and wherever the recording's user bits change. --freewheel and --offset as for read.\n"
+           "    The output is a Standard MIDI File:\n"
            "    format 0, each message at the sample time it fell due; a quarter-frame message\n"
-           "    as an escape event (F7 02 F1 xx), a full-frame message as a System Exclusive event.\n"
+           "    as an escape event (F7 02 F1 xx), a full-frame or user bits message as a System\n"
+           "    Exclusive event.\n"
            "    The track opens with the tempo and an SMPTE offset event naming the timecode at the\n"
            "    recording's first sample (when its LTC runs cleanly into its first whole second), so\n"
            "    a sequencer can place the file. Ticks are samples: 22050 ticks per quarter note at\n"
@@ -40,7 +43,8 @@ juce::String MtcCommand::getHelp() const
            "    ticks per second. --hex prints the messages instead, one a line: sample time and\n"
            "    bytes.\n"
            "    Example: ticklane-cli mtc take3.wav take3.mid\n"
-           "    Example: ticklane-cli mtc take3.wav --hex --freewheel 2.5\n";
+           "    Example: ticklane-cli mtc take3.wav --hex --freewheel 2.5\n"
+           "    Example: ticklane-cli mtc take3.wav take3.mid --userbits\n";
 }
 
 //==============================================================================
@@ -48,7 +52,7 @@ int MtcCommand::run (const juce::StringArray& args, CliReporter& report) const
 {
     CliOptions a;
 
-    if (auto error = a.parse (args, { "--block", "--channels", "--freewheel", "--offset" }, { "--full-frame", "--hex" });
+    if (auto error = a.parse (args, { "--block", "--channels", "--freewheel", "--offset" }, { "--full-frame", "--hex", "--userbits" });
         error.isNotEmpty())
         return report.usageError (error);
 
@@ -84,6 +88,7 @@ int MtcCommand::run (const juce::StringArray& args, CliReporter& report) const
     OfflineProcessorRun run (sampleRate, blockSize);
     run.getProcessor().sendFullFrame = a.has ("--full-frame");
     CliInput::applySync (sync, run.getProcessor());
+    run.getProcessor().setSendUserBits (a.has ("--userbits"));
     MtcFileExport exporter (sampleRate);
     LtcFileStart start;
 

@@ -50,14 +50,16 @@ void MtcFileExport::addBlock (const OfflineProcessorRun::Block& block)
     {
         Event e { (juce::int64) timing.ticksForSample (block.start + m.samplePosition, sampleRate), {}, 0 };
 
-        if (m.data[0] == 0xf0 && m.numBytes >= 2 && m.numBytes <= 11)
+        if (m.data[0] == 0xf0 && m.numBytes >= 2 && m.numBytes <= (int) sizeof (e.bytes) - 1)
         {
             // A System Exclusive event: F0, the length of what follows, then the rest.
             e.bytes[0] = 0xf0;
             e.bytes[1] = (juce::uint8) (m.numBytes - 1);
             std::copy (m.data + 1, m.data + m.numBytes, e.bytes + 2);
             e.numBytes = m.numBytes + 1;
-            ++numFullFrames;
+
+            if (m.numBytes == 10)
+                ++numFullFrames;
         }
         else if (m.data[0] == 0xf1 && m.numBytes == 2)
         {

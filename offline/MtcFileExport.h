@@ -62,7 +62,7 @@ private:
     struct Event
     {
         juce::int64 tick;
-        juce::uint8 bytes[12]; // as stored in the file, after the delta time
+        juce::uint8 bytes[17]; // as stored in the file, after the delta time
         int numBytes;
     };
 

@@ -141,23 +141,24 @@ void JackMidiOutput::pushBlock (const juce::MidiBuffer& midi, int numSamples, in
     const auto& api = Api::get();
 
     // Frame times wrap around; all arithmetic on them is modulo 2^32. Both clients' cycles
-    // start on the same grid, a period apart. The server's estimate of now counts from the
-    // moment the current cycle woke, so it lies within the audio callback's own cycle however
-    // late in it the callback runs: the grid point at or before now is that cycle's start (a
-    // few frames of slack for the estimate's rounding).
-    jack_nframes_t cycleStart;
+    // start on the same grid, a period apart. This client's last frame time is the current
+    // cycle's start where the server keeps one for all clients, and the start of the cycle
+    // before where it keeps one per client and this client has not yet run in this cycle. The
+    // server's estimate of now, placed on the grid this client's own callback noted, says
+    // which: the later of the two is the audio callback's cycle. The estimate alone wanders by
+    // a fraction of a period on a busy machine, so it only ever moves the start on.
+    auto cycleStart = api.lastFrameTime (client->handle);
 
     if (ownCycleSeen.load (std::memory_order_acquire))
     {
         const auto now = api.frameTime (client->handle);
         const auto known = (jack_nframes_t) ownCycleStart.load (std::memory_order_acquire);
         const auto sinceKnown = (juce::int64) (juce::int32) (now - known);
-        const auto cycles = (juce::int64) std::floor ((double) (sinceKnown + numSamples / 16) / (double) numSamples);
-        cycleStart = (jack_nframes_t) (known + (jack_nframes_t) (cycles * numSamples));
-    }
-    else
-    {
-        cycleStart = api.frameTime (client->handle);
+        const auto cycles = (juce::int64) std::floor ((double) sinceKnown / (double) numSamples);
+        const auto estimated = (jack_nframes_t) (known + (jack_nframes_t) (cycles * numSamples));
+
+        if ((juce::int32) (estimated - cycleStart) > 0)
+            cycleStart = estimated;
     }
 
     const auto nextCycle = (jack_nframes_t) (cycleStart + (jack_nframes_t) numSamples + (jack_nframes_t) extraDelaySamples);

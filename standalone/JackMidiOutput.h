@@ -23,10 +23,9 @@ namespace ZelStandalone
     into the port's buffer at that frame in the next cycle. The latency is thus exactly one
     period whichever client JACK happens to run first.
 
-    The audio cycle's frame time is this client's own: its process callback notes where each
-    of its cycles starts, and the audio thread places the current time on that grid. A
-    client's last frame time read from another client's thread is not to be trusted (some
-    servers keep it per client).
+    The audio cycle's frame time comes from this client: its last frame time, which some
+    servers keep per client and so may still name the cycle before, and the server's estimate
+    of now placed on the grid of cycle starts its own process callback notes.
 
     libjack is loaded at run time, as the framework loads it, so that the program starts and
     runs without it.

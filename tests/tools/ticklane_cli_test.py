@@ -541,6 +541,20 @@ class MidiTimeCode(ToolTest):
 
         self.check_with_midicsv("full.mid", tracks[0])
 
+    def test_user_bits_go_into_the_file_only_when_asked_for(self):
+        self.generate("bits.wav", "25", "01:00:00:00", "00:00:03:00", "--userbits", "a1b2C3d4")
+        nibbles = [0x4, 0xD, 0x3, 0xC, 0x2, 0xB, 0x1, 0xA]
+        for asked in (True, False):
+            with self.subTest(asked=asked):
+                self.ok("mtc", "bits.wav", "bits.mid", *(["--userbits"] if asked else []))
+                _, _, tracks = parse_smf(self.read_bytes("bits.mid"))
+                sysex = [data for _, kind, data in tracks[0] if kind == "sysex"]
+                user = [data for data in sysex if data[:5] == bytes([0xF0, 0x7F, 0x7F, 0x01, 0x02])]
+                # The user bits stay the same through the file: one message, with the lock.
+                self.assertEqual(user, [bytes([0xF0, 0x7F, 0x7F, 0x01, 0x02, *nibbles, 0, 0xF7])] if asked else [])
+                self.assertEqual(len(sysex) - len(user), 1)
+                self.check_with_midicsv("bits.mid", tracks[0])
+
 
 class UserBitsAndDates(ToolTest):
     def frames_of(self, name, *extra):
