@@ -81,7 +81,7 @@ def parse_arguments():
     parser.add_argument("--measure", type=float, default=10.0, metavar="SECONDS",
                         help="length of the measuring window (default: 10)")
     parser.add_argument("--threads", action="store_true",
-                        help="also print each run's busiest threads")
+                        help="also print each run's threads, busiest first")
     parser.add_argument("--verbose", action="store_true",
                         help="on failure, also print what the X server, JACK and the programs said")
     args = parser.parse_args()
@@ -91,26 +91,36 @@ def parse_arguments():
 
 
 # ==============================================================================
-def cpu_ticks(stat_path):
-    """utime + stime from a /proc stat file; for /proc/PID/stat they cover all the threads."""
+def stat_fields(stat_path):
+    """The fields of a /proc stat file after the command name, which may hold spaces."""
     with open(stat_path) as f:
         text = f.read()
-    # The command name in parentheses may hold spaces; the fields after it are fixed.
-    fields = text[text.rindex(")") + 2:].split()
+    return text[text.rindex(")") + 2:].split()
+
+
+def cpu_ticks(fields):
+    """utime + stime; for /proc/PID/stat they cover all the threads."""
     return int(fields[11]) + int(fields[12])
 
 
 def thread_ticks(pid):
-    """{(thread id, name): CPU ticks} of every thread the process has now."""
+    """{thread id: (CPU ticks, name)} of every thread the process has now. Threads that libjack
+    and JUCE start keep the process's name, so the main thread and the real-time ones (JACK's
+    process threads and the MIDI sender) are marked."""
     threads = {}
     task_folder = f"/proc/{pid}/task"
     for tid in os.listdir(task_folder):
         try:
             with open(os.path.join(task_folder, tid, "comm")) as f:
                 name = f.read().strip()
-            threads[(int(tid), name)] = cpu_ticks(os.path.join(task_folder, tid, "stat"))
+            fields = stat_fields(os.path.join(task_folder, tid, "stat"))
         except (FileNotFoundError, ProcessLookupError):
-            pass
+            continue
+        if int(tid) == pid:
+            name += " (main)"
+        elif int(fields[38]) in (os.SCHED_FIFO, os.SCHED_RR):
+            name += " (real-time)"
+        threads[int(tid)] = (cpu_ticks(fields), name)
     return threads
 
 
@@ -143,15 +153,15 @@ def measure_one(round_number, label, binary, title, xserver, jack, args, setting
         pid = app.process.pid
         stat = f"/proc/{pid}/stat"
         threads_before = thread_ticks(pid)
-        start_ticks, start_time = cpu_ticks(stat), time.monotonic()
+        start_ticks, start_time = cpu_ticks(stat_fields(stat)), time.monotonic()
         time.sleep(args.measure)
-        end_ticks, end_time = cpu_ticks(stat), time.monotonic()
+        end_ticks, end_time = cpu_ticks(stat_fields(stat)), time.monotonic()
         threads_after = thread_ticks(pid)
         if not app.is_running():
             raise BenchError(f"{label} ended while it was measured: {last_words(app, None)}")
 
-        threads = sorted(((ticks - threads_before.get(key, 0), key[1], key[0])
-                          for key, ticks in threads_after.items()), reverse=True)
+        threads = sorted(((ticks - threads_before.get(tid, (0,))[0], name, tid)
+                          for tid, (ticks, name) in threads_after.items()), reverse=True)
         # Its own quit request, as a user's close would be; the harness kills it if it hangs.
         harness.stop_process(app.process, signal.SIGTERM)
     # The next program takes the same client name only once this one's ports are gone.
@@ -175,8 +185,8 @@ def print_run(run, args):
     print(f"{run.round:<6} {run.label:<13} {run.ticks:>6} {run.seconds:>8.2f} {run.percent:>7.2f}"
           f" {os.getloadavg()[0]:>6.2f}", flush=True)
     if args.threads:
-        for ticks, name, tid in run.threads[:6]:
-            print(f"{'':<6}   {name:<16} {tid:>7} {ticks:>6}")
+        for ticks, name, tid in run.threads:
+            print(f"{'':<6}   {tid:<7} {name:<31} {ticks:>6}")
 
 
 def print_summary(runs, load_at_start, args):
