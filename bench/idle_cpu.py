@@ -7,7 +7,8 @@ turn, a few rounds each. Every run gets a warm-up, then a measuring window over 
 program's CPU time is read from /proc/PID/stat (user + system time of all its threads, the
 figure top shows), as a percentage of one core. Prints one line per run, then the medians, their
 ratio (Ticklane / empty window) and the load average. It judges nothing: the exit status is 0
-whenever it measured, whatever the ratio.
+whenever it measured, whatever the ratio. With --threads each run also lists its threads: CPU
+ticks and wake-ups a second, which is where a thread that polls gives itself away.
 
 Example:
 
@@ -103,10 +104,21 @@ def cpu_ticks(fields):
     return int(fields[11]) + int(fields[12])
 
 
+def context_switches(status_path):
+    """How often a thread has left the CPU so far: a thread that polls shows up here even when
+    each wake costs too little to show in its CPU time."""
+    count = 0
+    with open(status_path) as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                count += int(line.split()[1])
+    return count
+
+
 def thread_ticks(pid):
-    """{thread id: (CPU ticks, name)} of every thread the process has now. Threads that libjack
-    and JUCE start keep the process's name, so the main thread and the real-time ones (JACK's
-    process threads and the MIDI sender) are marked."""
+    """{thread id: (CPU ticks, context switches, name)} of every thread the process has now.
+    Threads that libjack and JUCE start keep the process's name, so the main thread and the
+    real-time ones (JACK's process threads and the MIDI sender) are marked."""
     threads = {}
     task_folder = f"/proc/{pid}/task"
     for tid in os.listdir(task_folder):
@@ -114,13 +126,14 @@ def thread_ticks(pid):
             with open(os.path.join(task_folder, tid, "comm")) as f:
                 name = f.read().strip()
             fields = stat_fields(os.path.join(task_folder, tid, "stat"))
+            switches = context_switches(os.path.join(task_folder, tid, "status"))
         except (FileNotFoundError, ProcessLookupError):
             continue
         if int(tid) == pid:
             name += " (main)"
         elif int(fields[38]) in (os.SCHED_FIFO, os.SCHED_RR):
             name += " (real-time)"
-        threads[int(tid)] = (cpu_ticks(fields), name)
+        threads[int(tid)] = (cpu_ticks(fields), switches, name)
     return threads
 
 
@@ -160,8 +173,11 @@ def measure_one(round_number, label, binary, title, xserver, jack, args, setting
         if not app.is_running():
             raise BenchError(f"{label} ended while it was measured: {last_words(app, None)}")
 
-        threads = sorted(((ticks - threads_before.get(tid, (0,))[0], name, tid)
-                          for tid, (ticks, name) in threads_after.items()), reverse=True)
+        threads = []
+        for tid, (ticks, switches, name) in threads_after.items():
+            ticks_before, switches_before, _ = threads_before.get(tid, (0, 0, name))
+            threads.append((ticks - ticks_before, (switches - switches_before) / args.measure, name, tid))
+        threads.sort(reverse=True)
         # Its own quit request, as a user's close would be; the harness kills it if it hangs.
         harness.stop_process(app.process, signal.SIGTERM)
     # The next program takes the same client name only once this one's ports are gone.
@@ -185,8 +201,8 @@ def print_run(run, args):
     print(f"{run.round:<6} {run.label:<13} {run.ticks:>6} {run.seconds:>8.2f} {run.percent:>7.2f}"
           f" {os.getloadavg()[0]:>6.2f}", flush=True)
     if args.threads:
-        for ticks, name, tid in run.threads:
-            print(f"{'':<6}   {tid:<7} {name:<31} {ticks:>6}")
+        for ticks, wakes, name, tid in run.threads:
+            print(f"{'':<6}   {tid:<7} {name:<31} {ticks:>6} {wakes:>8.0f} wakes/s")
 
 
 def print_summary(runs, load_at_start, args):
