@@ -57,7 +57,7 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
 
     setSize (designWidth, designHeight);
     buildUserInterface (readEmbeddedLayout());
-    startTimer (33);
+    startTimer (activeRefreshMs);
 }
 
 PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
@@ -228,6 +228,15 @@ void PluginProjectAudioProcessorEditor::timerCallback()
         lastPushedMeterLevel = meterLevel;
         pluginUI->setValueById ("vuMeter", meterLevel);
     }
+
+    // With nothing read or generated there is nothing to move on the screen: looking a few
+    // times a second is enough to catch the first frame, and costs an idle machine less.
+    const bool idle = meterLevel == 0.0f && processor.syncState.load() == (int) TimecodeClock::State::unlocked
+        && ! processor.generating.load();
+    const auto refresh = idle ? idleRefreshMs : activeRefreshMs;
+
+    if (getTimerInterval() != refresh)
+        startTimer (refresh);
 }
 
 void PluginProjectAudioProcessorEditor::showFreewheeling (bool freewheeling)

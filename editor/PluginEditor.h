@@ -83,6 +83,9 @@ private:
     const float meterRelease = std::exp (std::log (0.01f) / 30.0f);
 
     int lastShownFrames = -1;
+
+    /** How often the display looks at the processor while it shows timecode, and while idle. */
+    static constexpr int activeRefreshMs = 33, idleRefreshMs = 100;
     bool timecodeDimmed = false;
     juce::Colour timecodeColour;
     float lastPushedMeterLevel = -1.0f;
