@@ -133,7 +133,8 @@ void TimedMidiSender::run()
 
         const bool stale = now - event->due > staleAfterNs.load (std::memory_order_relaxed);
 
-        if (stale || dropsWithItsCycle (*event, stale))
+        // The stream's view must take in every piece, the stale one too.
+        if (dropsWithItsCycle (*event, stale) || stale)
             numStale.fetch_add (1, std::memory_order_relaxed);
         else
             sendOne (*event);

@@ -271,10 +271,17 @@ TEST (StandalonePluginHolder, SendsEachBlocksMidiOnTheDevicesScheduleOneBlockLat
     const auto period = std::chrono::nanoseconds ((juce::int64) (blockSize * 1.0e9 / rate));
     const std::chrono::microseconds lateness[] = { {}, std::chrono::microseconds (2000), {}, std::chrono::microseconds (8000), {}, {} };
     const auto first = Clock::now() + std::chrono::milliseconds (1);
+    Clock::time_point origin;
 
     for (int b = 0; b < (int) std::size (lateness); ++b)
     {
         std::this_thread::sleep_until (first + b * period + lateness[b]);
+
+        // A sleep may end a little early where the system's timers are coarse (under Wine): the
+        // schedule starts where the first callback really began.
+        if (b == 0)
+            origin = Clock::now();
+
         holder.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2,
                                                  outputs.getArrayOfWritePointers(), 2,
                                                  blockSize, {});
@@ -292,7 +299,7 @@ TEST (StandalonePluginHolder, SendsEachBlocksMidiOnTheDevicesScheduleOneBlockLat
     for (size_t i = 0; i < received.size(); ++i)
     {
         const auto position = options.midiPositions[i % 3];
-        const auto due = first + (juce::int64) (i / 3) * period
+        const auto due = origin + (juce::int64) (i / 3) * period
             + std::chrono::nanoseconds ((juce::int64) ((position + blockSize) * 1.0e9 / rate));
 
         EXPECT_GE (received[i].at, due - std::chrono::microseconds (200)) << "message " << i;

@@ -134,6 +134,7 @@ TEST (TimedMidiSender, LosesAndRepeatsNothingWhileTheOutputChanges)
     RecordingSink first, second;
     TimedMidiSender sender;
     sender.setSink (&first);
+    sender.setStaleLimit (std::chrono::seconds (10));
     sender.start();
 
     std::atomic<bool> feeding { true };
@@ -146,8 +147,8 @@ TEST (TimedMidiSender, LosesAndRepeatsNothingWhileTheOutputChanges)
         }
     });
 
-    // A long latency, so that a machine busy with other work cannot make a message stale:
-    // what this test counts is what the switching loses or repeats.
+    // A long latency and stale limit, so that a machine busy with other work cannot make a
+    // message stale: what this test counts is what the switching loses or repeats.
     const int blockSize = 512, latency = 8 * blockSize;
     const auto sent = feedBlocks (sender, blockSize, (int) (1.0 * sampleRate) / blockSize, latency);
     feeding = false;
