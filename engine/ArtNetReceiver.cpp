@@ -137,13 +137,16 @@ void ArtNetReceiver::run()
             }
 
             handlePacket (buffer, size, source, arrival);
+
+            // Counted once the packet is fully dealt with: whoever sees it counted finds it
+            // queued or counted as dropped.
+            numRead.fetch_add (1, std::memory_order_release);
         }
     }
 }
 
 void ArtNetReceiver::handlePacket (const uint8_t* data, int size, Ipv4Endpoint source, Clock::time_point arrival) noexcept
 {
-    numRead.fetch_add (1, std::memory_order_relaxed);
     const auto result = ArtNetTimecode::parse (data, (size_t) size);
 
     if (! result.isValid())
