@@ -1,12 +1,6 @@
 #include "ArtNetSender.h"
+#include "SendingThreadPriority.h"
 #include "TimecodeArithmetic.h"
-
-#if JUCE_WINDOWS
-    #include <windows.h>
-#else
-    #include <pthread.h>
-    #include <sched.h>
-#endif
 
 //==============================================================================
 ArtNetSender::ArtNetSender (int capacity) : queue (capacity) {}
@@ -119,16 +113,7 @@ ArtNetSender::Clock::duration ArtNetSender::getLatenessLimit (int type) noexcept
 //==============================================================================
 void ArtNetSender::run()
 {
-#if JUCE_WINDOWS
-    SetThreadPriority (GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-#else
-    // Where the system grants it, the lowest real-time priority keeps busy ordinary threads
-    // from delaying a due packet. The thread sleeps between packets, so it takes nothing from
-    // the audio threads above it; refused, it runs as is.
-    sched_param param {};
-    param.sched_priority = sched_get_priority_min (SCHED_FIFO);
-    pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
-#endif
+    raiseSendingThreadPriority (false);
 
     while (! stopRequested.load (std::memory_order_relaxed))
     {

@@ -1,13 +1,8 @@
 #include "TimedMidiSender.h"
 
-#include <cmath>
+#include "engine/SendingThreadPriority.h"
 
-#if JUCE_WINDOWS
-    #include <windows.h>
-#else
-    #include <pthread.h>
-    #include <sched.h>
-#endif
+#include <cmath>
 
 namespace ZelStandalone
 {
@@ -102,16 +97,7 @@ void TimedMidiSender::pushBlock (const juce::MidiBuffer& midi,
 //==============================================================================
 void TimedMidiSender::run()
 {
-#if JUCE_WINDOWS
-    SetThreadPriority (GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-#else
-    // Where the system grants it (as it does to the audio threads of a studio machine), the
-    // lowest real-time priority keeps busy ordinary threads from delaying a due message. The
-    // thread sleeps between messages, so it takes nothing from them; refused, it runs as is.
-    sched_param param {};
-    param.sched_priority = sched_get_priority_min (SCHED_FIFO);
-    pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
-#endif
+    raiseSendingThreadPriority (true);
 
     while (! stopRequested.load (std::memory_order_relaxed))
     {
