@@ -19,9 +19,9 @@
     finished: the stream goes on at the next cycle start.
 
     A new phase that must be announced (a lock, a jump), and a return to the play range, send
-    a full-frame message at once. Outside the play range (shuttle, spooling, slow play) no
-    pieces go out, only a full frame every `shuttleFullFrameSeconds` naming where the tape is.
-    Audio thread only.
+    a full-frame message at the next frame edge, naming the frame that starts there. Outside
+    the play range (shuttle, spooling, slow play) no pieces go out, only a full frame every
+    `shuttleFullFrameSeconds` naming where the tape is. Audio thread only.
 */
 class MtcSender
 {

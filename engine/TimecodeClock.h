@@ -14,9 +14,12 @@
 
     - Unlocked: three frames in a row that follow on, evenly spaced, lock it; the last two
       give the period.
-    - Locked: a frame where the clock expects it corrects phase and period a little. A frame
-      anywhere else is held; a second one that follows on from it confirms a jump (or a turn
-      of direction), and the clock starts a new phase there.
+    - Locked: a frame where the clock expects it corrects phase and period a little; two
+      spacings in a row that agree with each other but not with the period set the period
+      anew (the tape changed speed). A frame anywhere else is held; a second one that follows
+      on from it confirms a jump, a turn of direction or a change of speed that the frames in
+      between account for, and the clock starts a new phase there, at the speed the two
+      frames measure.
     - Freewheeling: frames stopped coming. The clock counts on at the measured period for the
       freewheel time; a frame within one frame of where it expects one carries on from there,
       anything else locks afresh. Past the freewheel time it is unlocked again.
