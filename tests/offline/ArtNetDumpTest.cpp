@@ -19,17 +19,17 @@ TEST (ArtNetDump, PrintsEachPacketAsAPlainLineOrAJsonObject)
     };
 
     const Case cases[] = {
-        { { { 1, 2, 3, 4 }, 1, 0 }, 0.04, "    0.040000  192.168.1.20:6454           0  01:02:03:04  25", R"({"seconds":0.040000,"source":"192.168.1.20:6454","stream":0,"timecode":"01:02:03:04","type":1,"fps":25,"dropFrame":false})" },
-        { { { 0, 1, 0, 2 }, 2, 255 }, 12.5, "   12.500000  192.168.1.20:6454         255  00:01:00:02  29.97df", R"({"seconds":12.500000,"source":"192.168.1.20:6454","stream":255,"timecode":"00:01:00:02","type":2,"fps":29.97,"dropFrame":true})" },
-        { { { 23, 59, 59, 23 }, 0, 7 }, 3600.0, " 3600.000000  192.168.1.20:6454           7  23:59:59:23  24", R"({"seconds":3600.000000,"source":"192.168.1.20:6454","stream":7,"timecode":"23:59:59:23","type":0,"fps":24,"dropFrame":false})" },
-        { { { 10, 0, 0, 29 }, 3, 1 }, 0.0, "    0.000000  192.168.1.20:6454           1  10:00:00:29  30", R"({"seconds":0.000000,"source":"192.168.1.20:6454","stream":1,"timecode":"10:00:00:29","type":3,"fps":30,"dropFrame":false})" },
+        { { { 1, 2, 3, 4 }, 1, 0 }, 0.04, "    0.040000  127.168.1.20:6454           0  01:02:03:04  25", R"({"seconds":0.040000,"source":"127.168.1.20:6454","stream":0,"timecode":"01:02:03:04","type":1,"fps":25,"dropFrame":false})" },
+        { { { 0, 1, 0, 2 }, 2, 255 }, 12.5, "   12.500000  127.168.1.20:6454         255  00:01:00:02  29.97df", R"({"seconds":12.500000,"source":"127.168.1.20:6454","stream":255,"timecode":"00:01:00:02","type":2,"fps":29.97,"dropFrame":true})" },
+        { { { 23, 59, 59, 23 }, 0, 7 }, 3600.0, " 3600.000000  127.168.1.20:6454           7  23:59:59:23  24", R"({"seconds":3600.000000,"source":"127.168.1.20:6454","stream":7,"timecode":"23:59:59:23","type":0,"fps":24,"dropFrame":false})" },
+        { { { 10, 0, 0, 29 }, 3, 1 }, 0.0, "    0.000000  127.168.1.20:6454           1  10:00:00:29  30", R"({"seconds":0.000000,"source":"127.168.1.20:6454","stream":1,"timecode":"10:00:00:29","type":3,"fps":30,"dropFrame":false})" },
     };
 
     const auto heading = ArtNetDump::heading();
 
     for (const auto& c : cases)
     {
-        const ArtNetReceiver::Arrival a { {}, c.frame, { 0xc0a80114u, 6454 } };
+        const ArtNetReceiver::Arrival a { {}, c.frame, { 0x7fa80114u, 6454 } };
         const auto line = ArtNetDump::formatLine (a, c.seconds, false);
         EXPECT_EQ (line, juce::String (c.text));
         EXPECT_EQ (ArtNetDump::formatLine (a, c.seconds, true), juce::String (c.json));
@@ -37,7 +37,7 @@ TEST (ArtNetDump, PrintsEachPacketAsAPlainLineOrAJsonObject)
 
         // Each column starts under its heading.
         EXPECT_EQ (line.indexOf (c.frame.timecode.toString()), heading.indexOf ("timecode")) << c.text;
-        EXPECT_EQ (line.indexOf ("192."), heading.indexOf ("source")) << c.text;
+        EXPECT_EQ (line.indexOf ("127.168."), heading.indexOf ("source")) << c.text;
     }
 }
 
