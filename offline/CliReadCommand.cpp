@@ -182,12 +182,7 @@ int ReadCommand::run (const juce::StringArray& args, CliReporter& report) const
         },
         report.context.out, report.context.err);
 
-    const auto status = CliReporter::combinedStatus (codes);
-
-    if (status == CliExitCode::interrupted)
-        return report.interrupted();
-
-    return status;
+    return report.batchStatus (codes);
 }
 } // namespace
 

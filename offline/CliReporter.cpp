@@ -68,14 +68,14 @@ void CliReporter::clearProgress()
     }
 }
 
-int CliReporter::combinedStatus (const std::vector<int>& codes)
+int CliReporter::batchStatus (const std::vector<int>& codes)
 {
     int result = CliExitCode::success;
 
     for (auto c : codes)
     {
         if (c == CliExitCode::interrupted)
-            return c;
+            return interrupted();
 
         result = juce::jmax (result, c);
     }

@@ -36,8 +36,10 @@ public:
 
     OfflineProcessorRun::StopCheck stopCheck() const { return context.shouldStop; }
 
-    /** The exit status of a batch: an interruption first, then the worst failure. */
-    static int combinedStatus (const std::vector<int>& codes);
+    /** The exit status of a batch: an interruption first (reported as such), then the worst
+        failure.
+    */
+    int batchStatus (const std::vector<int>& codes);
 
 private:
     const juce::String usage;

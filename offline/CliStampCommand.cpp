@@ -104,12 +104,7 @@ int StampCommand::run (const juce::StringArray& args, CliReporter& report) const
         },
         report.context.out, report.context.err);
 
-    const auto status = CliReporter::combinedStatus (codes);
-
-    if (status == CliExitCode::interrupted)
-        return report.interrupted();
-
-    return status;
+    return report.batchStatus (codes);
 }
 } // namespace
 
