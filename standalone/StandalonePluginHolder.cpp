@@ -74,6 +74,7 @@ void StandalonePluginHolder::createProcessor()
     jassert (processor != nullptr);
 
     processor->disableNonMainBuses();
+    timecodeProcessor = dynamic_cast<PluginProjectAudioProcessor*> (processor.get());
     capture = std::make_unique<MidiCapturingProcessor> (*processor, static_cast<MidiCapturingProcessor::Listener&> (*this));
 
     // The processor sees these until the device starts and the player prepares it for real.
@@ -88,6 +89,7 @@ void StandalonePluginHolder::deleteProcessor()
 {
     stopPlayback();
     capture = nullptr;
+    timecodeProcessor = nullptr;
     processor = nullptr;
 }
 
@@ -268,7 +270,7 @@ void StandalonePluginHolder::audioDeviceStopped()
 
 void StandalonePluginHolder::blockMidiProduced (const juce::MidiBuffer& midi, int numSamples) noexcept
 {
-    auto* timecode = dynamic_cast<PluginProjectAudioProcessor*> (processor.get());
+    auto* timecode = timecodeProcessor;
     const int generating = timecode != nullptr && timecode->generating.load (std::memory_order_relaxed) ? 1 : 0;
     const auto lead = timecode != nullptr ? timecode->getMidiLead (generating != 0) : 0;
 
@@ -344,7 +346,7 @@ void StandalonePluginHolder::updateMidiLead()
     }
 #endif
 
-    if (auto* timecode = dynamic_cast<PluginProjectAudioProcessor*> (processor.get()))
+    if (auto* timecode = timecodeProcessor)
     {
         timecode->setMidiLead (lead[0], lead[1]);
 

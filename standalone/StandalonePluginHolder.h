@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class PluginProjectAudioProcessor;
+
 namespace ZelStandalone
 {
 
@@ -156,6 +158,7 @@ private:
     juce::PropertySet* settings = nullptr;
     ProcessorFactory processorFactory;
     std::unique_ptr<juce::AudioProcessor> processor;
+    PluginProjectAudioProcessor* timecodeProcessor = nullptr; // the processor, when it is ours
     std::unique_ptr<MidiCapturingProcessor> capture;
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
