@@ -5,7 +5,6 @@
     #include <jack/jack.h>
     #include <jack/midiport.h>
 
-    #include <cmath>
     #include <dlfcn.h>
 
 namespace ZelStandalone
@@ -140,25 +139,28 @@ void JackMidiOutput::pushBlock (const juce::MidiBuffer& midi, int numSamples, in
 
     const auto& api = Api::get();
 
-    // Frame times wrap around; all arithmetic on them is modulo 2^32. Both clients' cycles
-    // start on the same grid, a period apart. This client's last frame time is the current
-    // cycle's start where the server keeps one for all clients, and the start of the cycle
-    // before where it keeps one per client and this client has not yet run in this cycle. The
-    // server's estimate of now, placed on the grid this client's own callback noted, says
-    // which: the later of the two is the audio callback's cycle. The estimate alone wanders by
-    // a fraction of a period on a busy machine, so it only ever moves the start on.
+    // Frame times wrap around; all arithmetic on them is modulo 2^32. This client's last frame
+    // time is the current cycle's start where the server keeps one for all clients, and may
+    // still be the start of the cycle before where it keeps one per client and this client
+    // has not run in this cycle yet. Seen ahead of the start this client's own callback noted,
+    // it is the shared kind, and exact from then on. Until then the server's estimate of now
+    // may move it on by one period, never more: the estimate wanders after a stall.
     auto cycleStart = api.lastFrameTime (client->handle);
 
     if (ownCycleSeen.load (std::memory_order_acquire))
     {
-        const auto now = api.frameTime (client->handle);
         const auto known = (jack_nframes_t) ownCycleStart.load (std::memory_order_acquire);
-        const auto sinceKnown = (juce::int64) (juce::int32) (now - known);
-        const auto cycles = (juce::int64) std::floor ((double) sinceKnown / (double) numSamples);
-        const auto estimated = (jack_nframes_t) (known + (jack_nframes_t) (cycles * numSamples));
 
-        if ((juce::int32) (estimated - cycleStart) > 0)
-            cycleStart = estimated;
+        if ((juce::int32) (cycleStart - known) > 0)
+            lastFrameTimeShared = true;
+
+        if (! lastFrameTimeShared)
+        {
+            const auto sinceStart = (juce::int32) (api.frameTime (client->handle) - cycleStart);
+
+            if (sinceStart >= numSamples - numSamples / 16)
+                cycleStart += (jack_nframes_t) numSamples;
+        }
     }
 
     const auto nextCycle = (jack_nframes_t) (cycleStart + (jack_nframes_t) numSamples + (jack_nframes_t) extraDelaySamples);

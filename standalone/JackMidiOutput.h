@@ -24,8 +24,8 @@ namespace ZelStandalone
     period whichever client JACK happens to run first.
 
     The audio cycle's frame time comes from this client: its last frame time, which some
-    servers keep per client and so may still name the cycle before, and the server's estimate
-    of now placed on the grid of cycle starts its own process callback notes.
+    servers keep per client and so may still name the cycle before; there the server's
+    estimate of now tells whether the current cycle is the next one.
 
     libjack is loaded at run time, as the framework loads it, so that the program starts and
     runs without it.
@@ -71,6 +71,7 @@ private:
     std::atomic<bool> alive { true };
     std::atomic<juce::uint32> ownCycleStart { 0 };
     std::atomic<bool> ownCycleSeen { false };
+    bool lastFrameTimeShared = false; // audio thread only
     std::atomic<int> numDropped { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (JackMidiOutput)
