@@ -277,10 +277,13 @@ TEST (StandalonePluginHolder, SendsEachBlocksMidiOnTheDevicesScheduleOneBlockLat
     {
         std::this_thread::sleep_until (first + b * period + lateness[b]);
 
-        // A sleep may end a little early where the system's timers are coarse (under Wine): the
-        // schedule starts where the first callback really began.
-        if (b == 0)
-            origin = Clock::now();
+        // The device's schedule lies at or before every callback: a sleep may end a little
+        // early where the system's timers are coarse (under Wine), and a busy machine may wake
+        // the first callback late, so the schedule starts where the callbacks say it must.
+        const auto startedAt = Clock::now() - b * period;
+
+        if (b == 0 || startedAt < origin)
+            origin = startedAt;
 
         holder.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2,
                                                  outputs.getArrayOfWritePointers(), 2,

@@ -239,6 +239,7 @@ TEST (TimedMidiSender, RefusesWhatDoesNotFitWithoutDisturbingTheRest)
     RecordingSink sink;
     TimedMidiSender sender (4);
     sender.setSink (&sink);
+    sender.setStaleLimit (std::chrono::seconds (10)); // what is counted here is room, not time
 
     juce::MidiBuffer midi;
 
