@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """How much CPU Ticklane uses while it idles, beside an empty JUCE window on the same JACK device.
 
-Starts a private Xvfb and a JACK dummy server (48 kHz, 512-frame periods), then runs Ticklane
-(nothing generated, nothing read, its JACK ports up) and bench/IdleWindow.cpp's empty window in
-turn, a few rounds each. Every run gets a warm-up, then a measuring window over which the
-program's CPU time is read from /proc/PID/stat (user + system time of all its threads, the
-figure top shows), as a percentage of one core. Prints one line per run, then the medians, their
-ratio (Ticklane / empty window) and the load average. It judges nothing: the exit status is 0
-whenever it measured, whatever the ratio. With --threads each run also lists its threads: CPU
-ticks and wake-ups a second, which is where a thread that polls gives itself away.
+Starts a private Xvfb and a JACK dummy server (48 kHz, 512-frame periods), then runs in turn,
+a few rounds each: Ticklane (nothing generated, nothing read, its JACK ports up);
+bench/IdleWindow.cpp's empty window with the same audio device; and the same window holding the
+JACK MIDI port Ticklane offers too ("window+port": JACK runs every client's thread every
+period, so a second client costs something whatever it does). Every run gets a warm-up, then a
+measuring window over which the program's CPU time is read: from /proc/PID/stat (user + system
+time of all its threads in clock ticks, the figure top shows) and, finer, from each thread's
+schedstat (nanoseconds run, as the scheduler counts them). Both as a percentage of one core.
+Prints one line per run, then the medians and Ticklane's ratio to each yardstick, and the load
+average. It judges nothing: the exit status is 0 whenever it measured, whatever the ratio. With
+--threads each run also lists its threads: CPU ticks, wake-ups a second and milliseconds run,
+which is where a thread that polls gives itself away.
 
 Example:
 
@@ -41,6 +45,9 @@ RATE = 48000
 PERIOD = 512
 # Both programs link the same library, which names the JACK client after the app.
 JACK_CLIENT = "Ticklane"
+MIDI_CLIENT = "Ticklane MTC"
+MIDI_PORT_ARGUMENT = "--jack-midi-port"
+WINDOW_WITH_PORT = "window+port"
 APP_TITLE = "Ticklane"
 WINDOW_TITLE = "Idle window"
 TOOLS = ("Xvfb", "xprop", "xdotool", "jackd", "jack_lsp")
@@ -115,8 +122,16 @@ def context_switches(status_path):
     return count
 
 
+def run_time_ns(schedstat_path):
+    """Nanoseconds the thread has run so far: the scheduler's own count, the quantity the
+    clock ticks sample, without their 10 ms grain."""
+    with open(schedstat_path) as f:
+        return int(f.read().split()[0])
+
+
 def thread_ticks(pid):
-    """{thread id: (CPU ticks, context switches, name)} of every thread the process has now.
+    """{thread id: (CPU ticks, context switches, name, run time in ns)} of every thread the
+    process has now.
     Threads that libjack and JUCE start keep the process's name, so the main thread and the
     real-time ones (JACK's process threads and the MIDI sender) are marked."""
     threads = {}
@@ -127,13 +142,14 @@ def thread_ticks(pid):
                 name = f.read().strip()
             fields = stat_fields(os.path.join(task_folder, tid, "stat"))
             switches = context_switches(os.path.join(task_folder, tid, "status"))
+            nanoseconds = run_time_ns(os.path.join(task_folder, tid, "schedstat"))
         except (FileNotFoundError, ProcessLookupError):
             continue
         if int(tid) == pid:
             name += " (main)"
         elif int(fields[38]) in (os.SCHED_FIFO, os.SCHED_RR):
             name += " (real-time)"
-        threads[int(tid)] = (cpu_ticks(fields), switches, name)
+        threads[int(tid)] = (cpu_ticks(fields), switches, name, nanoseconds)
     return threads
 
 
@@ -145,17 +161,22 @@ class Run:
         self.seconds = seconds
         self.threads = threads
         self.percent = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / seconds
+        # A thread that ended while the run was measured takes its time with it; none of these
+        # programs ends one while it idles.
+        self.precise_percent = 100.0 * sum(t[4] for t in threads) / 1e9 / seconds
 
 
-def measure_one(round_number, label, binary, title, xserver, jack, args, settings=None):
+def measure_one(round_number, label, binary, title, xserver, jack, args, settings=None, program_args=()):
     env = {**xserver.env(), **jack.env()}
-    with harness.App(binary, env=env) as app:
+    with harness.App(binary, env=env, args=program_args) as app:
         for path, values in (settings or {}).items():
             harness.write_properties(path(app.home), values)
         app.start()
         try:
             app.wait_for_window(xserver, title)
-            harness.wait_until(lambda: len(jack.client_ports(JACK_CLIENT)) == 4 or not app.is_running(),
+            harness.wait_until(lambda: (len(jack.client_ports(JACK_CLIENT)) == 4
+                                        and (MIDI_PORT_ARGUMENT not in program_args or jack.client_ports(MIDI_CLIENT)))
+                               or not app.is_running(),
                                what=f"{label}'s JACK ports")
         except harness.HarnessError as error:
             raise BenchError(f"{label} did not come up: {last_words(app, error)}") from None
@@ -174,14 +195,16 @@ def measure_one(round_number, label, binary, title, xserver, jack, args, setting
             raise BenchError(f"{label} ended while it was measured: {last_words(app, None)}")
 
         threads = []
-        for tid, (ticks, switches, name) in threads_after.items():
-            ticks_before, switches_before, _ = threads_before.get(tid, (0, 0, name))
-            threads.append((ticks - ticks_before, (switches - switches_before) / args.measure, name, tid))
+        for tid, (ticks, switches, name, nanoseconds) in threads_after.items():
+            ticks_before, switches_before, _, ns_before = threads_before.get(tid, (0, 0, name, 0))
+            threads.append((ticks - ticks_before, (switches - switches_before) / args.measure, name, tid,
+                            nanoseconds - ns_before))
         threads.sort(reverse=True)
         # Its own quit request, as a user's close would be; the harness kills it if it hangs.
         harness.stop_process(app.process, signal.SIGTERM)
     # The next program takes the same client name only once this one's ports are gone.
-    harness.wait_until(lambda: not jack.client_ports(JACK_CLIENT), what=f"{label}'s JACK client to leave")
+    harness.wait_until(lambda: not jack.client_ports(JACK_CLIENT) and not jack.client_ports(MIDI_CLIENT),
+                       what=f"{label}'s JACK clients to leave")
     return Run(round_number, label, end_ticks - start_ticks, end_time - start_time, threads)
 
 
@@ -199,24 +222,27 @@ def last_words(app, error):
 # ==============================================================================
 def print_run(run, args):
     print(f"{run.round:<6} {run.label:<13} {run.ticks:>6} {run.seconds:>8.2f} {run.percent:>7.2f}"
-          f" {os.getloadavg()[0]:>6.2f}", flush=True)
+          f" {run.precise_percent:>8.3f} {os.getloadavg()[0]:>6.2f}", flush=True)
     if args.threads:
-        for ticks, wakes, name, tid in run.threads:
-            print(f"{'':<6}   {tid:<7} {name:<31} {ticks:>6} {wakes:>8.0f} wakes/s")
+        for ticks, wakes, name, tid, nanoseconds in run.threads:
+            print(f"{'':<6}   {tid:<7} {name:<31} {ticks:>6} {wakes:>8.0f} wakes/s {nanoseconds / 1e6:>8.1f} ms")
 
 
 def print_summary(runs, load_at_start, args):
-    medians = {label: statistics.median(r.percent for r in runs if r.label == label)
-               for label in ("Ticklane", "empty window")}
     tick_percent = 100.0 / os.sysconf("SC_CLK_TCK") / args.measure
+    labels = ("Ticklane", "empty window", WINDOW_WITH_PORT)
     print()
-    print(f"Ticklane      median {medians['Ticklane']:6.2f} % of a core")
-    print(f"empty window  median {medians['empty window']:6.2f} % of a core")
-    if medians["empty window"] > 0:
-        print(f"ratio         {medians['Ticklane'] / medians['empty window']:6.2f} (Ticklane / empty window)")
-    else:
-        print("ratio         none: the empty window used no measurable CPU time")
-    print(f"resolution    {tick_percent:.2f} % of a core (one clock tick over the measuring window)")
+    for title, key in (("as top shows it (clock ticks)", "percent"), ("as the scheduler counts it", "precise_percent")):
+        medians = {label: statistics.median(getattr(r, key) for r in runs if r.label == label) for label in labels}
+        print(f"# {title}")
+        for label in labels:
+            print(f"{label:<13} median {medians[label]:7.3f} % of a core")
+        for label in labels[1:]:
+            if medians[label] > 0:
+                print(f"ratio         {medians['Ticklane'] / medians[label]:7.3f} (Ticklane / {label})")
+            else:
+                print(f"ratio         none: the {label} used no measurable CPU time")
+    print(f"resolution    {tick_percent:.2f} % of a core for the ticks (one clock tick over the measuring window)")
     print("load average  {:.2f} {:.2f} {:.2f} at the end, {:.2f} {:.2f} {:.2f} at the start".format(
         *os.getloadavg(), *load_at_start))
     print(f"cores         {os.cpu_count()}")
@@ -233,13 +259,14 @@ def main():
 
     programs = (("Ticklane", os.path.abspath(args.app), APP_TITLE,
                  {harness.settings_path: {"audioSetup": product_test.jack_device_setup()}}),
-                ("empty window", os.path.abspath(args.window), WINDOW_TITLE, None))
+                ("empty window", os.path.abspath(args.window), WINDOW_TITLE, None),
+                (WINDOW_WITH_PORT, os.path.abspath(args.window), WINDOW_TITLE, None))
     load_at_start = os.getloadavg()
     print(f"# {RATE} Hz, {PERIOD}-frame periods, {args.warm_up:g} s warm-up, {args.measure:g} s measured, "
           f"{args.rounds} rounds")
     print(f"# Ticklane:     {programs[0][1]}")
     print(f"# empty window: {programs[1][1]}")
-    print(f"{'round':<6} {'program':<13} {'ticks':>6} {'seconds':>8} {'cpu%':>7} {'load1':>6}")
+    print(f"{'round':<6} {'program':<13} {'ticks':>6} {'seconds':>8} {'cpu%':>7} {'precise%':>8} {'load1':>6}")
 
     runs = []
     # The harness reports on standard error whatever the servers and programs said when something
@@ -250,7 +277,9 @@ def main():
             with harness.Xvfb() as xserver, harness.JackServer(rate=RATE, period=PERIOD) as jack:
                 for round_number in range(1, args.rounds + 1):
                     for label, binary, title, settings in programs:
-                        run = measure_one(round_number, label, binary, title, xserver, jack, args, settings)
+                        program_args = (MIDI_PORT_ARGUMENT,) if label == WINDOW_WITH_PORT else ()
+                        run = measure_one(round_number, label, binary, title, xserver, jack, args, settings,
+                                          program_args)
                         runs.append(run)
                         print_run(run, args)
     except (BenchError, harness.HarnessError, OSError) as error:

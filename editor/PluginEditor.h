@@ -85,7 +85,7 @@ private:
     int lastShownFrames = -1;
 
     /** How often the display looks at the processor while it shows timecode, and while idle. */
-    static constexpr int activeRefreshMs = 33, idleRefreshMs = 100;
+    static constexpr int activeRefreshMs = 33, idleRefreshMs = 250;
     bool timecodeDimmed = false;
     juce::Colour timecodeColour;
     float lastPushedMeterLevel = -1.0f;

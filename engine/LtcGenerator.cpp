@@ -118,7 +118,7 @@ bool LtcGenerator::followSampleRate (double sampleRate)
     return true;
 }
 
-void LtcGenerator::releaseRetiredEncoders()
+bool LtcGenerator::releaseRetiredEncoders()
 {
     // Sequentially consistent with acquireRun(): once `published` no longer names a run, the
     // audio thread either has announced it in `inUse` already, or will see the change and let
@@ -126,9 +126,11 @@ void LtcGenerator::releaseRetiredEncoders()
     const auto* current = published.load();
     const auto* busy = inUse.load();
 
-    runs.erase (std::remove_if (runs.begin(), runs.end(),
-                                [&] (const std::unique_ptr<Run>& r) { return r.get() != current && r.get() != busy; }),
-                runs.end());
+    const auto kept = std::remove_if (runs.begin(), runs.end(),
+                                      [&] (const std::unique_ptr<Run>& r) { return r.get() != current && r.get() != busy; });
+    const bool released = kept != runs.end();
+    runs.erase (kept, runs.end());
+    return released;
 }
 
 //==============================================================================

@@ -40,8 +40,10 @@ public:
     */
     bool followSampleRate (double sampleRate);
 
-    /** Message thread. Frees encoders of earlier runs that the audio thread has let go. */
-    void releaseRetiredEncoders();
+    /** Message thread. Frees encoders of earlier runs that the audio thread has let go;
+        returns whether there were any.
+    */
+    bool releaseRetiredEncoders();
 
     /** The level the generated signal swings around: libltc's 8-bit centre, not re-centred. */
     static constexpr float centreLevel = 128.0f / 255.0f;

@@ -76,19 +76,21 @@ void LtcReader::prepare (double sampleRate, int maximumExpectedSamplesPerBlock)
     stockSpareDecoders();
 }
 
-void LtcReader::releaseAndReplenish()
+bool LtcReader::releaseAndReplenish()
 {
     const juce::ScopedLock sl (housekeepingLock);
-    freeRetiredDecoders();
-    stockSpareDecoders();
+    const auto freed = freeRetiredDecoders();
+    return freed + stockSpareDecoders() > 0;
 }
 
-void LtcReader::freeRetiredDecoders()
+int LtcReader::freeRetiredDecoders()
 {
-    retiredFifo.read (retiredFifo.getNumReady()).forEach ([this] (int index) {
+    const auto count = retiredFifo.getNumReady();
+    retiredFifo.read (count).forEach ([this] (int index) {
         ltc_decoder_free (retired[(size_t) index]);
         retired[(size_t) index] = nullptr;
     });
+    return count;
 }
 
 void LtcReader::freeSpareDecoders()
@@ -99,10 +101,10 @@ void LtcReader::freeSpareDecoders()
     });
 }
 
-void LtcReader::stockSpareDecoders()
+int LtcReader::stockSpareDecoders()
 {
     if (! canMakeDecoders)
-        return;
+        return 0;
 
     // Spares first: a decoder that the audio thread swaps in between the two reads is then
     // counted twice rather than not at all, so the FIFOs can never be overfilled.
@@ -115,10 +117,12 @@ void LtcReader::stockSpareDecoders()
         auto* fresh = ltc_decoder_create (samplesPerFrame, queueLength);
 
         if (fresh == nullptr)
-            return;
+            return i;
 
         spareFifo.write (1).forEach ([this, fresh] (int index) { spares[(size_t) index] = fresh; });
     }
+
+    return juce::jmax (0, wanted);
 }
 
 //==============================================================================

@@ -39,8 +39,10 @@ public:
     /** False until prepare() has made a decoder (or when making it failed). */
     bool isReady() const noexcept { return decoder != nullptr; }
 
-    /** Off the audio thread (a message-thread timer): frees retired decoders and makes spares. */
-    void releaseAndReplenish();
+    /** Off the audio thread (a message-thread timer): frees retired decoders and makes spares.
+        Returns whether there was anything to free or make.
+    */
+    bool releaseAndReplenish();
 
     //==============================================================================
     /** Audio thread. Sums channels 0 and 1 (a missing channel counts as silence), subtracts
@@ -153,9 +155,9 @@ private:
     LTCDecoder* takeSpare() noexcept;
     bool retire (LTCDecoder*) noexcept;
 
-    void freeRetiredDecoders();
+    int freeRetiredDecoders();
     void freeSpareDecoders();
-    void stockSpareDecoders();
+    int stockSpareDecoders();
 
     LTCDecoder* decoder = nullptr;
     LTCDecoder* candidate = nullptr;

@@ -121,10 +121,10 @@ FrameRate PluginProjectAudioProcessor::getDetectedRate() const noexcept
              ratePulledDown.load (std::memory_order_relaxed) };
 }
 
-void PluginProjectAudioProcessor::releaseRetiredResources()
+bool PluginProjectAudioProcessor::releaseRetiredResources()
 {
-    generator.releaseRetiredEncoders();
-    reader.releaseAndReplenish();
+    const bool released = generator.releaseRetiredEncoders();
+    return reader.releaseAndReplenish() || released;
 }
 
 //==============================================================================
@@ -331,7 +331,7 @@ void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
 PluginProjectAudioProcessor::Housekeeper::Housekeeper (PluginProjectAudioProcessor& p)
     : owner (p)
 {
-    startTimer (100);
+    startTimer (busyIntervalMs);
 }
 
 PluginProjectAudioProcessor::Housekeeper::~Housekeeper()
@@ -341,7 +341,12 @@ PluginProjectAudioProcessor::Housekeeper::~Housekeeper()
 
 void PluginProjectAudioProcessor::Housekeeper::timerCallback()
 {
-    owner.releaseRetiredResources();
+    // Relocks come in bursts, while the spares last for several seconds of the fastest
+    // relocking: after work, look again soon; otherwise rarely, so an idle app hardly wakes.
+    const auto interval = owner.releaseRetiredResources() ? busyIntervalMs : idleIntervalMs;
+
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 //==============================================================================

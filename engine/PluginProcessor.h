@@ -108,9 +108,10 @@ public:
     /** Frees what the audio thread has let go of and makes fresh decoders; never call it from
         the audio thread. A message-thread timer calls it while a message loop runs; whoever
         drives processBlock() without one (a file run) calls it between blocks, or the reader
-        runs out of fresh decoders after a few relocks.
+        runs out of fresh decoders after a few relocks. Returns whether there was anything to
+        free or make.
     */
-    void releaseRetiredResources();
+    bool releaseRetiredResources();
 
     //==============================================================================
     /** How long the clock counts on when frames stop, 0 to 10 s; from the next block. */
@@ -195,6 +196,7 @@ private:
         explicit Housekeeper (PluginProjectAudioProcessor&);
         ~Housekeeper() override;
         void timerCallback() override;
+        static constexpr int busyIntervalMs = 100, idleIntervalMs = 1000;
         PluginProjectAudioProcessor& owner;
     };
 

@@ -95,17 +95,37 @@ PluginUI::PluginUI()
     ownLookAndFeel.setColour (juce::TooltipWindow::outlineColourId, juce::Colour (0xFF2D0F02));
     ownLookAndFeel.setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xFFE2DD20));
     ownLookAndFeel.setColour (juce::TooltipWindow::textColourId, juce::Colour (0xFF101010));
-    tooltipWindow.setLookAndFeel (&ownLookAndFeel);
+    addMouseListener (&tooltips, true);
 }
 
 PluginUI::~PluginUI()
 {
+    removeMouseListener (&tooltips);
+    tooltips.window.reset();
+
     // Nothing may still point at ownLookAndFeel when it goes; the controls are deleted before
     // it, but this component and the sliders hold it explicitly.
     setLookAndFeel (nullptr);
 
     for (auto* slider : sliders)
         slider->setLookAndFeel (nullptr);
+}
+
+void PluginUI::TooltipsWhileHovered::mouseEnter (const juce::MouseEvent&)
+{
+    if (window != nullptr)
+        return;
+
+    window = std::make_unique<juce::TooltipWindow>();
+    window->setLookAndFeel (&ui.ownLookAndFeel);
+}
+
+void PluginUI::TooltipsWhileHovered::mouseExit (const juce::MouseEvent&)
+{
+    // Moving between the UI's own components exits one and enters the next; only leaving
+    // them all ends the tooltips.
+    if (! ui.isMouseOver (true))
+        window.reset();
 }
 
 //==============================================================================

@@ -255,7 +255,19 @@ private:
 
     std::unique_ptr<juce::Component> settingsComponent;
     juce::Viewport settingsViewport;
-    juce::TooltipWindow tooltipWindow;
+
+    /** Tooltips only while the pointer is over the UI: the framework's tooltip window looks
+        at the mouse eight times a second for as long as it exists, even in an idle app.
+    */
+    struct TooltipsWhileHovered : juce::MouseListener
+    {
+        explicit TooltipsWhileHovered (PluginUI& owner) : ui (owner) {}
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+
+        PluginUI& ui;
+        std::unique_ptr<juce::TooltipWindow> window;
+    } tooltips { *this };
 
     juce::File resourceFolder;
     mutable std::map<juce::String, juce::Typeface::Ptr> resourceFolderTypefaces; // by full path

@@ -7,14 +7,11 @@ StandalonePluginHolder::SettingsComponent::SettingsComponent (StandalonePluginHo
                                                               juce::AudioDeviceManager& deviceManagerToUse,
                                                               int maxAudioInputChannels,
                                                               int maxAudioOutputChannels)
-    : owner (holder),
-      deviceSelector (deviceManagerToUse,
-                      0, maxAudioInputChannels,
-                      0, maxAudioOutputChannels,
-                      owner.getProcessor() != nullptr && owner.getProcessor()->acceptsMidi(),
-                      owner.getProcessor() != nullptr && owner.getProcessor()->producesMidi(),
-                      true,
-                      false)
+    : juce::ComponentMovementWatcher (this),
+      owner (holder),
+      deviceManager (deviceManagerToUse),
+      maxInputs (maxAudioInputChannels),
+      maxOutputs (maxAudioOutputChannels)
 {
     setOpaque (true);
 
@@ -25,12 +22,11 @@ StandalonePluginHolder::SettingsComponent::SettingsComponent (StandalonePluginHo
     lookAndFeel.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff000000));
     lookAndFeel.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff808080));
     setLookAndFeel (&lookAndFeel);
-
-    addAndMakeVisible (deviceSelector);
 }
 
 StandalonePluginHolder::SettingsComponent::~SettingsComponent()
 {
+    deviceSelector.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -41,7 +37,31 @@ void StandalonePluginHolder::SettingsComponent::paint (juce::Graphics& g)
 
 void StandalonePluginHolder::SettingsComponent::resized()
 {
-    deviceSelector.setBounds (getLocalBounds());
+    if (deviceSelector != nullptr)
+        deviceSelector->setBounds (getLocalBounds());
+}
+
+void StandalonePluginHolder::SettingsComponent::updateDeviceSelector()
+{
+    if (! isShowing())
+    {
+        deviceSelector.reset();
+        return;
+    }
+
+    if (deviceSelector != nullptr)
+        return;
+
+    const auto* processor = owner.getProcessor();
+    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager,
+                                                                           0, maxInputs,
+                                                                           0, maxOutputs,
+                                                                           processor != nullptr && processor->acceptsMidi(),
+                                                                           processor != nullptr && processor->producesMidi(),
+                                                                           true,
+                                                                           false);
+    addAndMakeVisible (*deviceSelector);
+    resized();
 }
 
 } // namespace ZelStandalone

@@ -95,8 +95,13 @@ public:
     static constexpr const char* jackMidiPortName = "mtc_out";
 
     //==============================================================================
-    /** The audio and MIDI device panel for this holder's device manager; the caller owns it. */
-    class SettingsComponent : public juce::Component
+    /** The audio and MIDI device panel for this holder's device manager; the caller owns it.
+        The framework's panel inside exists only while it can be seen: its input meter polls
+        twenty times a second and has the audio thread measure the input for it, which an app
+        that idles with the page hidden should not pay for.
+    */
+    class SettingsComponent : public juce::Component,
+                              private juce::ComponentMovementWatcher
     {
     public:
         SettingsComponent (StandalonePluginHolder& holder,
@@ -109,10 +114,22 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** The panel while the page is showing, otherwise nullptr. */
+        juce::AudioDeviceSelectorComponent* getDeviceSelector() const noexcept { return deviceSelector.get(); }
+
     private:
+        using juce::ComponentMovementWatcher::componentMovedOrResized;
+        using juce::ComponentMovementWatcher::componentVisibilityChanged;
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override { updateDeviceSelector(); }
+        void componentVisibilityChanged() override { updateDeviceSelector(); }
+        void updateDeviceSelector();
+
         juce::LookAndFeel_V4 lookAndFeel;
         StandalonePluginHolder& owner;
-        juce::AudioDeviceSelectorComponent deviceSelector;
+        juce::AudioDeviceManager& deviceManager;
+        const int maxInputs, maxOutputs;
+        std::unique_ptr<juce::AudioDeviceSelectorComponent> deviceSelector;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsComponent)
     };

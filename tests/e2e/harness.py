@@ -229,8 +229,9 @@ class App:
     if it still runs; the folder is removed only if the App created it.
     """
 
-    def __init__(self, binary, home=None, env=None):
+    def __init__(self, binary, home=None, env=None, args=()):
         self.binary = str(binary)
+        self.args = [str(a) for a in args]
         self.own_home = home is None
         self.home = home or tempfile.mkdtemp(prefix="ticklane-e2e-home-")
         self.extra_env = dict(env or {})
@@ -242,7 +243,7 @@ class App:
         env["HOME"] = self.home
         env.pop("XDG_CONFIG_HOME", None)
         with open(self.log_path, "ab") as log:
-            self.process = subprocess.Popen([self.binary], env=env, stdout=log,
+            self.process = subprocess.Popen([self.binary, *self.args], env=env, stdout=log,
                                             stderr=subprocess.STDOUT, cwd=self.home)
         return self
 

@@ -163,16 +163,18 @@ TEST (LtcRelock, TheMessageLoopKeepsTheSparesStocked)
 {
     Rig rig (blockSize);
 
-    // Ten seconds of noise use up far more decoders than prepareToPlay made.
+    // Seconds of noise use up far more decoders than prepareToPlay made. The message loop runs
+    // as long as the audio lasts, as it would in real time: the housekeeping looks rarely
+    // while it finds nothing to do.
     juce::Random random (4);
 
-    for (int second = 0; second < 10; ++second)
+    for (int second = 0; second < 5; ++second)
     {
         rig.run (whiteNoise (random, (int) sampleRate, -20.0), {});
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
     }
 
-    EXPECT_GE (rig.processor.getNumDecoderReplacements(), 40);
+    EXPECT_GE (rig.processor.getNumDecoderReplacements(), 2 * LtcReader::numSpareDecoders);
 
     const NoiseThenLtc signal (9, 0.5, 1.0);
     const auto start = rig.position;

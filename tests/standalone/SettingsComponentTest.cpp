@@ -25,6 +25,13 @@ juce::Array<juce::Component*> allDescendants (juce::Component& parent)
     return found;
 }
 
+/** The framework's device panel is made only once the page can be seen. */
+void showInWindow (juce::Component& panel)
+{
+    panel.setVisible (true);
+    panel.addToDesktop (0);
+}
+
 bool hasLabel (juce::Component& parent, const juce::String& text)
 {
     for (auto* c : allDescendants (parent))
@@ -91,6 +98,7 @@ TEST (SettingsComponent, OffersMidiChoicesTheProcessorCanUse)
         auto panel = holder.createSettingsComponent();
         ASSERT_NE (panel, nullptr);
         panel->setBounds (0, 0, 1004, 690);
+        showInWindow (*panel);
 
         EXPECT_EQ (hasLabel (*panel, "Active MIDI inputs:"), c.acceptsMidi);
         EXPECT_EQ (hasLabel (*panel, "MIDI Output:"), c.producesMidi);
@@ -104,6 +112,7 @@ TEST (SettingsComponent, IsDarkByDefaultAndTakesTheOwnersColours)
     StandalonePluginHolder holder (nullptr, {}, stereo, makeFactory (processor));
     auto panel = holder.createSettingsComponent();
     panel->setBounds (0, 0, 1004, 690);
+    showInWindow (*panel);
 
     EXPECT_TRUE (panel->isOpaque());
 
@@ -143,4 +152,36 @@ TEST (SettingsComponent, IsDarkByDefaultAndTakesTheOwnersColours)
 
     // Leaving the test destroys the panel; had it kept lending its look-and-feel to itself or
     // its children, the framework's dangling look-and-feel assertion would fail the test.
+}
+
+TEST (SettingsComponent, HoldsTheDevicePanelOnlyWhileItCanBeSeen)
+{
+    // The framework's panel polls its input meter and has the audio thread measure the input
+    // for it; a hidden settings page must not keep that going in an idle app.
+    FakeProcessor* processor = nullptr;
+    StandalonePluginHolder holder (nullptr, {}, stereo, makeFactory (processor));
+    auto panel = holder.createSettingsComponent();
+    panel->setBounds (0, 0, 1004, 690);
+
+    juce::Component page;
+    page.setBounds (0, 0, 1004, 690);
+    page.addChildComponent (*panel);
+    showInWindow (page);
+    EXPECT_EQ (panel->getDeviceSelector(), nullptr);
+
+    panel->setVisible (true);
+    ASSERT_NE (panel->getDeviceSelector(), nullptr);
+    // The framework's panel picks its own height for what it shows.
+    EXPECT_EQ (panel->getDeviceSelector()->getWidth(), panel->getWidth());
+
+    // Another page is chosen: the one holding the panel is hidden, not the panel itself.
+    page.setVisible (false);
+    EXPECT_EQ (panel->getDeviceSelector(), nullptr);
+
+    page.setVisible (true);
+    EXPECT_NE (panel->getDeviceSelector(), nullptr);
+    EXPECT_TRUE (hasLabel (*panel, "MIDI Output:"));
+
+    page.removeChildComponent (panel.get());
+    EXPECT_EQ (panel->getDeviceSelector(), nullptr);
 }
