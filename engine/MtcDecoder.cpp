@@ -26,6 +26,8 @@ void MtcDecoder::breakSequence() noexcept
     assembling = false;
     locked = false;
     lastPiece = -1;
+    checkLocate = false;
+    locateForgivesBreak = false;
 }
 
 //==============================================================================
@@ -79,9 +81,14 @@ void MtcDecoder::quarterFrame (int piece, int value, juce::int64 sample, Result&
 
     if (lastPiece >= 0 && ! stepForwards && ! stepBackwards)
     {
-        ++piecesOutOfSequence;
+        // After a locate the stream may start again at any piece.
+        if (! locateForgivesBreak)
+            ++piecesOutOfSequence;
+
         breakSequence();
     }
+
+    locateForgivesBreak = false;
 
     // A step against the direction the cycles ran is a turn: what was counted on is void.
     if (locked && (stepBackwards != cycleBackwards))
@@ -102,6 +109,7 @@ void MtcDecoder::quarterFrame (int piece, int value, juce::int64 sample, Result&
 
         assembling = true;
         cycleBackwards = piece == 7;
+        checkLocate = false;
     }
 
     nibbles[piece] = (juce::uint8) value;
@@ -148,6 +156,17 @@ void MtcDecoder::completeCycle (Result& result) noexcept
         return;
     }
 
+    if (checkLocate)
+    {
+        checkLocate = false;
+
+        if (t != locateLabel)
+        {
+            locked = false;
+            return;
+        }
+    }
+
     const auto rate = frameRateOf (rateCode);
     result.cycleDisagreed = locked && (t != expectedCycle || rateCode != lockedRateCode);
 
@@ -170,17 +189,21 @@ void MtcDecoder::completeCycle (Result& result) noexcept
 
 void MtcDecoder::fullFrame (const juce::uint8* data, juce::int64 sample, Result& result) noexcept
 {
-    // A full frame is sent on a locate: whatever cycle is under way is from before it.
-    breakSequence();
-
     const int rateCode = (data[5] >> 5) & 3;
     const Timecode t { data[5] & 0x1f, data[6], data[7], data[8] };
 
     if ((data[5] & 0x80) != 0 || ! isValidTime (t, rateCode))
     {
         ++invalidTimes;
+        breakSequence();
         return;
     }
+
+    // What was counted on is void; the cycle under way stands only if it names this frame.
+    locked = false;
+    checkLocate = assembling;
+    locateLabel = t;
+    locateForgivesBreak = true;
 
     result.frames[0] = { t, rateCode, sample, false, true };
     result.numFrames = 1;

@@ -26,6 +26,9 @@
     display shows before the cycle under way is complete. A full-frame message is a locate: a
     frame starting at its arrival, with no direction.
 
+    A full frame that arrives while a cycle is under way lets it finish if it names the same
+    frame; a cycle that names another is dropped, so a cycle is never mixed across a locate.
+
     A time that cannot exist (a field out of range, hours past 23, a label that drop-frame
     numbering leaves out) is dropped and counted, and so is a piece out of sequence. Messages
     come in whole, as juce::MidiMessage holds them; anything that is not MIDI Time Code is
@@ -122,6 +125,12 @@ private:
     juce::int64 longestPieceGap = 0;
     juce::uint8 nibbles[8] = {};
     juce::int64 pieceSample[8] = {};
+
+    // A full frame that came while a cycle was under way: that cycle must name the same frame
+    // (a sender may announce a lock in the middle of a cycle, on a frame edge, without
+    // breaking it off), and the first piece after it may start afresh.
+    bool checkLocate = false, locateForgivesBreak = false;
+    Timecode locateLabel;
 
     // The last complete cycle, and the one expected next.
     bool locked = false;

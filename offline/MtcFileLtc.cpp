@@ -1,0 +1,607 @@
+#include "MtcFileLtc.h"
+#include "LtcFileGenerator.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+struct TickedMessage
+{
+    juce::int64 tick;
+    int track;
+    MidiFileTimeCode::Message message;
+};
+
+struct Tempo
+{
+    juce::int64 tick;
+    double secondsPerTick;
+};
+
+class ByteReader
+{
+public:
+    ByteReader (const juce::uint8* d, size_t n) : data (d), size (n) {}
+
+    bool atEnd() const noexcept { return pos >= size; }
+    size_t left() const noexcept { return size - pos; }
+    size_t position() const noexcept { return pos; }
+    const juce::uint8* here() const noexcept { return data + pos; }
+
+    bool byte (juce::uint8& b) noexcept
+    {
+        if (pos >= size)
+            return false;
+
+        b = data[pos++];
+        return true;
+    }
+
+    bool peek (juce::uint8& b) const noexcept
+    {
+        if (pos >= size)
+            return false;
+
+        b = data[pos];
+        return true;
+    }
+
+    bool skip (size_t n) noexcept
+    {
+        if (n > left())
+            return false;
+
+        pos += n;
+        return true;
+    }
+
+    bool bigEndian (int numBytes, juce::uint32& value) noexcept
+    {
+        value = 0;
+
+        for (int i = 0; i < numBytes; ++i)
+        {
+            juce::uint8 b = 0;
+
+            if (! byte (b))
+                return false;
+
+            value = (value << 8) | b;
+        }
+
+        return true;
+    }
+
+    bool variableLength (juce::uint32& value) noexcept
+    {
+        value = 0;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            juce::uint8 b = 0;
+
+            if (! byte (b))
+                return false;
+
+            value = (value << 7) | (b & 0x7f);
+
+            if ((b & 0x80) == 0)
+                return true;
+        }
+
+        return false;
+    }
+
+private:
+    const juce::uint8* data;
+    size_t size;
+    size_t pos = 0;
+};
+
+void addMessage (std::vector<TickedMessage>& out, juce::int64 tick, int track, const juce::uint8* bytes, size_t n)
+{
+    if (n == 0 || n > sizeof (MidiFileTimeCode::Message::bytes))
+        return;
+
+    TickedMessage m { tick, track, {} };
+    std::memcpy (m.message.bytes, bytes, n);
+    m.message.size = (int) n;
+    out.push_back (m);
+}
+
+/** The messages an escape event carries: its bytes go to the wire as they stand, so it may
+    hold a quarter-frame, a whole System Exclusive message, or several of them.
+*/
+void addEscaped (std::vector<TickedMessage>& out, juce::int64 tick, int track, const juce::uint8* bytes, size_t n)
+{
+    for (size_t i = 0; i < n;)
+    {
+        if (bytes[i] == 0xf1 && i + 1 < n)
+        {
+            addMessage (out, tick, track, bytes + i, 2);
+            i += 2;
+        }
+        else if (bytes[i] == 0xf0)
+        {
+            auto end = i + 1;
+
+            while (end < n && bytes[end] != 0xf7)
+                ++end;
+
+            if (end < n)
+                addMessage (out, tick, track, bytes + i, end + 1 - i);
+
+            i = end + 1;
+        }
+        else
+        {
+            ++i;
+        }
+    }
+}
+
+juce::String readTrack (ByteReader r, int track, std::vector<TickedMessage>& out, std::vector<Tempo>& tempi)
+{
+    juce::int64 tick = 0;
+    juce::uint8 runningStatus = 0;
+
+    while (! r.atEnd())
+    {
+        juce::uint32 delta = 0;
+        juce::uint8 status = 0;
+
+        if (! r.variableLength (delta) || ! r.peek (status))
+            return "a track is cut short";
+
+        tick += delta;
+
+        if (status < 0x80)
+        {
+            if (runningStatus == 0)
+                return "a track has data with no status byte";
+
+            status = runningStatus;
+        }
+        else
+        {
+            r.skip (1);
+        }
+
+        if (status == 0xff)
+        {
+            juce::uint8 type = 0;
+            juce::uint32 length = 0;
+
+            if (! r.byte (type) || ! r.variableLength (length) || length > r.left())
+                return "a track is cut short";
+
+            if (type == 0x51 && length == 3)
+            {
+                const auto* t = r.here();
+                const auto microseconds = (t[0] << 16) | (t[1] << 8) | t[2];
+                tempi.push_back ({ tick, microseconds * 1.0e-6 });
+            }
+
+            r.skip (length);
+
+            if (type == 0x2f)
+                break;
+
+            runningStatus = 0;
+        }
+        else if (status == 0xf0 || status == 0xf7)
+        {
+            juce::uint32 length = 0;
+
+            if (! r.variableLength (length) || length > r.left())
+                return "a track is cut short";
+
+            if (status == 0xf0)
+            {
+                juce::uint8 message[16] = { 0xf0 };
+                const auto n = juce::jmin ((size_t) length, sizeof (message) - 1);
+                std::memcpy (message + 1, r.here(), n);
+
+                if (length + 1 <= sizeof (message))
+                    addMessage (out, tick, track, message, length + 1);
+            }
+            else
+            {
+                addEscaped (out, tick, track, r.here(), length);
+            }
+
+            r.skip (length);
+            runningStatus = 0;
+        }
+        else
+        {
+            // Channel messages keep their running status; system common and real-time
+            // messages (not allowed bare in a file, but written by some tools) do not.
+            int dataBytes = 0;
+
+            if (status < 0xf0)
+            {
+                dataBytes = (status & 0xe0) == 0xc0 ? 1 : 2;
+                runningStatus = status;
+            }
+            else
+            {
+                dataBytes = status == 0xf2 ? 2 : (status == 0xf1 || status == 0xf3) ? 1
+                                                                                    : 0;
+                runningStatus = 0;
+            }
+
+            juce::uint8 message[3] = { status };
+
+            for (int i = 0; i < dataBytes; ++i)
+                if (! r.byte (message[1 + i]))
+                    return "a track is cut short";
+
+            if (status == 0xf1)
+                addMessage (out, tick, track, message, 2);
+        }
+    }
+
+    return {};
+}
+} // namespace
+
+//==============================================================================
+juce::String MidiFileTimeCode::read (const void* data, size_t size)
+{
+    messages.clear();
+    ByteReader r (static_cast<const juce::uint8*> (data), size);
+    juce::uint32 tag = 0, length = 0, format = 0, numTracks = 0, division = 0;
+
+    if (! r.bigEndian (4, tag) || tag != 0x4d546864 || ! r.bigEndian (4, length) || length < 6 || ! r.bigEndian (2, format)
+        || ! r.bigEndian (2, numTracks) || ! r.bigEndian (2, division) || ! r.skip (length - 6))
+        return "not a Standard MIDI File";
+
+    if (format > 2)
+        return "a MIDI file of format " + juce::String (format) + ", which this tool does not know";
+
+    if (division == 0)
+        return "the MIDI file has no time division";
+
+    std::vector<TickedMessage> ticked;
+    std::vector<Tempo> tempi;
+    int track = 0;
+
+    while (! r.atEnd() && track < (int) numTracks)
+    {
+        if (! r.bigEndian (4, tag) || ! r.bigEndian (4, length) || length > r.left())
+            return "the MIDI file is cut short";
+
+        if (tag == 0x4d54726b) // MTrk; other chunks are passed over, as the format asks
+        {
+            if (auto error = readTrack (ByteReader (r.here(), length), track, ticked, tempi); error.isNotEmpty())
+                return error;
+
+            ++track;
+        }
+
+        r.skip (length);
+    }
+
+    std::stable_sort (ticked.begin(), ticked.end(), [] (const TickedMessage& a, const TickedMessage& b) {
+        return a.tick < b.tick || (a.tick == b.tick && a.track < b.track);
+    });
+
+    if ((division & 0x8000) != 0)
+    {
+        // SMPTE division: frames a second (29 is 29.97) and ticks a frame; no tempo applies.
+        const auto framesPerSecond = -(int) (juce::int8) (division >> 8);
+        const auto ticksPerFrame = (int) (division & 0xff);
+
+        if (framesPerSecond <= 0 || ticksPerFrame == 0)
+            return "the MIDI file's SMPTE division is not one that exists";
+
+        const auto ticksPerSecond = (framesPerSecond == 29 ? 30000.0 / 1001.0 : (double) framesPerSecond) * ticksPerFrame;
+
+        for (auto& t : ticked)
+        {
+            t.message.seconds = (double) t.tick / ticksPerSecond;
+            messages.push_back (t.message);
+        }
+
+        return {};
+    }
+
+    // A quarter-note division: the tempo map, from every track, at 120 bpm until it says more.
+    std::stable_sort (tempi.begin(), tempi.end(), [] (const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+    const auto perQuarter = (double) division;
+    double secondsAtTempo = 0.0, secondsPerTick = 0.5 / perQuarter;
+    juce::int64 tempoTick = 0;
+    size_t nextTempo = 0;
+
+    for (auto& t : ticked)
+    {
+        while (nextTempo < tempi.size() && tempi[nextTempo].tick <= t.tick)
+        {
+            secondsAtTempo += (double) (tempi[nextTempo].tick - tempoTick) * secondsPerTick;
+            tempoTick = tempi[nextTempo].tick;
+            secondsPerTick = tempi[nextTempo].secondsPerTick / perQuarter;
+            ++nextTempo;
+        }
+
+        t.message.seconds = secondsAtTempo + (double) (t.tick - tempoTick) * secondsPerTick;
+        messages.push_back (t.message);
+    }
+
+    return {};
+}
+
+//==============================================================================
+double MtcFileLtc::nominalLength (int rateCode) const noexcept
+{
+    return sampleRate / MtcDecoder::frameRateOf (rateCode).realFramesPerSecond();
+}
+
+juce::String MtcFileLtc::placeFrames()
+{
+    juce::MemoryBlock data;
+    const auto name = input.getFullPathName();
+
+    if (input.isDirectory())
+        return name + ": is a folder";
+
+    if (! input.existsAsFile())
+        return name + ": no such file";
+
+    if (! input.loadFileAsData (data))
+        return name + ": cannot be read";
+
+    MidiFileTimeCode file;
+
+    if (auto error = file.read (data.getData(), data.getSize()); error.isNotEmpty())
+        return name + ": " + error;
+
+    placeFrames (file);
+
+    if (frames.empty())
+        return name + ": no MIDI Time Code in it (neither a whole cycle of quarter-frames nor a full-frame message)";
+
+    return {};
+}
+
+void MtcFileLtc::placeFrames (const MidiFileTimeCode& file)
+{
+    frames.clear();
+    MtcDecoder decoder;
+    decoder.setLongestPieceGap (MtcDecoder::longestPieceGapFor (sampleRate));
+
+    for (const auto& m : file.messages)
+    {
+        const auto sample = (juce::int64) std::llround (m.seconds * sampleRate);
+        const auto result = decoder.handle (m.bytes, m.size, sample);
+
+        for (int i = 0; i < result.numFrames; ++i)
+        {
+            const auto& f = result.frames[i];
+
+            // A frame placed twice (the lock's full frame and the first cycle's piece 0, say)
+            // or closer than half a frame to the one before is a repeat or a glitch: the LTC
+            // keeps the first, or the cycle's frame, which knows its direction.
+            if (! frames.empty() && f.startSample < frames.back().start + (juce::int64) (0.5 * nominalLength (f.rateCode)))
+            {
+                if (frames.back().fromFullFrame && ! f.fullFrame && f.startSample >= frames.back().start)
+                    frames.back() = { f.timecode, f.rateCode, f.startSample, 0, f.backwards, false };
+
+                continue;
+            }
+
+            frames.push_back ({ f.timecode, f.rateCode, f.startSample, 0, f.backwards, f.fullFrame });
+        }
+    }
+
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        auto& f = frames[i];
+
+        if (! f.fromFullFrame)
+            continue;
+
+        const auto rate = MtcDecoder::frameRateOf (f.rateCode);
+
+        if (i + 1 < frames.size())
+            f.backwards = frames[i + 1].timecode == TimecodeArithmetic::previous (f.timecode, rate);
+        else if (i > 0)
+            f.backwards = frames[i - 1].backwards;
+    }
+
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        auto& f = frames[i];
+        const auto nominal = nominalLength (f.rateCode);
+        const auto gap = i + 1 < frames.size() ? (double) (frames[i + 1].start - f.start) : 0.0;
+
+        // Up to a frame and a half to the next one is the MIDI Time Code's own speed; beyond it
+        // the stream stopped, and the frame runs at normal speed into silence.
+        f.length = gap > 0.0 && gap <= 1.5 * nominal ? (juce::int64) gap : (juce::int64) std::llround (nominal);
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** libltc's encoder for one rate, as the generator sets it up; a frame at a time, at any speed. */
+class FrameEncoder
+{
+public:
+    FrameEncoder (double sampleRate, int rateCode)
+    {
+        const auto rate = MtcDecoder::frameRateOf (rateCode);
+        const auto index = LtcFileGenerator::generatorRateIndexFor (rate);
+        const auto& g = getGeneratorRate (index);
+        standard = g.tvStandard;
+        dropFrame = rate.usesDropFrame();
+        encoder = ltc_encoder_create (sampleRate, g.framesPerSecond, g.tvStandard, 0);
+
+        if (encoder != nullptr)
+        {
+            ltc_encoder_set_filter (encoder, 0.0);
+            ltc_encoder_set_volume (encoder, 0.0);
+        }
+    }
+
+    ~FrameEncoder()
+    {
+        if (encoder != nullptr)
+            ltc_encoder_free (encoder);
+    }
+
+    /** Encodes `t` into `out` at `speed` times the normal length (negative: backwards). */
+    bool encode (const Timecode& t, double speed, std::vector<ltcsnd_sample_t>& out)
+    {
+        SMPTETimecode s {};
+        s.hours = (unsigned char) t.hours;
+        s.mins = (unsigned char) t.minutes;
+        s.secs = (unsigned char) t.seconds;
+        s.frame = (unsigned char) t.frames;
+        std::strcpy (s.timezone, "+0000");
+        ltc_encoder_set_timecode (encoder, &s);
+
+        LTCFrame frame;
+        ltc_encoder_get_frame (encoder, &frame);
+        frame.dfbit = dropFrame ? 1 : 0;
+        ltc_frame_set_parity (&frame, standard);
+        ltc_encoder_set_frame (encoder, &frame);
+
+        out.clear();
+
+        // A byte at a time, so the encoder's buffer (one frame at normal speed) never fills.
+        for (int i = 0; i < 10; ++i)
+        {
+            if (ltc_encoder_encode_byte (encoder, speed < 0.0 ? 9 - i : i, speed) != 0)
+                return false;
+
+            ltcsnd_sample_t* samples = nullptr;
+            const auto n = ltc_encoder_get_bufferptr (encoder, &samples, 1);
+            out.insert (out.end(), samples, samples + n);
+        }
+
+        return ! out.empty();
+    }
+
+    LTCEncoder* encoder = nullptr;
+
+private:
+    LTC_TV_STANDARD standard = LTC_TV_525_60;
+    bool dropFrame = false;
+};
+} // namespace
+
+juce::String MtcFileLtc::write (const OfflineProcessorRun::ProgressCallback& onProgress,
+                                const OfflineProcessorRun::StopCheck& shouldStop) const
+{
+    const auto name = output.getFullPathName();
+
+    if (frames.empty())
+        return "no frames to write";
+
+    if (output.isDirectory())
+        return name + ": is a folder";
+
+    if (! output.getParentDirectory().isDirectory())
+        return name + ": the folder does not exist";
+
+    std::unique_ptr<FrameEncoder> encoders[4];
+
+    for (const auto& f : frames)
+    {
+        if (encoders[f.rateCode & 3] == nullptr)
+            encoders[f.rateCode & 3] = std::make_unique<FrameEncoder> (sampleRate, f.rateCode);
+
+        if (encoders[f.rateCode & 3]->encoder == nullptr)
+            return "the generator could not start";
+    }
+
+    // Time zero of the MIDI file, as a place in the day, counted back from the first frame.
+    const auto& first = frames.front();
+    const auto firstRate = MtcDecoder::frameRateOf (first.rateCode);
+    const auto firstDaySample = (double) TimecodeArithmetic::toFrameCount (first.timecode, firstRate) * sampleRate / firstRate.realFramesPerSecond();
+    const auto timeReference = juce::jmax ((juce::int64) 0, (juce::int64) std::llround (firstDaySample) - first.start);
+
+    juce::TemporaryFile temp (output);
+    auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
+
+    if (stream->failedToOpen())
+        return name + ": cannot write here (" + stream->getStatus().getErrorMessage() + ")";
+
+    juce::StringPairArray metadata;
+    metadata.set (juce::WavAudioFormat::bwavOriginator, "Ticklane");
+    metadata.set (juce::WavAudioFormat::bwavTimeReference, juce::String (timeReference));
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 2,
+                                                                                             bitsPerSample, metadata, 0));
+
+    if (writer == nullptr)
+        return "cannot write a WAV file with " + juce::String (bitsPerSample) + "-bit samples at " + juce::String (sampleRate, 0) + " Hz";
+
+    stream.release();
+
+    const auto gain = (float) juce::Decibels::decibelsToGain (levelDbfs.value_or (LtcFileGenerator::appLevelDbfs()));
+    juce::AudioBuffer<float> block (2, blockSize);
+    int filled = 0;
+    juce::int64 written = 0;
+    const auto total = getNumSamples();
+
+    const auto flush = [&]() -> bool {
+        block.copyFrom (1, 0, block, 0, 0, filled);
+        const bool ok = writer->writeFromAudioSampleBuffer (block, 0, filled);
+        written += filled;
+        filled = 0;
+
+        if (onProgress)
+            onProgress (written, total);
+
+        return ok;
+    };
+
+    const auto put = [&] (float value) -> bool {
+        block.setSample (0, filled++, value);
+        return filled < blockSize || flush();
+    };
+
+    std::vector<ltcsnd_sample_t> samples;
+    juce::int64 position = 0;
+
+    for (const auto& f : frames)
+    {
+        if (shouldStop && shouldStop())
+            return "interrupted; " + name + " was not written";
+
+        for (; position < f.start; ++position)
+            if (! put (0.0f))
+                return name + ": writing failed (disk full?)";
+
+        const auto speed = (double) f.length / nominalLength (f.rateCode);
+
+        if (! encoders[f.rateCode & 3]->encode (f.timecode, f.backwards ? -speed : speed, samples))
+            return "the generator could not encode " + f.timecode.toString();
+
+        // The encoder's count may differ from the length by a sample of rounding: the frame is
+        // cut or held to fit, so the next one starts where it is placed.
+        for (juce::int64 i = 0; i < f.length; ++i, ++position)
+        {
+            const auto s = samples[(size_t) juce::jmin (i, (juce::int64) samples.size() - 1)];
+
+            if (! put (((float) s - 128.0f) / 127.0f * gain))
+                return name + ": writing failed (disk full?)";
+        }
+    }
+
+    if ((filled > 0 && ! flush()) || ! writer->flush())
+        return name + ": writing failed (disk full?)";
+
+    writer.reset();
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return name + ": cannot be replaced";
+
+    return {};
+}
