@@ -180,6 +180,22 @@ TEST (MidiFileTimeCode, SaysWhyAFileIsNoMidiFile)
         MidiFileTimeCode file;
         EXPECT_TRUE (file.read (c.file.data(), c.file.size()).contains (c.error)) << c.error;
     }
+
+    // Cut anywhere, a file is refused (or, cut between chunks, has nothing in it) and is
+    // never read past its end.
+    const auto whole = midiFile (1, 96,
+                                 { track ({ { 0, { 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20 } } }),
+                                   track ({ { 0, { 0xf7, 0x02, 0xf1, 0x05 } },
+                                            { 300, { 0xf0, 0x09, 0x7f, 0x7f, 0x01, 0x01, 0x21, 0x00, 0x00, 0x00, 0xf7 } },
+                                            { 0x0fffffff, { 0x90, 0x40, 0x7f } } }) });
+
+    for (size_t size = 0; size < whole.size(); ++size)
+    {
+        const Bytes cut (whole.begin(), whole.begin() + (std::ptrdiff_t) size);
+        MidiFileTimeCode file;
+        const auto error = file.read (cut.data(), cut.size());
+        EXPECT_TRUE (error.isNotEmpty() || file.messages.empty()) << size;
+    }
 }
 
 //==============================================================================
