@@ -1,5 +1,6 @@
 #include "CliCommand.h"
 #include "AudioFileInput.h"
+#include "CliGenerateFromMtc.h"
 #include "LtcFileGenerator.h"
 #include "engine/StartOffsetParser.h"
 
@@ -16,7 +17,8 @@ public:
     juce::String getUsage() const override
     {
         return "ticklane-cli generate OUT.wav --rate 24|25|30|30df --start TC --duration TC [--sample-rate HZ] [--bits 16|24|32f]\n"
-               "             [--userbits HEX | --date YYYY-MM-DD [--timezone +HHMM]] [--level DBFS] [--reverse]\n";
+               "             [--userbits HEX | --date YYYY-MM-DD [--timezone +HHMM]] [--level DBFS] [--reverse]\n"
+            + CliGenerateFromMtc::getUsage();
     }
 
     juce::String getHelp() const override;
@@ -47,12 +49,16 @@ juce::String GenerateCommand::getHelp() const
            "    Example: ticklane-cli generate stripe.wav --rate 25 --start 01:00:00:00 --duration 00:05:00:00\n"
            "    Example: ticklane-cli generate day.wav --rate 30df --start 23:59:50:00 --duration 20:00 --date 2026-12-31 --timezone +0100\n"
            "    Example: ticklane-cli generate reel.wav --rate 24 --start 10:00:00:00 --duration 1:00:00 --userbits 0000A7C3 --level -18\n"
-           "    Example: ticklane-cli generate back.wav --rate 25 --start 01:00:10:00 --duration 10:00 --reverse\n";
+           "    Example: ticklane-cli generate back.wav --rate 25 --start 01:00:10:00 --duration 10:00 --reverse\n"
+        + CliGenerateFromMtc::getHelp();
 }
 
 //==============================================================================
 int GenerateCommand::run (const juce::StringArray& args, CliReporter& report) const
 {
+    if (CliGenerateFromMtc::isAskedFor (args))
+        return CliGenerateFromMtc::run (args, report);
+
     CliOptions a;
 
     if (auto error = a.parse (args, { "--rate", "--start", "--duration", "--sample-rate", "--bits", "--userbits", "--date", "--timezone", "--level" },

@@ -1,0 +1,117 @@
+//==============================================================================
+// Counts heap allocations while MIDI Time Code is decoded, as it will be where the messages
+// arrive. This executable replaces the process's allocator entry points with counting ones,
+// which is why it is a program of its own.
+
+#include <gtest/gtest.h>
+
+#include "engine/MtcDecoder.h"
+#include "engine/MtcSender.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+std::atomic<bool> counting { false };
+std::atomic<int> allocations { 0 };
+
+void noteAllocation() noexcept
+{
+    if (counting.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers own malloc; they report every allocation, operator new included, to a hook.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+void mallocHook (const volatile void*, size_t) { noteAllocation(); }
+void freeHook (const volatile void*) {}
+
+// The sanitizers refuse a malloc hook without a free hook.
+const bool hookInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook) != 0;
+} // namespace
+#else
+// Everything ends in malloc, calloc or realloc; glibc lets a program supply these and keeps
+// its own under other names.
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* block, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (block, size);
+    }
+}
+
+namespace
+{
+const bool hookInstalled = true;
+} // namespace
+#endif
+
+TEST (MtcDecoderAllocation, CountingSeesAnAllocation)
+{
+    ASSERT_TRUE (hookInstalled);
+    allocations = 0;
+    counting = true;
+    juce::String ("something long enough to need the heap, whatever the library").hashCode();
+    counting = false;
+    EXPECT_GE (allocations.load(), 1);
+}
+
+TEST (MtcDecoderAllocation, NoneWhileDecoding)
+{
+    // Every kind of message the decoder takes or passes over: whole cycles both ways, a piece
+    // out of order, a time that cannot exist, full frames, user bits and other messages.
+    std::vector<std::vector<juce::uint8>> messages;
+    const FrameRate rate { 30, true };
+    Timecode t { 0, 0, 59, 20 };
+
+    for (int cycle = 0; cycle < 40; ++cycle, t = TimecodeArithmetic::offset (t, 2, rate))
+        for (int piece = 0; piece < 8; ++piece)
+            messages.push_back ({ 0xf1, MtcSender::makeQuarterFrameData (cycle % 2 == 0 ? piece : 7 - piece, t, MtcRateCode::fps30Drop) });
+
+    messages.push_back ({ 0xf1, 0x35 });
+    const auto full = MtcSender::makeFullFrame ({ 1, 2, 3, 4 }, MtcRateCode::fps25);
+    messages.emplace_back (full.begin(), full.end());
+    const auto bad = MtcSender::makeFullFrame ({ 0, 1, 0, 0 }, MtcRateCode::fps30Drop);
+    messages.emplace_back (bad.begin(), bad.end());
+    const auto bits = MtcSender::makeUserBits (0x12345678, 1);
+    messages.emplace_back (bits.begin(), bits.end());
+    messages.push_back ({ 0xf8 });
+    messages.push_back ({ 0x90, 0x40, 0x7f });
+    messages.push_back ({ 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 });
+
+    MtcDecoder decoder;
+    decoder.setLongestPieceGap (MtcDecoder::longestPieceGapFor (48000.0));
+    int framesPlaced = 0;
+    allocations = 0;
+    counting = true;
+
+    for (size_t i = 0; i < messages.size(); ++i)
+        framesPlaced += decoder.handle (messages[i].data(), (int) messages[i].size(), (juce::int64) i * 400).numFrames;
+
+    counting = false;
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_GT (framesPlaced, 0);
+}
