@@ -95,6 +95,7 @@ const RegenCase regenCases[] = {
     { "splice", 0, 0, -1, 100, 0.0, 1.0 },
     { "all of them under hiss", 40, 10, 150, 100, -24.0, 1.0 },
     { "dropout beyond the freewheel time", 50, 40, -1, -1, 0.0, 1.0 },
+    { "dropout under a shorter freewheel time", 50, 20, -1, -1, 0.0, 0.4 },
 };
 } // namespace
 
@@ -120,8 +121,12 @@ TEST (LtcRegenerator, RegeneratesADamagedStripeCleanWithItsEdgesAndListsTheRepai
         ASSERT_GE (reference.size(), (size_t) numFrames - 2);
 
         for (const auto& f : reference)
+        {
             if (f.timecode.hours == 1 && c.spliceFrame < 0)
+            {
                 ASSERT_EQ (f.end, (TimecodeArithmetic::toFrameCount (f.timecode, fps25) - 90000 + 1) * samplesPerFrame - 1);
+            }
+        }
 
         auto damaged = clean;
         std::fill_n (damaged.begin() + c.dropoutFrame * samplesPerFrame, c.dropoutFrames * samplesPerFrame, 0.0f);
@@ -254,6 +259,80 @@ TEST (LtcRegenerator, RegeneratesADamagedStripeCleanWithItsEdgesAndListsTheRepai
             EXPECT_EQ (r.expected, TimecodeArithmetic::fromFrameCount (90000 + r.sample / samplesPerFrame, fps25));
             EXPECT_TRUE (r.describe (rate).contains (juce::CharPointer_UTF8 ("jump 01:00:0"))) << r.describe (rate);
             EXPECT_TRUE (r.describe (rate).endsWith ("kept (confirmed)"));
+        }
+    }
+}
+
+TEST (LtcRegenerator, LeavesBackwardsPlaySilentAndSaysSo)
+{
+    TempFolder temp;
+
+    // Forwards to 01:00:03:24, back down from 01:00:05:24 for 2 s, forwards again from 01:00:04:00.
+    const auto before = generate (temp.folder, { 1, 0, 0, 0 }, 100);
+    const auto after = generate (temp.folder, { 1, 0, 4, 0 }, 100);
+
+    LtcFileGenerator back;
+    back.output = temp.folder.getChildFile ("back.wav");
+    back.rate = fps25;
+    back.start = { 1, 0, 5, 24 };
+    back.duration = { 0, 0, 2, 0 };
+    back.sampleRate = rate;
+    back.bitsPerSample = 32;
+    back.reverse = true;
+    ASSERT_EQ (back.write(), juce::String());
+    int numChannels = 0;
+    juce::int64 length = 0;
+    const auto backwards = readChannel (back.output, 0, numChannels, length);
+
+    std::vector<float> recording (before);
+    recording.insert (recording.end(), backwards.begin(), backwards.end());
+    recording.insert (recording.end(), after.begin(), after.end());
+    juce::WavAudioFormat wav;
+    writeFile (temp.folder.getChildFile ("in.wav"), wav, 32, rate, { recording });
+
+    LtcRegenerator regen;
+    regen.input = temp.folder.getChildFile ("in.wav");
+    regen.output = temp.folder.getChildFile ("out.wav");
+    regen.channels[1] = -1;
+    LtcRegenerator::Plan plan;
+    ASSERT_EQ (regen.run (plan), juce::String());
+
+    const auto reverse = std::find_if (plan.repairs.begin(), plan.repairs.end(),
+                                       [] (const LtcRegenerator::Repair& r) { return r.kind == LtcRegenerator::Repair::Kind::reverse; });
+    ASSERT_NE (reverse, plan.repairs.end());
+    EXPECT_GE (reverse->frames, 40);
+    EXPECT_TRUE (reverse->describe (rate).contains ("reverse play 01:00:05:")) << reverse->describe (rate);
+    EXPECT_TRUE (reverse->describe (rate).contains ("left as silence")) << reverse->describe (rate);
+
+    // Mono in, mono out; nothing but silence where the tape ran backwards, and only forward
+    // frames read from the result.
+    const auto out = readChannel (regen.output, 0, numChannels, length);
+    EXPECT_EQ (numChannels, 1);
+    ASSERT_EQ (out.size(), recording.size());
+    const auto firstSilent = (size_t) reverse->sample, lastSilent = (size_t) reverse->endSample;
+    EXPECT_LE (firstSilent, 100u * samplesPerFrame + 3 * samplesPerFrame);
+    EXPECT_GE (lastSilent, 150u * samplesPerFrame - 3 * samplesPerFrame);
+    EXPECT_TRUE (std::all_of (out.begin() + (std::ptrdiff_t) firstSilent, out.begin() + (std::ptrdiff_t) lastSilent,
+                              [] (float v) { return v == 0.0f; }));
+
+    const auto frames = decode (out);
+    ASSERT_GE (frames.size(), 180u);
+
+    // Counting on runs into the reverse passage until the reader has confirmed it; from the
+    // silence on the stripe starts afresh.
+    for (size_t k = 1; k < frames.size(); ++k)
+    {
+        // libltc places a frame whose last edge the silence hides where the signal returns.
+        const auto& previous = frames[k - 1];
+
+        if (previous.end - previous.start < samplesPerFrame + samplesPerFrame / 2
+            && frames[k].end - previous.end < samplesPerFrame + samplesPerFrame / 2)
+        {
+            EXPECT_EQ (frames[k].timecode, TimecodeArithmetic::next (frames[k - 1].timecode, fps25)) << frames[k].timecode.toString();
+        }
+        else
+        {
+            EXPECT_GE (frames[k].end, (juce::int64) lastSilent) << frames[k].timecode.toString();
         }
     }
 }
