@@ -122,13 +122,20 @@ LtcRegenerator::Plan LtcRegenerator::plan (const std::vector<OfflineProcessorRun
             && timecodeFromLtcFrame (taken[k].ltc) == timecodeFromLtcFrame (advanced (taken[k - 1].ltc, p.rate, 1)))
             steps.push_back (taken[k].endSample - taken[k - 1].endSample);
 
-    auto period = sampleRate / p.rate.realFramesPerSecond();
+    // A mean, not a median: at 29.97 frames per second the frames are 1601 and 1602 samples
+    // long, and a frame counted on for a second must not drift.
+    const auto nominal = sampleRate / p.rate.realFramesPerSecond();
+    double sum = 0.0;
+    int counted = 0;
 
-    if (! steps.empty())
-    {
-        std::nth_element (steps.begin(), steps.begin() + (std::ptrdiff_t) (steps.size() / 2), steps.end());
-        period = (double) steps[steps.size() / 2];
-    }
+    for (auto step : steps)
+        if (std::abs ((double) step - nominal) < 0.25 * nominal)
+        {
+            sum += (double) step;
+            ++counted;
+        }
+
+    const auto period = counted > 0 ? sum / counted : nominal;
 
     // The ends of a run of frames that follow on each other at the frame length, smoothed.
     for (size_t first = 0; first < taken.size();)
