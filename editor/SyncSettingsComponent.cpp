@@ -63,6 +63,12 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
         SyncSettings::parseMidiLatencyMs, [this] (double milliseconds) { processor.setMidiLatencyMs (milliseconds); },
         [this] { return SyncSettings::formatMidiLatencyMs (processor.getMidiLatencyMs()); });
 
+    setUpField (
+        ltcLevelField, "fld_LtcLevel", "0123456789.+-",
+        "The generated LTC's peak level: -30 to 0 dBFS, -9.05 unless set",
+        SyncSettings::parseLtcLevelDbfs, [this] (double level) { processor.setLtcLevelDbfs (level); },
+        [this] { return SyncSettings::formatLtcLevelDbfs (processor.getLtcLevelDbfs()); });
+
     userBitsToggle.setComponentID ("btn_SendUserBits");
     userBitsToggle.setTooltip ("Sends the MIDI Time Code user bits message when the user bits change and after each lock");
     userBitsToggle.onClick = [this] {
@@ -75,6 +81,8 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
     midiTimeCode.addRow ("MIDI latency (ms)", midiLatencyField);
     midiTimeCode.addRow ("Send user bits", userBitsToggle, SettingsGroup::rowHeight);
     groups.add (&midiTimeCode);
+    ltcOutput.addRow ("LTC level (dBFS)", ltcLevelField);
+    groups.add (&ltcOutput);
 
     for (auto* group : groups)
         addAndMakeVisible (group);

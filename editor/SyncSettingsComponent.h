@@ -28,6 +28,7 @@ public:
     juce::TextEditor& getOffsetField() noexcept { return offsetField; }
     juce::TextEditor& getMidiLatencyField() noexcept { return midiLatencyField; }
     juce::ToggleButton& getUserBitsToggle() noexcept { return userBitsToggle; }
+    juce::TextEditor& getLtcLevelField() noexcept { return ltcLevelField; }
 
     const juce::Array<SettingsGroup*>& getGroups() const noexcept { return groups; }
 
@@ -58,6 +59,8 @@ private:
     SettingsGroup midiTimeCode { "MIDI Time Code" };
     juce::TextEditor freewheelField, offsetField, midiLatencyField;
     juce::ToggleButton userBitsToggle;
+    SettingsGroup ltcOutput { "LTC output" };
+    juce::TextEditor ltcLevelField;
 
     juce::Array<SettingsGroup*> groups;
     std::vector<std::function<void()>> valueShowers;

@@ -33,9 +33,9 @@ std::unique_ptr<LtcGenerator::Run> LtcGenerator::makeRun (double sampleRate, int
     run->sampleRate = sampleRate;
     run->rateIndex = generatorRateIndex;
 
-    // A step between the two levels, and 38/218 around the 8-bit centre.
+    // A step between the two levels, and 38/218 around the 8-bit centre, as LtcLevel converts.
     ltc_encoder_set_filter (run->encoder, 0.0);
-    ltc_encoder_set_volume (run->encoder, -3.0);
+    ltc_encoder_set_volume (run->encoder, LtcLevel::encoderVolumeDb);
 
     SMPTETimecode start {};
     start.hours = (unsigned char) startTime.hours;
@@ -108,9 +108,9 @@ bool LtcGenerator::followSampleRate (double sampleRate)
     const auto newLength = run->ltcSamplesLeft;
     const auto skip = juce::jlimit (0, newLength - 1,
                                     (int) std::lround ((double) current->ltcReadIndex * newLength / oldLength));
-    const bool oldHigh = (current->ltcBuffer[0] ^ current->polarity) >= 128;
+    const bool oldHigh = (current->ltcBuffer[0] >= 128) != current->inverted;
     const bool newHigh = run->ltcBuffer[0] >= 128;
-    run->polarity = oldHigh == newHigh ? 0 : 0xff;
+    run->inverted = oldHigh != newHigh;
     run->ltcReadIndex = skip;
     run->ltcSamplesLeft = newLength - skip;
 
@@ -157,29 +157,19 @@ void LtcGenerator::encodeNextFrame (Run& run) noexcept
         ltc_encoder_encode_byte (run.encoder, b, 1.0);
 
     run.ltcSamplesLeft = ltc_encoder_get_bufferptr (run.encoder, &run.ltcBuffer, 1);
+    run.frameDc = LtcLevel::frameDc (run.ltcBuffer, run.ltcSamplesLeft);
     ltc_encoder_get_timecode (run.encoder, &run.playing);
     ltc_encoder_inc_timecode (run.encoder);
     run.ltcReadIndex = 0;
 }
 
-namespace
+void LtcGenerator::setLevelDbfs (double newLevel) noexcept
 {
-/** libltc's unsigned 8-bit levels over 255, not re-centred; a table keeps the per-sample work
-    to a load and a store, exactly as the division would round.
-*/
-struct LevelTable
-{
-    LevelTable() noexcept
-    {
-        for (int i = 0; i < 256; ++i)
-            levels[i] = (float) ((float) i / 255.0);
-    }
+    if (std::isnan (newLevel))
+        newLevel = LtcLevel::defaultDbfs();
 
-    float levels[256];
-};
-
-const LevelTable levelTable;
-} // namespace
+    levelDbfs.store (juce::jlimit (LtcLevel::lowestDbfs, LtcLevel::highestDbfs, newLevel), std::memory_order_relaxed);
+}
 
 bool LtcGenerator::process (juce::AudioBuffer<float>& buffer) noexcept
 {
@@ -194,9 +184,11 @@ bool LtcGenerator::process (juce::AudioBuffer<float>& buffer) noexcept
     for (int ch = 2; ch < numChannels; ++ch)
         buffer.clear (ch, 0, numSamples);
 
+    if (const auto wanted = getLevelDbfs(); wanted != level.getDbfs())
+        level.setDbfs (wanted);
+
     auto* out = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
-    const auto* levels = levelTable.levels;
-    const auto polarity = run->polarity;
+    const auto* levels = level.getLevels (run->inverted);
     int j = 0;
 
     while (j < numSamples)
@@ -217,9 +209,11 @@ bool LtcGenerator::process (juce::AudioBuffer<float>& buffer) noexcept
         const int n = std::min (numSamples - j, run->ltcSamplesLeft);
         const auto* source = run->ltcBuffer + run->ltcReadIndex;
 
+        const auto offset = level.frameOffset (run->frameDc, run->inverted);
+
         if (out != nullptr)
             for (int k = 0; k < n; ++k)
-                out[j + k] = levels[source[k] ^ polarity];
+                out[j + k] = levels[source[k]] + offset;
 
         run->ltcReadIndex += n;
         run->ltcSamplesLeft -= n;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LtcLevel.h"
 #include "Timecode.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -8,7 +9,8 @@
 #include <vector>
 
 //==============================================================================
-/** Drives libltc's encoder and plays its 8-bit samples out on channels 0 and 1.
+/** Drives libltc's encoder and plays its samples out on channels 0 and 1, centred on zero at
+    the level set (LtcLevel's conversion, the file tool's too).
 
     start() and stop() run on the message thread while the audio thread may be inside
     process(). An encoder is built completely before it is published through an atomic pointer;
@@ -45,8 +47,12 @@ public:
     */
     bool releaseRetiredEncoders();
 
-    /** The level the generated signal swings around: libltc's 8-bit centre, not re-centred. */
-    static constexpr float centreLevel = 128.0f / 255.0f;
+    /** Any thread. The peak level in dBFS, limited to LtcLevel's range (a value that is no
+        number is the default); from the next block, whose first step is then at most the old
+        peak plus the new.
+    */
+    void setLevelDbfs (double levelDbfs) noexcept;
+    double getLevelDbfs() const noexcept { return levelDbfs.load (std::memory_order_relaxed); }
 
     bool isRunning() const noexcept { return published.load() != nullptr; }
 
@@ -69,7 +75,8 @@ private:
         int ltcSamplesLeft = 0;
         int ltcReadIndex = 0;
         SMPTETimecode playing {}; // the frame ltcBuffer holds
-        juce::uint8 polarity = 0; // 0xff turns the encoder's levels upside down
+        float frameDc = 0.0f;     // LtcLevel::frameDc() of ltcBuffer
+        bool inverted = false;    // turns the encoder's levels upside down
     };
 
     static std::unique_ptr<Run> makeRun (double sampleRate, int generatorRateIndex, const Timecode& startTime);
@@ -77,6 +84,8 @@ private:
     static void encodeNextFrame (Run&) noexcept;
     Run* acquireRun() noexcept;
 
+    std::atomic<double> levelDbfs { LtcLevel::defaultDbfs() };
+    LtcLevel level; // audio thread: the conversion for the level last seen
     std::atomic<Run*> published { nullptr };
     std::atomic<Run*> inUse { nullptr };
     std::vector<std::unique_ptr<Run>> runs;

@@ -126,7 +126,7 @@ int LtcReader::stockSpareDecoders()
 }
 
 //==============================================================================
-bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position, bool silenceAfterReading) noexcept
+bool LtcReader::feed (juce::AudioBuffer<float>& buffer, juce::int64 position, bool silenceAfterReading) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -158,7 +158,6 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::i
         // for NaN, which limits NaN to full scale as std::min does below.
         if (l != nullptr && r != nullptr)
         {
-            const auto centre = _mm_set1_ps (mixCentre);
             const auto minusOne = _mm_set1_ps (-1.0f), one = _mm_set1_ps (1.0f);
             const auto scale = _mm_set1_ps (127.0f), offset = _mm_set1_ps (128.0f);
             auto low = _mm_set1_epi8 ((char) 255), high = _mm_setzero_si128();
@@ -166,7 +165,7 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::i
             const auto zero = _mm_setzero_ps();
 
             auto convert = [&] (int i) {
-                const auto sum = _mm_sub_ps (_mm_add_ps (_mm_loadu_ps (l + i), _mm_loadu_ps (r + i)), centre);
+                const auto sum = _mm_add_ps (_mm_loadu_ps (l + i), _mm_loadu_ps (r + i));
 
                 if (sl != nullptr)
                 {
@@ -201,7 +200,7 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::i
 
         for (; j < count; ++j)
         {
-            const auto sum = (l != nullptr ? l[j] : 0.0f) + (r != nullptr ? r[j] : 0.0f) - mixCentre;
+            const auto sum = (l != nullptr ? l[j] : 0.0f) + (r != nullptr ? r[j] : 0.0f);
             out[j] = toDecoderSample (sum);
 
             if (sl != nullptr)

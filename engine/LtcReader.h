@@ -45,8 +45,8 @@ public:
     bool releaseAndReplenish();
 
     //==============================================================================
-    /** Audio thread. Sums channels 0 and 1 (a missing channel counts as silence), subtracts
-        `mixCentre`, limits the result to [-1, 1], feeds it to the decoder and calls
+    /** Audio thread. Sums channels 0 and 1 (a missing channel counts as silence), limits the
+        result to [-1, 1], feeds it to the decoder and calls
         `onFrame (const LTCFrameExt&)` for every frame decoded in this block, oldest first; a
         handler that returns false rejects the frame, and a rejected frame does not count as
         one for the relock.
@@ -56,7 +56,7 @@ public:
         were handed on and not rejected.
     */
     template <typename FrameHandler>
-    int process (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position,
+    int process (juce::AudioBuffer<float>& buffer, juce::int64 position,
                  bool silenceAfterReading, FrameHandler&& onFrame) noexcept
     {
         if (decoder == nullptr)
@@ -67,7 +67,7 @@ public:
             return 0;
         }
 
-        const bool hasSignal = feed (buffer, mixCentre, position, silenceAfterReading);
+        const bool hasSignal = feed (buffer, position, silenceAfterReading);
         int taken = drain (decoder, onFrame);
 
         if (candidate != nullptr)
@@ -118,7 +118,7 @@ private:
     /** Mixes, converts to libltc's 8-bit samples and writes them to the decoders. Returns
         whether the block swings across the decoder's centre at all.
     */
-    bool feed (juce::AudioBuffer<float>& buffer, float mixCentre, juce::int64 position, bool silenceAfterReading) noexcept;
+    bool feed (juce::AudioBuffer<float>& buffer, juce::int64 position, bool silenceAfterReading) noexcept;
 
     template <typename FrameHandler>
     static int drain (LTCDecoder* d, FrameHandler& onFrame) noexcept

@@ -32,6 +32,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     setOffset (sync.offset);
     setMidiLatencyMs (sync.midiLatencyMs);
     setSendUserBits (sync.sendUserBits);
+    setLtcLevelDbfs (sync.ltcLevelDbfs);
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         housekeeper = std::make_unique<Housekeeper> (*this);
@@ -109,6 +110,7 @@ void PluginProjectAudioProcessor::saveSyncSettings()
     sync.offset = getOffset();
     sync.midiLatencyMs = getMidiLatencyMs();
     sync.sendUserBits = getSendUserBits();
+    sync.ltcLevelDbfs = getLtcLevelDbfs();
     sync.toProperties (*globals);
 
     // Written at once: the next start of the app or the file tool reads it from the file.
@@ -172,12 +174,8 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const int numSamples = buffer.getNumSamples();
     const bool generatedThisBlock = generator.process (buffer);
 
-    // The reader sees the LTC just written while generating, the input otherwise. The written
-    // signal sits on a DC offset that no input stage would pass; once the mix is limited to
-    // full scale the decoder could not find a single edge in it, so it is centred first.
-    const auto mixCentre = generatedThisBlock ? LtcGenerator::centreLevel * (float) juce::jmin (2, buffer.getNumChannels())
-                                              : 0.0f;
-
+    // The reader sees the LTC just written while generating, the input otherwise; both are
+    // centred on zero.
     // Only a frame with possible digits that the frames around it confirm says where the tape
     // is; it goes on to the rate detection and the clock. Input audio never reaches the
     // outputs. Positions count the samples read, so libltc places each frame in that stream.
@@ -191,7 +189,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     clock.setFreewheelSamples ((juce::int64) (getFreewheelSeconds() * getSampleRate()));
 
-    reader.process (buffer, mixCentre, blockStart, ! generatedThisBlock,
+    reader.process (buffer, blockStart, ! generatedThisBlock,
                     [this, shortestPeriod] (const LTCFrameExt& frame) {
                         // A frame whose last edge a silence hides is placed where the decoder
                         // finally saw it; the frames after such a silence then wait to be confirmed.

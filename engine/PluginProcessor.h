@@ -129,6 +129,12 @@ public:
     void setMidiLatencyMs (double milliseconds) noexcept;
     double getMidiLatencyMs() const noexcept { return midiLatencyMs.load (std::memory_order_relaxed); }
 
+    /** The generated LTC's peak level, -30 to 0 dBFS; a value beyond is taken at the limit and
+        one that is not a number as the default. From the next block.
+    */
+    void setLtcLevelDbfs (double levelDbfs) noexcept { generator.setLevelDbfs (levelDbfs); }
+    double getLtcLevelDbfs() const noexcept { return generator.getLevelDbfs(); }
+
     /** Whether the MIDI Time Code user bits message goes out when the user bits change and
         after each lock.
     */

@@ -113,6 +113,38 @@ juce::String SyncSettings::formatMidiLatencyMs (double milliseconds)
     return text == "-0.0" ? juce::String ("0.0") : text;
 }
 
+std::optional<double> SyncSettings::parseLtcLevelDbfs (const juce::String& text)
+{
+    auto t = text.trim();
+    const bool negative = t.startsWithChar ('-');
+
+    if (negative || t.startsWithChar ('+'))
+        t = t.substring (1);
+
+    if (t.isEmpty() || t.length() > 12 || ! t.containsOnly ("0123456789.") || t.indexOfChar ('.') != t.lastIndexOfChar ('.')
+        || t == ".")
+        return {};
+
+    const auto hundredths = std::round (t.getDoubleValue() * 100.0);
+    const auto level = negative ? -hundredths / 100.0 : hundredths / 100.0;
+
+    if (! (level >= LtcLevel::lowestDbfs && level <= LtcLevel::highestDbfs))
+        return {};
+
+    // No decimal text names the default's 90/255 exactly; the two decimals shown for it bring
+    // it back, so that taking what the field shows keeps today's stripe to the bit.
+    if (formatLtcLevelDbfs (level) == formatLtcLevelDbfs (LtcLevel::defaultDbfs()))
+        return LtcLevel::defaultDbfs();
+
+    return level == 0.0 ? 0.0 : level;
+}
+
+juce::String SyncSettings::formatLtcLevelDbfs (double levelDbfs)
+{
+    const auto text = juce::String (levelDbfs, 2);
+    return text == "-0.00" ? juce::String ("0.00") : text;
+}
+
 std::optional<bool> SyncSettings::parseSwitch (const juce::String& text)
 {
     const auto t = text.trim();
@@ -142,6 +174,9 @@ SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
     if (auto userBits = parseSwitch (properties.getValue (sendUserBitsKey)))
         result.sendUserBits = *userBits;
 
+    if (auto level = parseLtcLevelDbfs (properties.getValue (ltcLevelKey)))
+        result.ltcLevelDbfs = *level;
+
     return result;
 }
 
@@ -151,4 +186,5 @@ void SyncSettings::toProperties (juce::PropertySet& properties) const
     properties.setValue (offsetKey, offset.toString());
     properties.setValue (midiLatencyKey, formatMidiLatencyMs (midiLatencyMs));
     properties.setValue (sendUserBitsKey, sendUserBits ? "1" : "0");
+    properties.setValue (ltcLevelKey, formatLtcLevelDbfs (ltcLevelDbfs));
 }

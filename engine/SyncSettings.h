@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LtcLevel.h"
 #include "TimecodeArithmetic.h"
 
 #include <optional>
@@ -47,6 +48,7 @@ struct SyncSettings
     static constexpr const char* offsetKey = "timecodeOffset";
     static constexpr const char* midiLatencyKey = "midiLatencyMs";
     static constexpr const char* sendUserBitsKey = "sendUserBits";
+    static constexpr const char* ltcLevelKey = "ltcLevelDbfs";
 
     /** A number of seconds from 0 to 10, as plain decimal text. */
     static std::optional<double> parseFreewheelSeconds (const juce::String&);
@@ -59,6 +61,14 @@ struct SyncSettings
     */
     static juce::String formatMidiLatencyMs (double);
 
+    /** A peak level in dBFS from -30 to 0, as decimal text with an optional sign, to a hundredth
+        of a dB. The default's rounding, -9.05, stands for the default itself.
+    */
+    static std::optional<double> parseLtcLevelDbfs (const juce::String&);
+
+    /** The level as the level field and the settings file show it, with two decimals. */
+    static juce::String formatLtcLevelDbfs (double);
+
     /** "1" or "true" for on, "0" or "false" for off, in any case; nothing for any other text. */
     static std::optional<bool> parseSwitch (const juce::String&);
 
@@ -66,6 +76,7 @@ struct SyncSettings
     SyncOffset offset;
     double midiLatencyMs = defaultMidiLatencyMs;
     bool sendUserBits = defaultSendUserBits;
+    double ltcLevelDbfs = LtcLevel::defaultDbfs();
 
     static SyncSettings fromProperties (const juce::PropertySet&);
     void toProperties (juce::PropertySet&) const;

@@ -34,4 +34,5 @@ const CliCommand& getGenerateCommand();
 const CliCommand& getReadCommand();
 const CliCommand& getMtcCommand();
 const CliCommand& getStampCommand();
+const CliCommand& getRegenCommand();
 const CliCommand& getArtNetDumpCommand();

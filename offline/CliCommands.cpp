@@ -9,6 +9,7 @@ const CliCommand& (*const commands[])() = {
     getReadCommand,
     getMtcCommand,
     getStampCommand,
+    getRegenCommand,
     getArtNetDumpCommand,
 };
 

@@ -7,7 +7,7 @@
 
 double LtcFileGenerator::appLevelDbfs() noexcept
 {
-    return juce::Decibels::gainToDecibels ((double) (218 - 128) / 255.0);
+    return LtcLevel::defaultDbfs();
 }
 
 int LtcFileGenerator::generatorRateIndexFor (const FrameRate& rate) noexcept
@@ -51,10 +51,10 @@ struct Encoder
         if (encoder == nullptr)
             return;
 
-        // The app's settings: a step between the two levels, 38/218 around the 8-bit centre.
-        // Another level is made in floating point from the full 8-bit swing.
+        // The app's settings: a step between the two levels, 38/218 around the 8-bit centre,
+        // which LtcLevel turns into the level asked for.
         ltc_encoder_set_filter (encoder, 0.0);
-        ltc_encoder_set_volume (encoder, g.levelDbfs.has_value() ? 0.0 : -3.0);
+        ltc_encoder_set_volume (encoder, LtcLevel::encoderVolumeDb);
 
         SMPTETimecode t {};
         t.hours = (unsigned char) g.start.hours;
@@ -174,20 +174,13 @@ juce::String LtcFileGenerator::write (const OfflineProcessorRun::ProgressCallbac
 
     stream.release();
 
-    // The app's conversion, kept to the same float operations so that its default output is the
-    // app's to the bit: 8-bit level over 255, then the centre taken off.
-    const auto gain = levelDbfs.has_value() ? (float) juce::Decibels::decibelsToGain (*levelDbfs) : 1.0f;
-    const auto convert = [this, gain] (ltcsnd_sample_t s) {
-        if (levelDbfs.has_value())
-            return ((float) s - 128.0f) / 127.0f * gain;
-
-        const auto value = (float) ((float) s / 255.0);
-        return value + (-LtcGenerator::centreLevel);
-    };
+    // The app's conversion, so that a level gives the app's samples to the bit.
+    const LtcLevel level (levelDbfs.value_or (LtcLevel::defaultDbfs()));
 
     juce::AudioBuffer<float> block (2, blockSize);
     ltcsnd_sample_t* samples = nullptr;
     int samplesLeft = 0;
+    float frameOffset = 0.0f;
     const auto progressEvery = juce::jmax ((juce::int64) blockSize, numSamples / 100);
     juce::int64 nextProgress = 0;
 
@@ -201,10 +194,15 @@ juce::String LtcFileGenerator::write (const OfflineProcessorRun::ProgressCallbac
 
         for (int j = 0; j < count; ++j)
         {
-            if (samplesLeft <= 0 && (samplesLeft = encoder.encodeFrame (reverse, samples)) <= 0)
-                return "the generator could not encode a frame";
+            if (samplesLeft <= 0)
+            {
+                if ((samplesLeft = encoder.encodeFrame (reverse, samples)) <= 0)
+                    return "the generator could not encode a frame";
 
-            left[j] = convert (*samples++);
+                frameOffset = level.frameOffset (LtcLevel::frameDc (samples, samplesLeft), false);
+            }
+
+            left[j] = level.convert (*samples++) + frameOffset;
             --samplesLeft;
         }
 

@@ -2,6 +2,7 @@
 
 #include "LtcUserBits.h"
 #include "OfflineProcessorRun.h"
+#include "engine/LtcLevel.h"
 #include "engine/TimecodeArithmetic.h"
 
 #include <optional>
@@ -31,7 +32,7 @@ struct LtcFileGenerator
     std::optional<double> levelDbfs; // peak level; the app's own when not given
     bool reverse = false;
 
-    /** The peak level of the app's output, centred: libltc's -3 dB setting, 90/255. */
+    /** The peak level of the app's output by default: libltc's -3 dB setting, 90/255. */
     static double appLevelDbfs() noexcept;
 
     /** The generator's rate index for a rate, or -1 when it cannot generate it. */

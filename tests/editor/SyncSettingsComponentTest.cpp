@@ -77,7 +77,7 @@ TEST_F (SyncPage, FillsItsPageWithTitledGroupsThatFitWithoutScrolling)
 {
     EXPECT_EQ (page->getBounds(), backdrop.getLocalBounds());
     EXPECT_TRUE (page->groupsFit());
-    ASSERT_EQ (page->getGroups().size(), 1);
+    ASSERT_EQ (page->getGroups().size(), 2);
 
     auto& group = *page->getGroups()[0];
     EXPECT_EQ (group.getText(), "MIDI Time Code");
@@ -101,6 +101,16 @@ TEST_F (SyncPage, FillsItsPageWithTitledGroupsThatFitWithoutScrolling)
     EXPECT_EQ (page->getMidiLatencyField().getText(), "0.0");
     EXPECT_FALSE (page->getUserBitsToggle().getToggleState());
 
+    auto& output = *page->getGroups()[1];
+    EXPECT_EQ (output.getText(), "LTC output");
+    ASSERT_EQ (output.getNumRows(), 1);
+    EXPECT_EQ (output.getCaption (0)->getText(), "LTC level (dBFS)");
+    EXPECT_EQ (page->getLtcLevelField().getParentComponent(), &output);
+    EXPECT_TRUE (page->getLtcLevelField().isShowing());
+    EXPECT_TRUE (page->getLocalBounds().contains (page->getLocalArea (&output, page->getLtcLevelField().getBounds())));
+    EXPECT_FALSE (output.getBounds().intersects (group.getBounds()));
+    EXPECT_EQ (page->getLtcLevelField().getText(), "-9.05");
+
     // The page follows its tab's size.
     backdrop.setSize (900, 400);
     EXPECT_EQ (page->getBounds(), backdrop.getLocalBounds());
@@ -122,6 +132,7 @@ TEST_F (SyncPage, TypedValuesGoToTheProcessorAndIntoTheGlobalsFile)
     auto& offset = page->getOffsetField();
     auto& latency = page->getMidiLatencyField();
     auto& userBits = page->getUserBitsToggle();
+    auto& level = page->getLtcLevelField();
 
     ASSERT_TRUE (focusOn (freewheel));
     type ("2.5");
@@ -149,9 +160,16 @@ TEST_F (SyncPage, TypedValuesGoToTheProcessorAndIntoTheGlobalsFile)
     EXPECT_TRUE (pumpUntil ([&] { return processor.getSendUserBits(); }));
     EXPECT_TRUE (userBits.getToggleState());
 
-    // Round the page and back.
+    // On to the next group, round the page and back.
+    pressTab();
+    EXPECT_TRUE (level.hasKeyboardFocus (false));
+    type ("-18");
     pressTab();
     EXPECT_TRUE (freewheel.hasKeyboardFocus (false));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.getLtcLevelDbfs() == -18.0; }));
+    EXPECT_EQ (level.getText(), "-18.00");
+    pressTab (true);
+    EXPECT_TRUE (level.hasKeyboardFocus (false));
     pressTab (true);
     EXPECT_TRUE (userBits.hasKeyboardFocus (false));
     pressTab (true);
@@ -162,6 +180,7 @@ TEST_F (SyncPage, TypedValuesGoToTheProcessorAndIntoTheGlobalsFile)
     EXPECT_EQ (next.getOffset().toString(), "-01:00:00:00");
     EXPECT_EQ (next.getMidiLatencyMs(), -12.5);
     EXPECT_TRUE (next.getSendUserBits());
+    EXPECT_EQ (next.getLtcLevelDbfs(), -18.0);
 
     // Ticked off again, it is off at the next start too.
     ASSERT_TRUE (focusOn (userBits));
@@ -196,11 +215,16 @@ TEST_F (SyncPage, TextThatIsNoValueIsMarkedWhileTypedAndPutBackOnReturn)
         { "latency", "12345678901234", "123456789012", false, "0.0" },
         { "latency", "x-7y", "-7", true, "-7.0" },
         { "freewheel", "0", "0", true, "0.0" },
+        { "level", "-31", "-31", false, "-9.05" },
+        { "level", "3", "3", false, "-9.05" },
+        { "level", "-9.05", "-9.05", true, "-9.05" },
+        { "level", "dB-24", "-24", true, "-24.00" },
     };
 
     const std::map<juce::String, juce::TextEditor*> fields { { "freewheel", &page->getFreewheelField() },
                                                              { "offset", &page->getOffsetField() },
-                                                             { "latency", &page->getMidiLatencyField() } };
+                                                             { "latency", &page->getMidiLatencyField() },
+                                                             { "level", &page->getLtcLevelField() } };
 
     for (const auto& c : cases)
     {
@@ -225,6 +249,7 @@ TEST_F (SyncPage, TextThatIsNoValueIsMarkedWhileTypedAndPutBackOnReturn)
     EXPECT_EQ (next.getFreewheelSeconds(), 0.0);
     EXPECT_EQ (next.getOffset().toString(), "00:00:00:00");
     EXPECT_EQ (next.getMidiLatencyMs(), -7.0);
+    EXPECT_EQ (next.getLtcLevelDbfs(), -24.0);
     EXPECT_TRUE (globalsFile (processor).deleteFile());
 }
 

@@ -6,8 +6,15 @@ using namespace LtcTestSignals;
 
 namespace
 {
-const float lowLevel = (float) (38.0f / 255.0);
-const float highLevel = (float) (218.0f / 255.0);
+// libltc rounds half bits to whole samples; the frame's correction for the DC that leaves stays
+// within about 1.2 % of the peak.
+constexpr double frameDcLimit = 0.012;
+
+bool isLtcLevel (float v, double levelDbfs = LtcLevel::defaultDbfs())
+{
+    const auto peak = juce::Decibels::decibelsToGain (levelDbfs);
+    return std::abs (std::abs ((double) v) - peak) <= frameDcLimit * peak;
+}
 
 struct GeneratorCase
 {
@@ -45,7 +52,7 @@ TEST (LtcGenerator, WritesExactFramesAtEveryRate)
 
         EXPECT_EQ (rig.out0, rig.out1);
         EXPECT_TRUE (std::all_of (rig.out0.begin(), rig.out0.end(),
-                                  [] (float v) { return v == lowLevel || v == highLevel; }));
+                                  [] (float v) { return isLtcLevel (v); }));
 
         const auto frames = parseFrames (rig.out0, c.samplesPerFrame);
         ASSERT_GE (frames.size(), 10u);
@@ -137,7 +144,7 @@ TEST (LtcGenerator, OutputCarriesOnlyTheGeneratedSignal)
             for (int j = 0; j < 512; ++j)
             {
                 const auto v = buffer.getSample (ch, j);
-                const bool ltc = v == lowLevel || v == highLevel;
+                const bool ltc = isLtcLevel (v);
                 ASSERT_TRUE (generate && ch < 2 ? ltc : v == 0.0f) << "channel " << ch << " sample " << j;
             }
     }
@@ -279,9 +286,6 @@ TEST (LtcGenerator, PlaysAtTheSampleRateOfTheRunningDevice)
         {
             auto stripe = concatenate ({ before, after });
 
-            for (auto& v : stripe)
-                v -= LtcGenerator::centreLevel;
-
             auto* decoder = ltc_decoder_create ((int) samplesPerFrameBefore, 32);
             std::vector<Timecode> read;
             LTCFrameExt frame;
@@ -311,5 +315,116 @@ TEST (LtcGenerator, PlaysAtTheSampleRateOfTheRunningDevice)
                     << "frame " << k << " reads " << read[k].toString();
             }
         }
+    }
+}
+
+//==============================================================================
+TEST (LtcGenerator, EveryWholeFrameAveragesZeroAndPeaksAtTheLevel)
+{
+    for (const double level : { -30.0, -18.0, -9.0, 0.0 })
+        for (const double rate : { 48000.0, 44100.0 })
+            for (int rateIndex = 0; rateIndex < numGeneratorRates; ++rateIndex)
+            {
+                const auto& g = getGeneratorRate (rateIndex);
+                SCOPED_TRACE (juce::String (level) + " dBFS, " + g.itemText + " at " + juce::String (rate) + " Hz");
+                const auto samplesPerFrame = rate / g.framesPerSecond;
+
+                Rig rig (512, rate);
+                rig.processor.setLtcLevelDbfs (level);
+                EXPECT_EQ (rig.processor.getLtcLevelDbfs(), level);
+                startGenerating (rig.processor, rateIndex, { 0, 0, 58, 0 });
+                rig.runSilence ((int) (samplesPerFrame * 60));
+
+                const auto frames = parseFrames (rig.out0, samplesPerFrame);
+                ASSERT_GE (frames.size(), 55u);
+                ASSERT_EQ (frames.front().startSample, 0);
+
+                for (const auto& frame : frames)
+                {
+                    double sum = 0.0;
+
+                    for (int j = frame.startSample; j < frame.endSample; ++j)
+                        sum += rig.out0[(size_t) j];
+
+                    ASSERT_LE (std::abs (sum / (frame.endSample - frame.startSample)), 0.001) << frame.timecode.toString();
+                }
+
+                float peak = 0.0f;
+
+                for (auto v : rig.out0)
+                    peak = std::max (peak, std::abs (v));
+
+                EXPECT_NEAR (juce::Decibels::gainToDecibels ((double) peak), level, 0.12);
+                EXPECT_TRUE (std::all_of (rig.out0.begin(), rig.out0.end(), [level] (float v) { return isLtcLevel (v, level); }));
+            }
+}
+
+TEST (LtcGenerator, TheReaderLocksAtTheLowestLevel)
+{
+    const auto lowest = LtcLevel::lowestDbfs;
+
+    // Its own stripe while generating, and the same stripe arriving on one input channel.
+    for (const bool generating : { true, false })
+    {
+        SCOPED_TRACE (generating ? "generating" : "reading");
+        Rig rig;
+
+        if (generating)
+        {
+            rig.processor.setLtcLevelDbfs (lowest);
+            startGenerating (rig.processor, 1, { 1, 0, 0, 0 });
+            rig.runSilence (96000);
+        }
+        else
+        {
+            rig.run (encodeLtc (25.0, { 1, 0, 0, 0 }, 50, lowest), {});
+        }
+
+        const auto taken = rig.decodedTimecodes();
+        ASSERT_GE (taken.size(), 45u);
+        EXPECT_LE (TimecodeArithmetic::toFrameCount (taken.front(), { 25, false }), 90000 + 3) << taken.front().toString();
+
+        for (size_t k = 1; k < taken.size(); ++k)
+            ASSERT_EQ (taken[k], TimecodeArithmetic::next (taken[k - 1], { 25, false })) << "frame " << k;
+    }
+}
+
+TEST (LtcGenerator, StartStopRestartAndRateChangesStepNoHigherThanATransition)
+{
+    for (const double level : { -18.0, LtcLevel::defaultDbfs(), 0.0 })
+    {
+        SCOPED_TRACE (juce::String (level) + " dBFS");
+        const auto peak = juce::Decibels::decibelsToGain (level);
+
+        Rig rig (500);
+        rig.processor.setLtcLevelDbfs (level);
+        rig.runSilence (1000);
+        startGenerating (rig.processor, 1, { 1, 0, 0, 0 });
+        rig.runSilence (30000);                             // part-way through a frame
+        startGenerating (rig.processor, 2, { 2, 0, 0, 0 }); // a restart at another rate
+        rig.runSilence (20500);
+        rig.processor.setRateAndBufferSizeDetails (96000.0, 512);
+        rig.processor.prepareToPlay (96000.0, 512); // the device comes back at another rate
+        rig.runSilence (40000);
+        rig.processor.setGenerating (false, 0, 0, 0, 0);
+        rig.runSilence (1000);
+
+        const auto& out = rig.out0;
+        ASSERT_EQ (out.size(), 92500u);
+        EXPECT_TRUE (std::all_of (out.begin(), out.begin() + 1000, [] (float v) { return v == 0.0f; }));
+        EXPECT_TRUE (std::all_of (out.end() - 1000, out.end(), [] (float v) { return v == 0.0f; }));
+        EXPECT_TRUE (std::all_of (out.begin() + 1000, out.end() - 1000, [level] (float v) { return isLtcLevel (v, level); }));
+
+        // The first sample after STOP goes back to zero from wherever the waveform is: half a
+        // transition. Every other step is a transition at most, the frames' DC corrections included.
+        double largest = 0.0;
+
+        for (size_t j = 1; j < out.size(); ++j)
+            largest = std::max (largest, (double) std::abs (out[j] - out[j - 1]));
+
+        EXPECT_LE (largest, 2.0 * peak * (1.0 + frameDcLimit));
+        EXPECT_GE (largest, 2.0 * peak * (1.0 - frameDcLimit));
+        EXPECT_LE (std::abs (out[1000]), peak * (1.0 + frameDcLimit));
+        EXPECT_LE (std::abs (out[out.size() - 1001]), peak * (1.0 + frameDcLimit));
     }
 }

@@ -262,7 +262,7 @@ std::vector<int> framesOfTheReader (const std::vector<float>& samples, int size)
         buffer.copyFrom (0, 0, samples.data() + start, n);
         buffer.clear (1, 0, n);
 
-        reader.process (buffer, 0.0f, (juce::int64) start, false, [&] (const LTCFrameExt& frame) {
+        reader.process (buffer, (juce::int64) start, false, [&] (const LTCFrameExt& frame) {
             frames.push_back (frameNumber (timecodeFromLtcFrame (frame.ltc)));
         });
     }

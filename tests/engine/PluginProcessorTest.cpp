@@ -173,7 +173,9 @@ TEST (PluginProcessor, GenerationTogglesSafelyWhileBlocksRun)
 
     std::atomic<bool> running { true };
     std::atomic<int> badBlocks { 0 }, blocks { 0 }, generatedBlocks { 0 };
-    const float low = (float) (38.0f / 255.0), high = (float) (218.0f / 255.0);
+    // The default level's peak, give or take a frame's DC correction.
+    const auto peak = (float) juce::Decibels::decibelsToGain (LtcLevel::defaultDbfs());
+    const auto isLtc = [peak] (float v) { return std::abs (std::abs (v) - peak) <= 0.012f * peak; };
 
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 64);
@@ -193,7 +195,7 @@ TEST (PluginProcessor, GenerationTogglesSafelyWhileBlocksRun)
                 generatedBlocks.fetch_add (1);
 
             for (int j = 0; j < 64; ++j)
-                if (l[j] != r[j] || (! silent && l[j] != low && l[j] != high))
+                if (l[j] != r[j] || (! silent && ! isLtc (l[j])))
                     badBlocks.fetch_add (1);
         }
     });

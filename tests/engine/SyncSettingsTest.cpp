@@ -259,3 +259,102 @@ TEST (SyncSettings, LatencyAndUserBitsLiveInTheGlobalsFileAndGarbleToDefaults)
     EXPECT_EQ (p.getMidiLatencyMs(), -3.125);
     EXPECT_TRUE (juce::File (p.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
 }
+
+TEST (SyncSettings, TheLtcLevelParsesInRangeAndRoundTripsThroughTheGlobalsFile)
+{
+    const auto standard = LtcLevel::defaultDbfs();
+
+    struct Case
+    {
+        const char* text;
+        std::optional<double> level;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "-18", -18.0, "-18.00" },
+        { " -30 ", -30.0, "-30.00" },
+        { "0", 0.0, "0.00" },
+        { "-0", 0.0, "0.00" },
+        { "+0.0", 0.0, "0.00" },
+        { "-12.346", -12.35, "-12.35" },
+        { "-9.05", standard, "-9.05" }, // what the field shows for the default is the default
+        { "-9.046", standard, "-9.05" },
+        { "-9.04", -9.04, "-9.04" },
+        { "-30.004", -30.0, "-30.00" },
+        { "-30.01", {}, "" },
+        { "-31", {}, "" },
+        { "0.01", {}, "" },
+        { "6", {}, "" },
+        { "", {}, "" },
+        { "-", {}, "" },
+        { "-1e1", {}, "" },
+        { "--9", {}, "" },
+        { "nan", {}, "" },
+        { "loud", {}, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parsed = SyncSettings::parseLtcLevelDbfs (c.text);
+        ASSERT_EQ (parsed, c.level) << c.text;
+
+        if (parsed.has_value())
+        {
+            EXPECT_EQ (SyncSettings::formatLtcLevelDbfs (*parsed), juce::String (c.shown)) << c.text;
+            EXPECT_EQ (SyncSettings::parseLtcLevelDbfs (c.shown), parsed) << c.text;
+        }
+    }
+
+    // The stored text, a garbled one and none: the processor starts with what the file says.
+    struct Stored
+    {
+        const char* text; // nullptr: the key is missing
+        double level;
+    };
+    const Stored stored[] = { { "-24.5", -24.5 }, { "-40", standard }, { "x", standard }, { nullptr, standard }, { "0", 0.0 } };
+
+    for (const auto& s : stored)
+    {
+        {
+            PluginProjectAudioProcessor p;
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Ticklane";
+            options.filenameSuffix = ".globals";
+            options.folderName = p.getGlobalsFolder();
+            juce::PropertiesFile file (options);
+            file.clear();
+
+            if (s.text != nullptr)
+                file.setValue (SyncSettings::ltcLevelKey, s.text);
+
+            ASSERT_TRUE (file.save());
+        }
+
+        PluginProjectAudioProcessor p;
+        EXPECT_EQ (p.getLtcLevelDbfs(), s.level) << (s.text != nullptr ? s.text : "<missing>");
+    }
+
+    {
+        PluginProjectAudioProcessor p;
+        p.setLtcLevelDbfs (-21.25);
+        p.saveSyncSettings();
+    }
+
+    {
+        PluginProjectAudioProcessor p;
+        EXPECT_EQ (p.getLtcLevelDbfs(), -21.25);
+
+        // Beyond the range the processor takes the limit, and a value that is no number the default.
+        const std::pair<double, double> limits[] = { { -45.0, -30.0 }, { 3.0, 0.0 }, { std::nan (""), standard } };
+
+        for (const auto& [given, kept] : limits)
+        {
+            p.setLtcLevelDbfs (-12.0);
+            p.setLtcLevelDbfs (given);
+            EXPECT_EQ (p.getLtcLevelDbfs(), kept) << given;
+        }
+    }
+
+    PluginProjectAudioProcessor p;
+    EXPECT_TRUE (juce::File (p.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
+}

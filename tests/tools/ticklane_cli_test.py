@@ -400,6 +400,37 @@ class Discontinuities(ToolTest):
         self.assertEqual(self.read_json("four.wav", "--channels", "1,2")["summary"]["framesDecoded"], 0)
 
 
+class Regen(ToolTest):
+    def test_regen_fills_the_dropout_keeps_the_cut_and_lists_both(self):
+        a = self.generate("a.wav", "25", "01:00:00:00", "00:00:04:00")
+        b = self.generate("b.wav", "25", "02:00:00:00", "00:00:02:00")
+        params, fa = read_wav(a)
+        _, fb = read_wav(b)
+        # 10 frames of LTC lost 2 s in, then a cut to 02:00:00:00 at 4 s.
+        frame = 1920 * params.nchannels * params.sampwidth
+        damaged = fa[:50 * frame] + bytes(10 * frame) + fa[60 * frame:] + fb
+        write_wav(self.path("worn.wav"), params, damaged)
+
+        report = json.loads(self.ok("regen", "worn.wav", "clean.wav", "--json"))
+        self.assertEqual([r["kind"] for r in report["repairs"]], ["dropout", "jump"], report)
+        dropout, jump = report["repairs"]
+        self.assertEqual((dropout["first"], dropout["last"], dropout["frames"]), ("01:00:02:00", "01:00:02:09", 10))
+        self.assertEqual(dropout["time"], "00:00:02.000")
+        self.assertEqual(jump["to"][:9], "02:00:00:")
+        self.assertEqual(jump["expected"][:9], "01:00:04:")
+
+        out_params, clean = read_wav(self.path("clean.wav"))
+        self.assertEqual((out_params.nchannels, out_params.framerate, len(clean)),
+                         (params.nchannels, params.framerate, len(damaged)))
+        events = self.read_json("clean.wav")["summary"]["events"]
+        self.assertEqual([e["type"] for e in events], ["jump"], events)
+
+        lines = self.ok("regen", "worn.wav", "clean.wav").splitlines()
+        self.assertEqual(lines[0], "00:00:02.000  dropout 01:00:02:00\u201301:00:02:09 filled (10 frames)")
+        self.assertRegex(lines[1], "^00:00:04\\.[0-9]{3}  jump 01:00:04:[0-9]{2} \u2192 02:00:00:[0-9]{2} kept \\(confirmed\\)$")
+        self.assertTrue(lines[2].startswith("clean.wav: 25 fps LTC, 150 frames written"), lines[2])
+
+
 class MidiTimeCode(ToolTest):
     def file_with_tail(self, rate, start, lead_in=0):
         # A second of silence after the LTC lets the last cycle finish, as it would on tape;
@@ -787,6 +818,8 @@ class Errors(ToolTest):
                                      ("rate400k.wav", 2, 400000)):
             header = struct.pack("<HHIIHH", 1, channels, rate, rate * channels * 2, channels * 2, 16) + fmt[16:]
             write_wav_chunks(self.path(name), [(b"fmt ", header), (b"data", audio)])
+        params, _ = read_wav(self.path("good.wav"))
+        write_wav(self.path("silent.wav"), params, silence(params, 1))
         os.mkdir(self.path("folder"))
         with open(self.path("existing.mid"), "wb") as f:
             f.write(b"keep me")
@@ -854,6 +887,13 @@ class Errors(ToolTest):
          "--timezone goes with --date", True),
         (["generate", "existing.wav", "--rate", "25", "--start", "0", "--duration", "1:00", "--level", "3"], 2,
          "--level takes a peak level from -60 to 0 dBFS", True),
+        (["regen", "good.wav"], 2, "regen needs an input and an output file", True),
+        (["regen", "good.wav", "good.wav"], 2, "OUT must not be IN", True),
+        (["regen", "good.wav", "new.wav", "--level", "3"], 2, "--level takes a peak level from -60 to 0 dBFS", True),
+        (["regen", "missing.wav", "new.wav"], 1, "missing.wav: no such file", False),
+        (["regen", "silent.wav", "new.wav"], 1, "silent.wav: no LTC found", False),
+        (["regen", "good.wav", "nowhere/new.wav"], 1, "the folder does not exist", False),
+        (["regen", "good.wav", "folder"], 1, "folder: is a folder", False),
     ]
 
     def test_each_error_gives_one_line_a_non_zero_exit_and_writes_nothing(self):
@@ -903,7 +943,7 @@ class HelpAndProgress(ToolTest):
     def test_help_explains_each_command_with_an_example(self):
         for args in (["--help"], ["read", "--help"]):
             text = self.ok(*args)
-            for command in ("generate", "read", "mtc", "stamp"):
+            for command in ("generate", "read", "mtc", "stamp", "regen"):
                 self.assertIn(f"Example: ticklane-cli {command} ", text)
             for word in ("dropout", "jump", "repeat", "reverse", "--hex", "--json", "ticks per quarter note",
                          "--userbits", "--date", "--timezone", "--level", "--reverse", "--summary", "--jobs",
