@@ -32,6 +32,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     setOffset (sync.offset);
     setMidiLatencyMs (sync.midiLatencyMs);
     setSendUserBits (sync.sendUserBits);
+    setTimecodeSource (sync.source);
+    artNetSettings = sync.artNet;
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         housekeeper = std::make_unique<Housekeeper> (*this);
@@ -102,6 +104,24 @@ int PluginProjectAudioProcessor::getMidiLead (bool whileGenerating) const noexce
     return (whileGenerating ? midiLeadGenerating : midiLeadReading).load (std::memory_order_relaxed);
 }
 
+void PluginProjectAudioProcessor::setArtNetSettings (const ArtNetSettings& newSettings)
+{
+    if (newSettings == artNetSettings)
+        return;
+
+    artNetSettings = newSettings;
+    artNetSettings.streamId = juce::jlimit (0, 255, artNetSettings.streamId);
+    saveSyncSettings();
+
+    if (onArtNetSettingsChanged != nullptr)
+        onArtNetSettingsChanged();
+}
+
+void PluginProjectAudioProcessor::setTimecodeSource (TimecodeSource source) noexcept
+{
+    timecodeSource.store (source, std::memory_order_relaxed);
+}
+
 void PluginProjectAudioProcessor::saveSyncSettings()
 {
     SyncSettings sync;
@@ -109,6 +129,8 @@ void PluginProjectAudioProcessor::saveSyncSettings()
     sync.offset = getOffset();
     sync.midiLatencyMs = getMidiLatencyMs();
     sync.sendUserBits = getSendUserBits();
+    sync.source = getTimecodeSource();
+    sync.artNet = artNetSettings;
     sync.toProperties (*globals);
 
     // Written at once: the next start of the app or the file tool reads it from the file.
@@ -160,6 +182,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 {
     juce::ScopedNoDenormals noDenormals;
     midiMessages.clear();
+    frameEdges.clear();
 
     // A host keeps handing in the same buffer, so one swap gives it room for good.
     if (&midiMessages != midiBufferGivenRoom && midiReserveReady)
@@ -235,7 +258,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     mtc.userBitsKnown = userBitsKnown;
     mtc.userBits = lastUserBits;
     mtc.userBitFlags = lastUserBitFlags;
-    mtcSender.process (clock, mtc, midiMessages);
+    mtcSender.process (clock, mtc, midiMessages, &frameEdges);
 }
 
 void PluginProjectAudioProcessor::takeFrame (const Timecode& timecode, juce::int64 startSample) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameContinuity.h"
+#include "FrameEdgeList.h"
 #include "LtcGenerator.h"
 #include "LtcReader.h"
 #include "MtcSender.h"
@@ -143,6 +144,22 @@ public:
     void setMidiLead (int readingSamples, int generatingSamples) noexcept;
     int getMidiLead (bool whileGenerating) const noexcept;
 
+    /** Art-Net TimeCode out and in, for the host shell that owns the sockets; message thread.
+        Setting them stores them and calls onArtNetSettingsChanged when they changed.
+    */
+    void setArtNetSettings (const ArtNetSettings&);
+    const ArtNetSettings& getArtNetSettings() const noexcept { return artNetSettings; }
+    std::function<void()> onArtNetSettingsChanged;
+
+    /** What drives the clock; stored like the other sync settings. */
+    void setTimecodeSource (TimecodeSource) noexcept;
+    TimecodeSource getTimecodeSource() const noexcept { return timecodeSource.load (std::memory_order_relaxed); }
+
+    /** The frame edges the last processBlock() crossed, stamped as its MIDI Time Code is;
+        audio thread, right after processBlock().
+    */
+    const FrameEdgeList& getFrameEdges() const noexcept { return frameEdges; }
+
     /** Writes the sync settings above to the global settings file (message thread). */
     void saveSyncSettings();
 
@@ -222,6 +239,9 @@ private:
     std::atomic<double> midiLatencyMs { SyncSettings::defaultMidiLatencyMs };
     std::atomic<bool> sendUserBits { SyncSettings::defaultSendUserBits };
     std::atomic<int> midiLeadReading { 0 }, midiLeadGenerating { 0 };
+    std::atomic<TimecodeSource> timecodeSource { TimecodeSource::ltcInput };
+    ArtNetSettings artNetSettings; // message thread
+    FrameEdgeList frameEdges;      // audio thread
     juce::uint32 lastUserBits = 0;
     int lastUserBitFlags = 0;
     bool userBitsKnown = false;
