@@ -28,6 +28,12 @@ public:
     juce::TextEditor& getOffsetField() noexcept { return offsetField; }
     juce::TextEditor& getMidiLatencyField() noexcept { return midiLatencyField; }
     juce::ToggleButton& getUserBitsToggle() noexcept { return userBitsToggle; }
+    juce::ToggleButton& getArtNetSendToggle() noexcept { return artNetSendToggle; }
+    juce::TextEditor& getArtNetDestinationField() noexcept { return artNetDestinationField; }
+    juce::TextEditor& getArtNetStreamField() noexcept { return artNetStreamField; }
+    juce::ToggleButton& getArtNetInputToggle() noexcept { return artNetInputToggle; }
+    juce::ComboBox& getArtNetInterfaceCombo() noexcept { return artNetInterfaceCombo; }
+    juce::ComboBox& getSourceCombo() noexcept { return sourceCombo; }
 
     const juce::Array<SettingsGroup*>& getGroups() const noexcept { return groups; }
 
@@ -47,6 +53,8 @@ private:
     template <typename Parse, typename Apply, typename Show>
     void setUpField (juce::TextEditor&, const char* id, const char* allowedCharacters, const char* tooltip, Parse, Apply, Show);
     void showValues();
+    void setUpArtNet();
+    void changeArtNet (const std::function<void (ArtNetSettings&)>&);
     void fillParent();
 
     //==============================================================================
@@ -58,6 +66,11 @@ private:
     SettingsGroup midiTimeCode { "MIDI Time Code" };
     juce::TextEditor freewheelField, offsetField, midiLatencyField;
     juce::ToggleButton userBitsToggle;
+
+    SettingsGroup artNet { "Art-Net TimeCode" };
+    juce::ToggleButton artNetSendToggle, artNetInputToggle;
+    juce::TextEditor artNetDestinationField, artNetStreamField;
+    juce::ComboBox artNetInterfaceCombo, sourceCombo;
 
     juce::Array<SettingsGroup*> groups;
     std::vector<std::function<void()>> valueShowers;

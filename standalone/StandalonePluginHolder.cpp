@@ -3,7 +3,10 @@
 #include "PluginFilterFactory.h"
 #include "StandaloneFilterWindow.h"
 
+#include "engine/NetworkInterfaces.h"
 #include "engine/PluginProcessor.h"
+
+#include <iostream>
 
 namespace ZelStandalone
 {
@@ -40,6 +43,7 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
                            preferredDefaultDeviceName,
                            preferredSetup.has_value() ? &*preferredSetup : nullptr);
     restoreProcessorState();
+    applyArtNetSettings();
     startPlayback();
 
     // Port latencies change as JACK connections are made; the leads follow within a second.
@@ -58,7 +62,10 @@ StandalonePluginHolder::~StandalonePluginHolder()
     muteInputValue.removeListener (this);
 
     // Closing sends nothing more, not even what was due within the next block.
+    artNetSending = false;
+    artNetSender.stop();
     midiSender.stop();
+    logArtNetCounters();
     midiSender.setMidiOutput (nullptr);
 
 #if JUCE_LINUX
@@ -75,6 +82,9 @@ void StandalonePluginHolder::createProcessor()
 
     processor->disableNonMainBuses();
     timecodeProcessor = dynamic_cast<PluginProjectAudioProcessor*> (processor.get());
+
+    if (timecodeProcessor != nullptr)
+        timecodeProcessor->onArtNetSettingsChanged = [this] { applyArtNetSettings(); };
     capture = std::make_unique<MidiCapturingProcessor> (*processor, static_cast<MidiCapturingProcessor::Listener&> (*this));
 
     // The processor sees these until the device starts and the player prepares it for real.
@@ -88,6 +98,10 @@ void StandalonePluginHolder::createProcessor()
 void StandalonePluginHolder::deleteProcessor()
 {
     stopPlayback();
+
+    if (timecodeProcessor != nullptr)
+        timecodeProcessor->onArtNetSettingsChanged = nullptr;
+
     capture = nullptr;
     timecodeProcessor = nullptr;
     processor = nullptr;
@@ -282,12 +296,79 @@ void StandalonePluginHolder::blockMidiProduced (const juce::MidiBuffer& midi, in
                           deviceBlockSize.load (std::memory_order_relaxed)
                               + juce::jmax (0, lead - timedLead[generating].load (std::memory_order_relaxed)));
 
+    pushFrameEdges (generating, lead);
+
 #if JUCE_LINUX
     if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
         jack->pushBlock (midi, numSamples, juce::jmax (0, lead - jackLead[generating].load (std::memory_order_relaxed)));
 #else
     juce::ignoreUnused (numSamples);
 #endif
+}
+
+void StandalonePluginHolder::pushFrameEdges (int generating, int lead) noexcept
+{
+    auto* timecode = timecodeProcessor;
+    const auto sampleRate = deviceSampleRate.load (std::memory_order_relaxed);
+
+    if (timecode == nullptr || sampleRate <= 0.0 || ! artNetSending.load (std::memory_order_acquire))
+        return;
+
+    // The packets leave as the timed MIDI does: the sending thread waits for each one's due
+    // time, a block after the block's own start, and the lead covers both paths.
+    const auto delay = deviceBlockSize.load (std::memory_order_relaxed)
+        + juce::jmax (0, lead - timedLead[generating].load (std::memory_order_relaxed));
+
+    for (const auto& edge : timecode->getFrameEdges())
+    {
+        const auto due = blockStartTime
+            + std::chrono::duration_cast<ArtNetSender::Clock::duration> (
+                             std::chrono::duration<double> ((double) (edge.position + delay) / sampleRate));
+        artNetSender.push (due, edge.timecode, edge.rateCode);
+    }
+}
+
+void StandalonePluginHolder::applyArtNetSettings()
+{
+    if (timecodeProcessor == nullptr)
+        return;
+
+    const auto& s = timecodeProcessor->getArtNetSettings();
+    artNetSender.setStreamId (s.streamId);
+
+    if (! s.send)
+    {
+        artNetSending = false;
+        artNetSender.stop();
+        updateMidiLead();
+        return;
+    }
+
+    // Unless the user names a destination, the packets go to every console on the subnet.
+    const auto destination = s.destination.isNotEmpty()
+        ? s.destination
+        : NetworkInterfaces::broadcastAddressOf (s.interfaceAddress.isNotEmpty() ? s.interfaceAddress
+                                                                                 : NetworkInterfaces::defaultInterface());
+    juce::String error;
+
+    if (destination.isEmpty() || ! artNetSender.setDestination (destination, error))
+    {
+        artNetSender.clearDestination();
+        std::cerr << "Art-Net out: no destination: " << error << std::endl;
+    }
+
+    artNetSending = artNetSender.start();
+    updateMidiLead();
+}
+
+void StandalonePluginHolder::logArtNetCounters()
+{
+    // One line for whoever runs the program from a terminal, or checks a rig from its log.
+    if (artNetSender.getNumQueued() > 0 || artNetSender.getNumOverflowed() > 0)
+        std::cerr << "Art-Net out: queued " << artNetSender.getNumQueued() << ", sent " << artNetSender.getNumSent()
+                  << ", late " << artNetSender.getNumDroppedLate() << ", overflowed " << artNetSender.getNumOverflowed()
+                  << ", rejected " << artNetSender.getNumRejected() << ", unrouted " << artNetSender.getNumUnrouted()
+                  << ", send errors " << artNetSender.getNumSendErrors() << std::endl;
 }
 
 void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -339,7 +420,8 @@ void StandalonePluginHolder::updateMidiLead()
         jackLead[0] = jack[0];
         jackLead[1] = jack[1];
 
-        const bool timedInUse = deviceManager.getDefaultMidiOutput() != nullptr;
+        // Art-Net leaves from a sending thread of its own, timed as the MIDI output is.
+        const bool timedInUse = deviceManager.getDefaultMidiOutput() != nullptr || artNetSending.load();
 
         for (int i = 0; i < 2; ++i)
             lead[i] = timedInUse ? juce::jmax (timed[i], jack[i]) : jack[i];

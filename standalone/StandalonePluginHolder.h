@@ -5,6 +5,8 @@
 #include "SampleClockMapping.h"
 #include "TimedMidiSender.h"
 
+#include "engine/ArtNetSender.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
@@ -89,6 +91,11 @@ public:
     /** The thread that sends the processor's MIDI to the MIDI output at its due times. */
     TimedMidiSender& getMidiSender() noexcept { return midiSender; }
 
+    /** The thread that sends the processor's frame edges as Art-Net TimeCode, timed as the
+        MIDI is, while the processor's Art-Net settings ask for it.
+    */
+    ArtNetSender& getArtNetSender() noexcept { return artNetSender; }
+
     /** The short name of the JACK MIDI port that carries the processor's MIDI while the audio
         runs on JACK.
     */
@@ -154,6 +161,11 @@ private:
     */
     void updateJackMidiOutput (juce::AudioIODevice* device, bool feedFromAudioThread);
 
+    /** Starts, stops and points the Art-Net sender as the processor's settings say; message thread. */
+    void applyArtNetSettings();
+    void pushFrameEdges (int generating, int lead) noexcept;
+    void logArtNetCounters();
+
     //==============================================================================
     juce::PropertySet* settings = nullptr;
     ProcessorFactory processorFactory;
@@ -179,6 +191,9 @@ private:
     std::atomic<int> timedLead[2] { { 0 }, { 0 } }, jackLead[2] { { 0 }, { 0 } };
     std::atomic<double> deviceSampleRate { 0.0 };
     std::atomic<int> deviceBlockSize { 0 };
+
+    ArtNetSender artNetSender;
+    std::atomic<bool> artNetSending { false }; // the audio thread pushes only while set
 
 #if JUCE_LINUX
     std::unique_ptr<JackMidiOutput> jackMidiOutput;
