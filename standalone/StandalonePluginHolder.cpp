@@ -296,7 +296,7 @@ void StandalonePluginHolder::blockMidiProduced (const juce::MidiBuffer& midi, in
                           deviceBlockSize.load (std::memory_order_relaxed)
                               + juce::jmax (0, lead - timedLead[generating].load (std::memory_order_relaxed)));
 
-    pushFrameEdges (generating, lead);
+    pushFrameEdges (generating, lead, numSamples);
 
 #if JUCE_LINUX
     if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
@@ -306,13 +306,31 @@ void StandalonePluginHolder::blockMidiProduced (const juce::MidiBuffer& midi, in
 #endif
 }
 
-void StandalonePluginHolder::pushFrameEdges (int generating, int lead) noexcept
+void StandalonePluginHolder::pushFrameEdges (int generating, int lead, int numSamples) noexcept
 {
     auto* timecode = timecodeProcessor;
     const auto sampleRate = deviceSampleRate.load (std::memory_order_relaxed);
 
     if (timecode == nullptr || sampleRate <= 0.0 || ! artNetSending.load (std::memory_order_acquire))
         return;
+
+#if JUCE_LINUX
+    // On JACK an edge's time is its frame's time by JACK's own clock: a packet leaves when
+    // the JACK MIDI port's message for the same edge would, less the port's latency.
+    if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
+    {
+        const auto delay = numSamples + juce::jmax (0, lead - artNetJackLead[generating].load (std::memory_order_relaxed));
+
+        for (const auto& edge : timecode->getFrameEdges())
+            if (juce::int64 due = 0; jack->timeOfFrame (numSamples, edge.position + delay, due))
+                artNetSender.push (ArtNetSender::Clock::time_point (std::chrono::duration_cast<ArtNetSender::Clock::duration> (std::chrono::nanoseconds (due))),
+                                   edge.timecode, edge.rateCode);
+
+        return;
+    }
+#else
+    juce::ignoreUnused (numSamples);
+#endif
 
     // The packets leave as the timed MIDI does: the sending thread waits for each one's due
     // time, a block after the block's own start, and the lead covers both paths.
@@ -420,8 +438,12 @@ void StandalonePluginHolder::updateMidiLead()
         jackLead[0] = jack[0];
         jackLead[1] = jack[1];
 
-        // Art-Net leaves from a sending thread of its own, timed as the MIDI output is.
-        const bool timedInUse = deviceManager.getDefaultMidiOutput() != nullptr || artNetSending.load();
+        // Art-Net is timed by JACK's frame times as the port is, without the port's latency.
+        artNetJackLead[0] = jack[0] - port;
+        artNetJackLead[1] = jack[1] - port;
+        jackMidiOutput->updateClockOffset();
+
+        const bool timedInUse = deviceManager.getDefaultMidiOutput() != nullptr;
 
         for (int i = 0; i < 2; ++i)
             lead[i] = timedInUse ? juce::jmax (timed[i], jack[i]) : jack[i];

@@ -163,7 +163,7 @@ private:
 
     /** Starts, stops and points the Art-Net sender as the processor's settings say; message thread. */
     void applyArtNetSettings();
-    void pushFrameEdges (int generating, int lead) noexcept;
+    void pushFrameEdges (int generating, int lead, int numSamples) noexcept;
     void logArtNetCounters();
 
     //==============================================================================
@@ -188,7 +188,7 @@ private:
     std::atomic<bool> sampleClockRestart { true };
 
     /** The lead each path needs, [path][generating], and whether the timed path is in use. */
-    std::atomic<int> timedLead[2] { { 0 }, { 0 } }, jackLead[2] { { 0 }, { 0 } };
+    std::atomic<int> timedLead[2] { { 0 }, { 0 } }, jackLead[2] { { 0 }, { 0 } }, artNetJackLead[2] { { 0 }, { 0 } };
     std::atomic<double> deviceSampleRate { 0.0 };
     std::atomic<int> deviceBlockSize { 0 };
 
