@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ArtNetTimecode.h"
 #include "CrashLog.h"
 #include "UserDataFolder.h"
 
@@ -213,15 +214,16 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     }
 
     clock.setFreewheelSamples ((juce::int64) (getFreewheelSeconds() * getSampleRate()));
+    const bool followsLtc = getTimecodeSource() == TimecodeSource::ltcInput;
 
     reader.process (buffer, mixCentre, blockStart, ! generatedThisBlock,
-                    [this, shortestPeriod] (const LTCFrameExt& frame) {
+                    [this, shortestPeriod, followsLtc] (const LTCFrameExt& frame) {
                         // A frame whose last edge a silence hides is placed where the decoder
                         // finally saw it; the frames after such a silence then wait to be confirmed.
                         const auto start = (juce::int64) frame.off_start;
                         const auto periods = lastTakenStart == noFrameTaken ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (start - lastTakenStart) / shortestPeriod);
 
-                        if (! hasPossibleDigits (frame.ltc))
+                        if (! hasPossibleDigits (frame.ltc) || ! followsLtc)
                             return false;
 
                         const auto timecode = timecodeFromLtcFrame (frame.ltc);
@@ -238,6 +240,8 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
                         return true;
                     });
+
+    takeExternalFramesUpTo (blockStart + numSamples);
 
     samplesRead += numSamples;
 
@@ -259,6 +263,53 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     mtc.userBits = lastUserBits;
     mtc.userBitFlags = lastUserBitFlags;
     mtcSender.process (clock, mtc, midiMessages, &frameEdges);
+}
+
+bool PluginProjectAudioProcessor::takeExternalFrame (const Timecode& timecode, int rateCode, juce::int64 offsetSamples) noexcept
+{
+    if (externalCount == (int) externalFrames.size() || ! TimecodeArithmetic::isValid (timecode, ArtNetTimecode::toFrameRate (rateCode)))
+        return false;
+
+    externalFrames[(size_t) ((externalHead + externalCount++) % (int) externalFrames.size())] = { timecode, rateCode, samplesRead + offsetSamples };
+    return true;
+}
+
+void PluginProjectAudioProcessor::takeExternalFramesUpTo (juce::int64 end) noexcept
+{
+    const bool follows = getTimecodeSource() == TimecodeSource::artNetInput;
+
+    while (externalCount > 0)
+    {
+        const auto& f = externalFrames[(size_t) externalHead];
+
+        if (follows && f.start >= end)
+            return;
+
+        const auto frame = f;
+        externalHead = (externalHead + 1) % (int) externalFrames.size();
+        --externalCount;
+
+        // A frame from before the last one taken (a clock step on the network side) would
+        // run the clock backwards in its own stream.
+        if (! follows || (lastTakenStart != noFrameTaken && frame.start <= lastTakenStart))
+            continue;
+
+        const auto shortestPeriod = juce::jmax (1.0, getSampleRate() / 30.0);
+        const auto periods = lastTakenStart == noFrameTaken ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (frame.start - lastTakenStart) / shortestPeriod);
+
+        if (! continuity.take (frame.timecode, periods, rateDetector.getRate()))
+            continue;
+
+        // What a decoded LTC frame would carry: its direction, the drop-frame flag, no user bits.
+        lastTakenStart = frame.start;
+        lastFrame.frame = {};
+        lastFrame.frame.ltc.dfbit = frame.rateCode == MtcRateCode::fps30Drop ? 1 : 0;
+        lastFrame.frame.volume = lastFrame.volume.load (std::memory_order_relaxed);
+        takeFrame (frame.timecode, frame.start);
+
+        if (onFrameDecoded != nullptr)
+            onFrameDecoded();
+    }
 }
 
 void PluginProjectAudioProcessor::takeFrame (const Timecode& timecode, juce::int64 startSample) noexcept

@@ -14,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -155,6 +156,15 @@ public:
     void setTimecodeSource (TimecodeSource) noexcept;
     TimecodeSource getTimecodeSource() const noexcept { return timecodeSource.load (std::memory_order_relaxed); }
 
+    /** Audio thread, between blocks: a frame from another source than the LTC input (Art-Net
+        TimeCode), which starts `offsetSamples` samples after the start of the next block (negative:
+        before it), as its arrival time maps onto the audio stream. The rate code is MIDI Time
+        Code's (Art-Net's type). Each frame is taken once the stream reaches its start, into the
+        clock as a frame read from LTC is, while getTimecodeSource() is not the LTC input; at
+        other times it is dropped. False when the queue is full or the frame no timecode.
+    */
+    bool takeExternalFrame (const Timecode&, int rateCode, juce::int64 offsetSamples) noexcept;
+
     /** The frame edges the last processBlock() crossed, stamped as its MIDI Time Code is;
         audio thread, right after processBlock().
     */
@@ -199,6 +209,7 @@ private:
     /** Takes a frame that passed the digit and continuity checks into the rate and the clock. */
     void takeFrame (const Timecode&, juce::int64 startSample) noexcept;
     void publishReadOuts() noexcept;
+    void takeExternalFramesUpTo (juce::int64 end) noexcept;
 
     /** The block's offset in frames at the clock's counting rate, worked out again only when
         the offset or the rate changes: the conversion divides several times, and nearly every
@@ -242,6 +253,15 @@ private:
     std::atomic<TimecodeSource> timecodeSource { TimecodeSource::ltcInput };
     ArtNetSettings artNetSettings; // message thread
     FrameEdgeList frameEdges;      // audio thread
+
+    struct ExternalFrame
+    {
+        Timecode timecode;
+        int rateCode = 0;
+        juce::int64 start = 0; // in the stream of samples read
+    };
+    std::array<ExternalFrame, 64> externalFrames {}; // audio thread: a ring, oldest at externalHead
+    int externalHead = 0, externalCount = 0;
     juce::uint32 lastUserBits = 0;
     int lastUserBitFlags = 0;
     bool userBitsKnown = false;

@@ -225,6 +225,10 @@ SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
     if (auto address = parseInterface (properties.getValue (artNetInterfaceKey)))
         result.artNet.interfaceAddress = *address;
 
+    if (const auto port = properties.getValue (artNetInputPortKey).trim();
+        port.length() <= 5 && port.containsOnly ("0123456789") && port.getIntValue() >= 1 && port.getIntValue() <= 65535)
+        result.artNet.inputPort = port.getIntValue();
+
     return result;
 }
 
@@ -240,4 +244,5 @@ void SyncSettings::toProperties (juce::PropertySet& properties) const
     properties.setValue (artNetStreamIdKey, juce::String (artNet.streamId));
     properties.setValue (artNetInputKey, artNet.input ? "1" : "0");
     properties.setValue (artNetInterfaceKey, artNet.interfaceAddress);
+    properties.setValue (artNetInputPortKey, juce::String (artNet.inputPort));
 }

@@ -50,11 +50,12 @@ struct ArtNetSettings
     int streamId = 0;
     bool input = false;
     juce::String interfaceAddress;
+    int inputPort = 6454; // kept in the file only: for a second program on the same machine
 
     bool operator== (const ArtNetSettings& o) const noexcept
     {
         return send == o.send && destination == o.destination && streamId == o.streamId && input == o.input
-            && interfaceAddress == o.interfaceAddress;
+            && interfaceAddress == o.interfaceAddress && inputPort == o.inputPort;
     }
 
     bool operator!= (const ArtNetSettings& o) const noexcept { return ! operator== (o); }
@@ -82,6 +83,7 @@ struct SyncSettings
     static constexpr const char* artNetStreamIdKey = "artNetStreamId";
     static constexpr const char* artNetInputKey = "artNetInput";
     static constexpr const char* artNetInterfaceKey = "artNetInterface";
+    static constexpr const char* artNetInputPortKey = "artNetInputPort";
 
     /** A number of seconds from 0 to 10, as plain decimal text. */
     static std::optional<double> parseFreewheelSeconds (const juce::String&);

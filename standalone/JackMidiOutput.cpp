@@ -34,6 +34,7 @@ struct JackMidiOutput::Api
     int (*midiEventWrite) (void*, jack_nframes_t, const jack_midi_data_t*, size_t) = nullptr;
     jack_time_t (*framesToTime) (const jack_client_t*, jack_nframes_t) = nullptr;
     jack_time_t (*getTime)() = nullptr;
+    jack_nframes_t (*timeToFrames) (const jack_client_t*, jack_time_t) = nullptr;
 
     bool isComplete() const noexcept
     {
@@ -75,6 +76,7 @@ struct JackMidiOutput::Api
             find (a.midiEventWrite, "jack_midi_event_write");
             find (a.framesToTime, "jack_frames_to_time");
             find (a.getTime, "jack_get_time");
+            find (a.timeToFrames, "jack_time_to_frames");
 
             // The library stays loaded for the life of the process, as the framework's does.
             return a;
@@ -162,6 +164,19 @@ bool JackMidiOutput::timeOfFrame (int numSamples, juce::int64 offset, juce::int6
     const auto frame = (jack_nframes_t) (audioCycleStart (numSamples) + (jack_nframes_t) offset);
     steadyNanoseconds = (juce::int64) api.framesToTime (client->handle, frame) * 1000
         + steadyMinusJackNanoseconds.load (std::memory_order_relaxed);
+    return true;
+}
+
+bool JackMidiOutput::frameOfTime (int numSamples, juce::int64 steadyNanoseconds, juce::int64& offset) noexcept
+{
+    const auto& api = Api::get();
+
+    if (! alive.load (std::memory_order_relaxed) || numSamples <= 0 || api.timeToFrames == nullptr)
+        return false;
+
+    const auto jackMicroseconds = (steadyNanoseconds - steadyMinusJackNanoseconds.load (std::memory_order_relaxed)) / 1000;
+    const auto frame = api.timeToFrames (client->handle, (jack_time_t) juce::jmax ((juce::int64) 0, jackMicroseconds));
+    offset = (juce::int32) (frame - (jack_nframes_t) audioCycleStart (numSamples));
     return true;
 }
 

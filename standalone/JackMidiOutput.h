@@ -57,6 +57,11 @@ public:
     */
     bool timeOfFrame (int numSamples, juce::int64 offset, juce::int64& steadyNanoseconds) noexcept;
 
+    /** The inverse: where a steady-clock time falls, as a frame time counted from the start
+        of this cycle (negative: before it). Same thread. False without a server.
+    */
+    bool frameOfTime (int numSamples, juce::int64 steadyNanoseconds, juce::int64& offset) noexcept;
+
     /** Measures how far the steady clock is from JACK's; any thread but the audio thread.
         timeOfFrame() goes by the last measurement.
     */

@@ -64,6 +64,7 @@ StandalonePluginHolder::~StandalonePluginHolder()
     // Closing sends nothing more, not even what was due within the next block.
     artNetSending = false;
     artNetSender.stop();
+    artNetReceiver.stop();
     midiSender.stop();
     logArtNetCounters();
     midiSender.setMidiOutput (nullptr);
@@ -247,6 +248,8 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
     blockStartTime = TimedMidiSender::Clock::time_point (
         std::chrono::duration_cast<TimedMidiSender::Clock::duration> (std::chrono::nanoseconds (sampleClock.timeOf (streamSamples))));
 
+    feedArtNetArrivals (numSamples);
+
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
                                              outputChannelData, numOutputChannels,
                                              numSamples, context);
@@ -311,7 +314,10 @@ void StandalonePluginHolder::pushFrameEdges (int generating, int lead, int numSa
     auto* timecode = timecodeProcessor;
     const auto sampleRate = deviceSampleRate.load (std::memory_order_relaxed);
 
-    if (timecode == nullptr || sampleRate <= 0.0 || ! artNetSending.load (std::memory_order_acquire))
+    // While Art-Net drives the clock nothing goes back out: the packets would reach whoever
+    // listens on the same stream, this program included.
+    if (timecode == nullptr || sampleRate <= 0.0 || ! artNetSending.load (std::memory_order_acquire)
+        || timecode->getTimecodeSource() == TimecodeSource::artNetInput)
         return;
 
 #if JUCE_LINUX
@@ -346,6 +352,45 @@ void StandalonePluginHolder::pushFrameEdges (int generating, int lead, int numSa
     }
 }
 
+void StandalonePluginHolder::feedArtNetArrivals (int numSamples) noexcept
+{
+    auto* timecode = timecodeProcessor;
+    const auto sampleRate = deviceSampleRate.load (std::memory_order_relaxed);
+    const bool follow = timecode != nullptr && sampleRate > 0.0 && timecode->getTimecodeSource() == TimecodeSource::artNetInput;
+    const auto input = deviceInputLatency.load (std::memory_order_relaxed);
+    const auto nanoseconds = [] (ArtNetReceiver::Clock::time_point t) {
+        return (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (t.time_since_epoch()).count();
+    };
+
+    // An arrival is a frame edge at the network port; it goes where the audio stream has the
+    // samples that were at the inputs at that moment, as LTC arriving then would.
+    artNetReceiver.drain ([&] (const ArtNetReceiver::Arrival& a) {
+        if (! follow)
+            return;
+
+        juce::int64 offset = 0;
+
+#if JUCE_LINUX
+        if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
+        {
+            if (! jack->frameOfTime (numSamples, nanoseconds (a.time), offset))
+                return;
+
+            offset += input;
+        }
+        else
+#endif
+        {
+            offset = (juce::int64) std::llround ((double) (nanoseconds (a.time) - nanoseconds (blockStartTime)) * 1.0e-9 * sampleRate)
+                + deviceBlockSize.load (std::memory_order_relaxed) + input;
+        }
+
+        timecode->takeExternalFrame (a.frame.timecode, a.frame.type, offset);
+    });
+
+    juce::ignoreUnused (numSamples);
+}
+
 void StandalonePluginHolder::applyArtNetSettings()
 {
     if (timecodeProcessor == nullptr)
@@ -353,6 +398,24 @@ void StandalonePluginHolder::applyArtNetSettings()
 
     const auto& s = timecodeProcessor->getArtNetSettings();
     artNetSender.setStreamId (s.streamId);
+    artNetReceiver.setStreamId (s.streamId);
+
+    // The socket is bound only while the input is on, and bound anew only when where it
+    // listens changes.
+    const auto address = s.interfaceAddress.isNotEmpty() ? s.interfaceAddress : NetworkInterfaces::defaultInterface();
+
+    if (! s.input)
+    {
+        artNetReceiver.stop();
+    }
+    else if (! artNetReceiver.isRunning() || address != listeningAddress || s.inputPort != listeningPort)
+    {
+        listeningAddress = address;
+        listeningPort = s.inputPort;
+
+        if (! artNetReceiver.start (address, s.inputPort))
+            std::cerr << "Art-Net in: cannot listen on " << address << ":" << s.inputPort << std::endl;
+    }
 
     if (! s.send)
     {
@@ -387,6 +450,18 @@ void StandalonePluginHolder::logArtNetCounters()
                   << ", late " << artNetSender.getNumDroppedLate() << ", overflowed " << artNetSender.getNumOverflowed()
                   << ", rejected " << artNetSender.getNumRejected() << ", unrouted " << artNetSender.getNumUnrouted()
                   << ", send errors " << artNetSender.getNumSendErrors() << std::endl;
+
+    if (artNetReceiver.getNumRead() > 0)
+    {
+        std::cerr << "Art-Net in: read " << artNetReceiver.getNumRead() << ", taken " << artNetReceiver.getNumTaken();
+
+        for (int r = 1; r < ArtNetTimecode::numDropReasons; ++r)
+            std::cerr << ", " << ArtNetTimecode::describe ((ArtNetTimecode::DropReason) r) << " "
+                      << artNetReceiver.getNumDropped ((ArtNetTimecode::DropReason) r);
+
+        std::cerr << ", other stream " << artNetReceiver.getNumOtherStream() << ", other sender "
+                  << artNetReceiver.getNumOtherSender() << ", overflowed " << artNetReceiver.getNumOverflowed() << std::endl;
+    }
 }
 
 void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -421,6 +496,7 @@ void StandalonePluginHolder::updateMidiLead()
     const auto block = device->getCurrentBufferSizeSamples();
     const auto input = device->getInputLatencyInSamples();
     const auto output = device->getOutputLatencyInSamples();
+    deviceInputLatency = input;
 
     // A block's input was at the connector a block and the input latency before its callback;
     // its output leaves the output latency after. The timed path sends a block after the

@@ -5,6 +5,7 @@
 #include "SampleClockMapping.h"
 #include "TimedMidiSender.h"
 
+#include "engine/ArtNetReceiver.h"
 #include "engine/ArtNetSender.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -96,6 +97,11 @@ public:
     */
     ArtNetSender& getArtNetSender() noexcept { return artNetSender; }
 
+    /** Listens for Art-Net TimeCode while the processor's settings ask for it; what it takes
+        drives the processor while Art-Net is its source.
+    */
+    ArtNetReceiver& getArtNetReceiver() noexcept { return artNetReceiver; }
+
     /** The short name of the JACK MIDI port that carries the processor's MIDI while the audio
         runs on JACK.
     */
@@ -165,6 +171,7 @@ private:
     void applyArtNetSettings();
     void pushFrameEdges (int generating, int lead, int numSamples) noexcept;
     void logArtNetCounters();
+    void feedArtNetArrivals (int numSamples) noexcept;
 
     //==============================================================================
     juce::PropertySet* settings = nullptr;
@@ -194,6 +201,10 @@ private:
 
     ArtNetSender artNetSender;
     std::atomic<bool> artNetSending { false }; // the audio thread pushes only while set
+    ArtNetReceiver artNetReceiver;
+    juce::String listeningAddress; // message thread
+    int listeningPort = 0;         // message thread
+    std::atomic<int> deviceInputLatency { 0 };
 
 #if JUCE_LINUX
     std::unique_ptr<JackMidiOutput> jackMidiOutput;

@@ -159,3 +159,106 @@ TEST (FrameEdges, AListFullOfEdgesCountsTheRestAndDropsThem)
     EXPECT_TRUE (list.isEmpty());
     EXPECT_EQ (list.getNumOverflowed(), 5);
 }
+
+//==============================================================================
+namespace
+{
+/** Runs the processor over silence in blocks, handing it one external frame per frame period
+    as the shell hands it Art-Net arrivals: before each block, every frame that starts before
+    the block's end, at its offset from the block's start.
+*/
+struct ExternalRun
+{
+    ExternalRun (const FrameRate& r, int code) : rate (r), rateCode (code)
+    {
+        rig.processor.setTimecodeSource (TimecodeSource::artNetInput);
+    }
+
+    void run (const std::vector<Timecode>& labels, juce::int64 firstStart, int numBlocks)
+    {
+        const auto period = sampleRate / rate.realFramesPerSecond();
+        size_t next = 0;
+        std::vector<float> silence ((size_t) rig.blockSize, 0.0f);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto blockStart = rig.position;
+
+            while (next < labels.size() && firstStart + (juce::int64) std::llround ((double) next * period) < blockStart + rig.blockSize)
+            {
+                const auto frameStart = firstStart + (juce::int64) std::llround ((double) next * period);
+                EXPECT_TRUE (rig.processor.takeExternalFrame (labels[next], rateCode, frameStart - blockStart));
+                ++next;
+            }
+
+            rig.run (silence, silence);
+        }
+    }
+
+    Rig rig;
+    FrameRate rate;
+    int rateCode;
+};
+} // namespace
+
+TEST (ExternalFrames, LockTheClockAndDriveTheMidiTimeCodeAsLtcWould)
+{
+    const struct
+    {
+        FrameRate rate;
+        int rateCode;
+    } cases[] = { { { 25, false, false }, MtcRateCode::fps25 }, { { 30, true, true }, MtcRateCode::fps30Drop } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate.toLabel().toStdString());
+        const auto labels = labelsFrom (start, 200, c.rate);
+        const auto period = sampleRate / c.rate.realFramesPerSecond();
+        ExternalRun run (c.rate, c.rateCode);
+        run.run (labels, 1000, (int) (200 * period / 512) + 4);
+
+        EXPECT_EQ (run.rig.taken.size(), labels.size());
+        EXPECT_EQ (run.rig.processor.syncState.load(), (int) TimecodeClock::State::locked);
+        EXPECT_EQ (run.rig.processor.getDetectedRate(), c.rate);
+        EXPECT_EQ (run.rig.processor.mtcRateCode.load(), c.rateCode);
+
+        // The clock follows the frames: a full frame at every edge from the lock on, each the
+        // label of the frame that starts there, at its start.
+        const auto fullFrames = run.rig.fullFrames();
+        ASSERT_GT (fullFrames.size(), labels.size() - 10);
+
+        for (const auto& message : fullFrames)
+        {
+            const auto frame = (size_t) std::llround ((double) (message.position - 1000) / period);
+
+            if (frame >= labels.size())
+                continue;
+
+            EXPECT_EQ (timecodeOfFullFrame (message), labels[frame]) << message.position;
+            EXPECT_NEAR ((double) message.position, 1000.0 + (double) frame * period, 3.0);
+        }
+    }
+}
+
+TEST (ExternalFrames, IgnoredWhileTheLtcInputIsTheSourceAndLtcIgnoredWhileTheyAre)
+{
+    const FrameRate rate { 25, false, false };
+    const auto labels = labelsFrom (start, 100, rate);
+
+    ExternalRun external (rate, MtcRateCode::fps25);
+    external.rig.processor.setTimecodeSource (TimecodeSource::ltcInput);
+    external.run (labels, 0, 20);
+    EXPECT_TRUE (external.rig.taken.empty());
+    EXPECT_EQ (external.rig.processor.syncState.load(), (int) TimecodeClock::State::unlocked);
+
+    Rig ltc;
+    ltc.processor.setTimecodeSource (TimecodeSource::artNetInput);
+    const auto signal = encodeLabels (rate, labels);
+    ltc.run (signal, signal);
+    EXPECT_TRUE (ltc.taken.empty());
+    EXPECT_TRUE (ltc.frameEdges.empty());
+
+    // A frame that is no timecode at its rate never gets in.
+    EXPECT_FALSE (ltc.processor.takeExternalFrame ({ 1, 0, 0, 25 }, MtcRateCode::fps25, 0));
+    EXPECT_FALSE (ltc.processor.takeExternalFrame ({ 1, 1, 0, 0 }, MtcRateCode::fps30Drop, 0));
+}
