@@ -155,7 +155,7 @@ class Recording:
         origin = self.info["record_start"]
         self.unwrap = lambda t: origin + ((t - origin) & 0xffffffff)
         self.cycles = [(self.unwrap(t), usecs) for t, usecs in self.cycles]
-        self.play_start = self.unwrap(self.info["play_start"])
+        self.play_start = self.unwrap(self.info["play_start"]) if "play_start" in self.info else None
 
     def monotonic_ns_of(self, frame_time):
         """The CLOCK_MONOTONIC time at which the stream was at this frame time, from the cycle
