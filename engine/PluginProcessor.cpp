@@ -297,7 +297,9 @@ void PluginProjectAudioProcessor::takeExternalFramesUpTo (juce::int64 end) noexc
         const auto shortestPeriod = juce::jmax (1.0, getSampleRate() / 30.0);
         const auto periods = lastTakenStart == noFrameTaken ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (frame.start - lastTakenStart) / shortestPeriod);
 
-        if (! continuity.take (frame.timecode, periods, rateDetector.getRate()))
+        // The packet names its rate, so a sender that changes rate is followed at once, where
+        // the rate measured so far would hold every label the old rate does not have.
+        if (! continuity.take (frame.timecode, periods, ArtNetTimecode::toFrameRate (frame.rateCode)))
             continue;
 
         // What a decoded LTC frame would carry: its direction, the drop-frame flag, no user bits.

@@ -262,3 +262,27 @@ TEST (ExternalFrames, IgnoredWhileTheLtcInputIsTheSourceAndLtcIgnoredWhileTheyAr
     EXPECT_FALSE (ltc.processor.takeExternalFrame ({ 1, 0, 0, 25 }, MtcRateCode::fps25, 0));
     EXPECT_FALSE (ltc.processor.takeExternalFrame ({ 1, 1, 0, 0 }, MtcRateCode::fps30Drop, 0));
 }
+
+TEST (ExternalFrames, FollowASenderThatChangesRateWithoutAPause)
+{
+    const FrameRate pal { 25, false, false }, dropFrame { 30, true, true };
+    ExternalRun run (pal, MtcRateCode::fps25);
+    run.run (labelsFrom (start, 100, pal), 1000, (int) (100 * 1920 / 512) + 1);
+
+    // The next packets come at 29.97 drop-frame, from another place, on the next frame edge.
+    const auto labels = labelsFrom ({ 2, 0, 59, 0 }, 150, dropFrame);
+    run.rateCode = MtcRateCode::fps30Drop;
+    run.rate = dropFrame;
+    const auto taken = run.rig.taken.size();
+    run.run (labels, run.rig.position + 100, (int) (150 * 1601.6 / 512) + 4);
+
+    // Nothing held back beyond the few frames that confirm the jump, and the clock follows the new rate.
+    EXPECT_GE (run.rig.taken.size() - taken, labels.size() - 3);
+    EXPECT_EQ (run.rig.processor.getDetectedRate(), dropFrame);
+    EXPECT_NE (run.rig.processor.syncState.load(), (int) TimecodeClock::State::unlocked);
+
+    // Full frames name the new labels from the lock on.
+    const auto fullFrames = run.rig.fullFrames();
+    ASSERT_FALSE (fullFrames.empty());
+    EXPECT_EQ (timecodeOfFullFrame (fullFrames.back()).hours, 2);
+}
