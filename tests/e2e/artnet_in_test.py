@@ -38,7 +38,6 @@ LOOPBACK = "127.0.0.1"
 STREAM_ID = 3
 PHASES = [(25, False, 1, (1, 0, 0, 0), 9.0), (30, True, 2, (2, 0, 59, 0), 6.0)]  # fps, drop, type, start, seconds
 SETTLE_SECONDS = 2.0
-PAUSE_SECONDS = 1.5
 FLOOD_RATE = 10000          # datagrams a second
 FLOOD_SECONDS = 3.0
 PROBE_NAME = "ticklane-e2e-artnet-in-probe"
@@ -170,7 +169,9 @@ class ArtNetInTest(unittest.TestCase):
                          if n.endswith(":" + mtc_jack_test.PORT_SUFFIX) and "output" in p["flags"]]),
                     what="the program's JACK MIDI port")
 
-                total = sum(p[4] for p in PHASES) + PAUSE_SECONDS * (len(PHASES) - 1) + 2.0
+                # The sender goes from one rate to the next without a pause, as a console does
+                # when its show file is changed over.
+                total = sum(p[4] for p in PHASES) + 2.0
                 prefix = os.path.join(self.folder.name, "probe")
                 probe = subprocess.Popen([PROBE, "--name", PROBE_NAME, "--out", prefix, "--seconds", str(total),
                                           "--record-midi-from", mtc_port], env={**os.environ, **jack.env()},
@@ -180,10 +181,6 @@ class ArtNetInTest(unittest.TestCase):
                 counts = {}
                 phase_starts = []
                 for i, (fps, drop, kind, start, seconds) in enumerate(PHASES):
-                    # Between the rates the sender pauses past the freewheel time: the clock
-                    # unlocks, as it would when a console is switched over.
-                    if i > 0:
-                        time.sleep(PAUSE_SECONDS)
                     phase_starts.append(time.clock_gettime_ns(time.CLOCK_MONOTONIC))
                     sender.play(fps, drop, kind, start, seconds,
                                 during=(lambda: self.send_bad_and_flood(port, counts)) if i == 0 else None)
