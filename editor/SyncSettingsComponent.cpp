@@ -1,11 +1,16 @@
 #include "SyncSettingsComponent.h"
 
+#include "engine/Ipv4Endpoint.h"
+#include "engine/NetworkInterfaces.h"
+
 namespace
 {
 constexpr int pageMargin = 10;
 constexpr int columns = 2;
 const juce::Colour invalidOutline (0xFFE01010);
 const juce::Colour focusOutline (0xFFC8C8CA);
+
+const char* const hostCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:";
 
 // The size the device settings page's choices are written in.
 constexpr float fieldFontHeight = 16.0f;
@@ -84,6 +89,9 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
     ltcOutput.addRow ("LTC level (dBFS)", ltcLevelField);
     groups.add (&ltcOutput);
 
+    setUpArtNet();
+    groups.add (&artNet);
+
     for (auto* group : groups)
         addAndMakeVisible (group);
 
@@ -136,6 +144,85 @@ void SyncSettingsComponent::showValues()
         showValue();
 
     userBitsToggle.setToggleState (processor.getSendUserBits(), juce::dontSendNotification);
+
+    const auto& a = processor.getArtNetSettings();
+    artNetSendToggle.setToggleState (a.send, juce::dontSendNotification);
+    artNetInputToggle.setToggleState (a.input, juce::dontSendNotification);
+    sourceCombo.setSelectedId (processor.getTimecodeSource() == TimecodeSource::artNetInput ? 2 : 1, juce::dontSendNotification);
+
+    const auto chosen = a.interfaceAddress.isNotEmpty() ? a.interfaceAddress : NetworkInterfaces::defaultInterface();
+    artNetInterfaceCombo.clear (juce::dontSendNotification);
+    auto interfaces = NetworkInterfaces::listIpv4();
+
+    // A stored interface that is gone (a cable pulled, another network) stays chosen, so
+    // that the setting is not lost; it listens nowhere until the interface is back.
+    interfaces.addIfNotAlreadyThere (chosen);
+
+    for (int i = 0; i < interfaces.size(); ++i)
+        artNetInterfaceCombo.addItem (interfaces[i], i + 1);
+
+    artNetInterfaceCombo.setSelectedId (interfaces.indexOf (chosen) + 1, juce::dontSendNotification);
+}
+
+void SyncSettingsComponent::setUpArtNet()
+{
+    setUpField (
+        artNetDestinationField, "fld_ArtNetDestination", hostCharacters,
+        "Where the Art-Net TimeCode goes: an address or host name, with :port when not 6454; empty for the interface's broadcast address",
+        SyncSettings::parseDestination,
+        [this] (const juce::String& destination) {
+            // A name that does not resolve is refused here, while the user still looks at it.
+            juce::String error;
+
+            if (destination.isEmpty() || Ipv4Endpoint::resolve (destination, 6454, error).has_value())
+                changeArtNet ([&destination] (ArtNetSettings& a) { a.destination = destination; });
+        },
+        [this] { return processor.getArtNetSettings().destination; });
+    artNetDestinationField.setInputRestrictions (259, hostCharacters);
+    artNetDestinationField.setTextToShowWhenEmpty ("broadcast", juce::Colours::grey);
+
+    setUpField (
+        artNetStreamField, "fld_ArtNetStream", "0123456789", "The Art-Net stream id sent and listened for: 0 to 255, 0 for the master stream",
+        SyncSettings::parseStreamId, [this] (int id) { changeArtNet ([id] (ArtNetSettings& a) { a.streamId = id; }); },
+        [this] { return juce::String (processor.getArtNetSettings().streamId); });
+
+    artNetSendToggle.setComponentID ("btn_ArtNetSend");
+    artNetSendToggle.setTooltip ("Sends Art-Net TimeCode, one packet per frame, with the MIDI Time Code");
+    artNetSendToggle.onClick = [this] { changeArtNet ([this] (ArtNetSettings& a) { a.send = artNetSendToggle.getToggleState(); }); };
+
+    artNetInputToggle.setComponentID ("btn_ArtNetInput");
+    artNetInputToggle.setTooltip ("Listens for Art-Net TimeCode on the interface below, UDP port 6454");
+    artNetInputToggle.onClick = [this] { changeArtNet ([this] (ArtNetSettings& a) { a.input = artNetInputToggle.getToggleState(); }); };
+
+    artNetInterfaceCombo.setComponentID ("cmb_ArtNetInterface");
+    artNetInterfaceCombo.setTooltip ("The network interface Art-Net is listened for on and broadcast to");
+    artNetInterfaceCombo.onChange = [this] {
+        const auto text = artNetInterfaceCombo.getText();
+        changeArtNet ([&text] (ArtNetSettings& a) { a.interfaceAddress = text; });
+    };
+
+    sourceCombo.setComponentID ("cmb_Source");
+    sourceCombo.setTooltip ("What the clock follows: the LTC input, or Art-Net TimeCode from the network");
+    sourceCombo.addItem ("LTC input", 1);
+    sourceCombo.addItem ("Art-Net input", 2);
+    sourceCombo.onChange = [this] {
+        processor.setTimecodeSource (sourceCombo.getSelectedId() == 2 ? TimecodeSource::artNetInput : TimecodeSource::ltcInput);
+        processor.saveSyncSettings();
+    };
+
+    artNet.addRow ("Send Art-Net", artNetSendToggle, SettingsGroup::rowHeight);
+    artNet.addRow ("Destination", artNetDestinationField);
+    artNet.addRow ("Stream id", artNetStreamField);
+    artNet.addRow ("Art-Net input", artNetInputToggle, SettingsGroup::rowHeight);
+    artNet.addRow ("Interface", artNetInterfaceCombo);
+    artNet.addRow ("Source", sourceCombo);
+}
+
+void SyncSettingsComponent::changeArtNet (const std::function<void (ArtNetSettings&)>& change)
+{
+    auto a = processor.getArtNetSettings();
+    change (a);
+    processor.setArtNetSettings (a);
 }
 
 //==============================================================================

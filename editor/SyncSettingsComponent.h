@@ -29,6 +29,12 @@ public:
     juce::TextEditor& getMidiLatencyField() noexcept { return midiLatencyField; }
     juce::ToggleButton& getUserBitsToggle() noexcept { return userBitsToggle; }
     juce::TextEditor& getLtcLevelField() noexcept { return ltcLevelField; }
+    juce::ToggleButton& getArtNetSendToggle() noexcept { return artNetSendToggle; }
+    juce::TextEditor& getArtNetDestinationField() noexcept { return artNetDestinationField; }
+    juce::TextEditor& getArtNetStreamField() noexcept { return artNetStreamField; }
+    juce::ToggleButton& getArtNetInputToggle() noexcept { return artNetInputToggle; }
+    juce::ComboBox& getArtNetInterfaceCombo() noexcept { return artNetInterfaceCombo; }
+    juce::ComboBox& getSourceCombo() noexcept { return sourceCombo; }
 
     const juce::Array<SettingsGroup*>& getGroups() const noexcept { return groups; }
 
@@ -48,6 +54,8 @@ private:
     template <typename Parse, typename Apply, typename Show>
     void setUpField (juce::TextEditor&, const char* id, const char* allowedCharacters, const char* tooltip, Parse, Apply, Show);
     void showValues();
+    void setUpArtNet();
+    void changeArtNet (const std::function<void (ArtNetSettings&)>&);
     void fillParent();
 
     //==============================================================================
@@ -61,6 +69,11 @@ private:
     juce::ToggleButton userBitsToggle;
     SettingsGroup ltcOutput { "LTC output" };
     juce::TextEditor ltcLevelField;
+
+    SettingsGroup artNet { "Art-Net TimeCode" };
+    juce::ToggleButton artNetSendToggle, artNetInputToggle;
+    juce::TextEditor artNetDestinationField, artNetStreamField;
+    juce::ComboBox artNetInterfaceCombo, sourceCombo;
 
     juce::Array<SettingsGroup*> groups;
     std::vector<std::function<void()>> valueShowers;

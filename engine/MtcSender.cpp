@@ -50,7 +50,7 @@ void MtcSender::addFullFrame (const Timecode& timecode, int rateCode, int positi
 }
 
 //==============================================================================
-void MtcSender::process (TimecodeClock& clock, const BlockInput& in, juce::MidiBuffer& midi) noexcept
+void MtcSender::process (TimecodeClock& clock, const BlockInput& in, juce::MidiBuffer& midi, FrameEdgeList* frameEdges) noexcept
 {
     const auto windowStart = in.blockStart + in.lead;
 
@@ -92,11 +92,11 @@ void MtcSender::process (TimecodeClock& clock, const BlockInput& in, juce::MidiB
     inPlayRange = playRange;
 
     clock.forEachEdge (windowStart, windowStart + in.numSamples,
-                       [&] (const TimecodeClock::Edge& e) { edge (clock, e, in, windowStart, midi); });
+                       [&] (const TimecodeClock::Edge& e) { edge (clock, e, in, windowStart, midi, frameEdges); });
 }
 
 void MtcSender::edge (TimecodeClock& clock, const TimecodeClock::Edge& e, const BlockInput& in, juce::int64 windowStart,
-                      juce::MidiBuffer& midi) noexcept
+                      juce::MidiBuffer& midi, FrameEdgeList* frameEdges) noexcept
 {
     const auto position = (int) juce::jlimit ((juce::int64) 0, (juce::int64) in.numSamples - 1, e.sample - windowStart);
     const auto boundary = e.position();
@@ -109,6 +109,10 @@ void MtcSender::edge (TimecodeClock& clock, const TimecodeClock::Edge& e, const 
     {
         // Backwards the tape leaves a frame at its start and enters the one before.
         const auto entered = e.backwards ? e.frame - 1 : e.frame;
+
+        if (frameEdges != nullptr)
+            frameEdges->add ({ (int) (e.sample - windowStart), clock.labelOf (entered, in.offsetFrames), in.mtcRateCode, e.backwards });
+
         const bool fast = in.nominalPeriod > 0.0 && in.nominalPeriod / clock.getPeriod() > fastestPlaySpeed;
         const bool shuttleDue = ! inPlayRange
             && (! fullFrameSent || (double) (e.sample - lastFullFrameSample) >= shuttleFullFrameSeconds * in.sampleRate);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameEdgeList.h"
 #include "TimecodeClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -52,8 +53,11 @@ public:
         int userBitFlags = 0;      // the two binary group flags, as the message's last byte
     };
 
-    /** Adds this block's messages to `midi`, at sample positions within the block. */
-    void process (TimecodeClock& clock, const BlockInput& in, juce::MidiBuffer& midi) noexcept;
+    /** Adds this block's messages to `midi`, at sample positions within the block, and every
+        frame edge the block crosses to `frameEdges` when one is given, stamped alike: one
+        entry per frame edge whatever the speed, none while the clock does not run.
+    */
+    void process (TimecodeClock& clock, const BlockInput& in, juce::MidiBuffer& midi, FrameEdgeList* frameEdges = nullptr) noexcept;
 
     //==============================================================================
     static std::array<juce::uint8, 10> makeFullFrame (const Timecode&, int mtcRateCode) noexcept;
@@ -77,7 +81,8 @@ public:
 
 private:
     //==============================================================================
-    void edge (TimecodeClock&, const TimecodeClock::Edge&, const BlockInput&, juce::int64 windowStart, juce::MidiBuffer&) noexcept;
+    void edge (TimecodeClock&, const TimecodeClock::Edge&, const BlockInput&, juce::int64 windowStart, juce::MidiBuffer&,
+               FrameEdgeList*) noexcept;
     void addFullFrame (const Timecode&, int rateCode, int position, juce::MidiBuffer&) noexcept;
 
     bool cycleRunning = false;

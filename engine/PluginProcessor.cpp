@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ArtNetTimecode.h"
 #include "CrashLog.h"
 #include "UserDataFolder.h"
 
@@ -33,6 +34,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     setMidiLatencyMs (sync.midiLatencyMs);
     setSendUserBits (sync.sendUserBits);
     setLtcLevelDbfs (sync.ltcLevelDbfs);
+    setTimecodeSource (sync.source);
+    artNetSettings = sync.artNet;
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         housekeeper = std::make_unique<Housekeeper> (*this);
@@ -103,6 +106,24 @@ int PluginProjectAudioProcessor::getMidiLead (bool whileGenerating) const noexce
     return (whileGenerating ? midiLeadGenerating : midiLeadReading).load (std::memory_order_relaxed);
 }
 
+void PluginProjectAudioProcessor::setArtNetSettings (const ArtNetSettings& newSettings)
+{
+    if (newSettings == artNetSettings)
+        return;
+
+    artNetSettings = newSettings;
+    artNetSettings.streamId = juce::jlimit (0, 255, artNetSettings.streamId);
+    saveSyncSettings();
+
+    if (onArtNetSettingsChanged != nullptr)
+        onArtNetSettingsChanged();
+}
+
+void PluginProjectAudioProcessor::setTimecodeSource (TimecodeSource source) noexcept
+{
+    timecodeSource.store (source, std::memory_order_relaxed);
+}
+
 void PluginProjectAudioProcessor::saveSyncSettings()
 {
     SyncSettings sync;
@@ -111,6 +132,8 @@ void PluginProjectAudioProcessor::saveSyncSettings()
     sync.midiLatencyMs = getMidiLatencyMs();
     sync.sendUserBits = getSendUserBits();
     sync.ltcLevelDbfs = getLtcLevelDbfs();
+    sync.source = getTimecodeSource();
+    sync.artNet = artNetSettings;
     sync.toProperties (*globals);
 
     // Written at once: the next start of the app or the file tool reads it from the file.
@@ -162,6 +185,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 {
     juce::ScopedNoDenormals noDenormals;
     midiMessages.clear();
+    frameEdges.clear();
 
     // A host keeps handing in the same buffer, so one swap gives it room for good.
     if (&midiMessages != midiBufferGivenRoom && midiReserveReady)
@@ -188,15 +212,16 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     }
 
     clock.setFreewheelSamples ((juce::int64) (getFreewheelSeconds() * getSampleRate()));
+    const bool followsLtc = getTimecodeSource() == TimecodeSource::ltcInput;
 
     reader.process (buffer, blockStart, ! generatedThisBlock,
-                    [this, shortestPeriod] (const LTCFrameExt& frame) {
+                    [this, shortestPeriod, followsLtc] (const LTCFrameExt& frame) {
                         // A frame whose last edge a silence hides is placed where the decoder
                         // finally saw it; the frames after such a silence then wait to be confirmed.
                         const auto start = (juce::int64) frame.off_start;
                         const auto periods = lastTakenStart == noFrameTaken ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (start - lastTakenStart) / shortestPeriod);
 
-                        if (! hasPossibleDigits (frame.ltc))
+                        if (! hasPossibleDigits (frame.ltc) || ! followsLtc)
                             return false;
 
                         const auto timecode = timecodeFromLtcFrame (frame.ltc);
@@ -213,6 +238,8 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
                         return true;
                     });
+
+    takeExternalFramesUpTo (blockStart + numSamples);
 
     samplesRead += numSamples;
 
@@ -233,7 +260,56 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     mtc.userBitsKnown = userBitsKnown;
     mtc.userBits = lastUserBits;
     mtc.userBitFlags = lastUserBitFlags;
-    mtcSender.process (clock, mtc, midiMessages);
+    mtcSender.process (clock, mtc, midiMessages, &frameEdges);
+}
+
+bool PluginProjectAudioProcessor::takeExternalFrame (const Timecode& timecode, int rateCode, juce::int64 offsetSamples) noexcept
+{
+    if (externalCount == (int) externalFrames.size() || ! TimecodeArithmetic::isValid (timecode, ArtNetTimecode::toFrameRate (rateCode)))
+        return false;
+
+    externalFrames[(size_t) ((externalHead + externalCount++) % (int) externalFrames.size())] = { timecode, rateCode, samplesRead + offsetSamples };
+    return true;
+}
+
+void PluginProjectAudioProcessor::takeExternalFramesUpTo (juce::int64 end) noexcept
+{
+    const bool follows = getTimecodeSource() == TimecodeSource::artNetInput;
+
+    while (externalCount > 0)
+    {
+        const auto& f = externalFrames[(size_t) externalHead];
+
+        if (follows && f.start >= end)
+            return;
+
+        const auto frame = f;
+        externalHead = (externalHead + 1) % (int) externalFrames.size();
+        --externalCount;
+
+        // A frame from before the last one taken (a clock step on the network side) would
+        // run the clock backwards in its own stream.
+        if (! follows || (lastTakenStart != noFrameTaken && frame.start <= lastTakenStart))
+            continue;
+
+        const auto shortestPeriod = juce::jmax (1.0, getSampleRate() / 30.0);
+        const auto periods = lastTakenStart == noFrameTaken ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (frame.start - lastTakenStart) / shortestPeriod);
+
+        // The packet names its rate, so a sender that changes rate is followed at once, where
+        // the rate measured so far would hold every label the old rate does not have.
+        if (! continuity.take (frame.timecode, periods, ArtNetTimecode::toFrameRate (frame.rateCode)))
+            continue;
+
+        // What a decoded LTC frame would carry: its direction, the drop-frame flag, no user bits.
+        lastTakenStart = frame.start;
+        lastFrame.frame = {};
+        lastFrame.frame.ltc.dfbit = frame.rateCode == MtcRateCode::fps30Drop ? 1 : 0;
+        lastFrame.frame.volume = lastFrame.volume.load (std::memory_order_relaxed);
+        takeFrame (frame.timecode, frame.start);
+
+        if (onFrameDecoded != nullptr)
+            onFrameDecoded();
+    }
 }
 
 void PluginProjectAudioProcessor::takeFrame (const Timecode& timecode, juce::int64 startSample) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameContinuity.h"
+#include "FrameEdgeList.h"
 #include "LtcGenerator.h"
 #include "LtcReader.h"
 #include "MtcSender.h"
@@ -13,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -150,6 +152,31 @@ public:
     void setMidiLead (int readingSamples, int generatingSamples) noexcept;
     int getMidiLead (bool whileGenerating) const noexcept;
 
+    /** Art-Net TimeCode out and in, for the host shell that owns the sockets; message thread.
+        Setting them stores them and calls onArtNetSettingsChanged when they changed.
+    */
+    void setArtNetSettings (const ArtNetSettings&);
+    const ArtNetSettings& getArtNetSettings() const noexcept { return artNetSettings; }
+    std::function<void()> onArtNetSettingsChanged;
+
+    /** What drives the clock; stored like the other sync settings. */
+    void setTimecodeSource (TimecodeSource) noexcept;
+    TimecodeSource getTimecodeSource() const noexcept { return timecodeSource.load (std::memory_order_relaxed); }
+
+    /** Audio thread, between blocks: a frame from another source than the LTC input (Art-Net
+        TimeCode), which starts `offsetSamples` samples after the start of the next block (negative:
+        before it), as its arrival time maps onto the audio stream. The rate code is MIDI Time
+        Code's (Art-Net's type). Each frame is taken once the stream reaches its start, into the
+        clock as a frame read from LTC is, while getTimecodeSource() is not the LTC input; at
+        other times it is dropped. False when the queue is full or the frame no timecode.
+    */
+    bool takeExternalFrame (const Timecode&, int rateCode, juce::int64 offsetSamples) noexcept;
+
+    /** The frame edges the last processBlock() crossed, stamped as its MIDI Time Code is;
+        audio thread, right after processBlock().
+    */
+    const FrameEdgeList& getFrameEdges() const noexcept { return frameEdges; }
+
     /** Writes the sync settings above to the global settings file (message thread). */
     void saveSyncSettings();
 
@@ -189,6 +216,7 @@ private:
     /** Takes a frame that passed the digit and continuity checks into the rate and the clock. */
     void takeFrame (const Timecode&, juce::int64 startSample) noexcept;
     void publishReadOuts() noexcept;
+    void takeExternalFramesUpTo (juce::int64 end) noexcept;
 
     /** The block's offset in frames at the clock's counting rate, worked out again only when
         the offset or the rate changes: the conversion divides several times, and nearly every
@@ -230,6 +258,18 @@ private:
     std::atomic<double> midiLatencyMs { SyncSettings::defaultMidiLatencyMs };
     std::atomic<bool> sendUserBits { SyncSettings::defaultSendUserBits };
     std::atomic<int> midiLeadReading { 0 }, midiLeadGenerating { 0 };
+    std::atomic<TimecodeSource> timecodeSource { TimecodeSource::ltcInput };
+    ArtNetSettings artNetSettings; // message thread
+    FrameEdgeList frameEdges;      // audio thread
+
+    struct ExternalFrame
+    {
+        Timecode timecode;
+        int rateCode = 0;
+        juce::int64 start = 0; // in the stream of samples read
+    };
+    std::array<ExternalFrame, 64> externalFrames {}; // audio thread: a ring, oldest at externalHead
+    int externalHead = 0, externalCount = 0;
     juce::uint32 lastUserBits = 0;
     int lastUserBitFlags = 0;
     bool userBitsKnown = false;

@@ -1,4 +1,5 @@
 #include "SyncSettings.h"
+#include "Ipv4Endpoint.h"
 
 #include <cmath>
 
@@ -158,6 +159,70 @@ std::optional<bool> SyncSettings::parseSwitch (const juce::String& text)
     return {};
 }
 
+std::optional<TimecodeSource> SyncSettings::parseSource (const juce::String& text)
+{
+    const auto t = text.trim();
+
+    if (t == "ltc")
+        return TimecodeSource::ltcInput;
+
+    if (t == "artnet")
+        return TimecodeSource::artNetInput;
+
+    return {};
+}
+
+const char* SyncSettings::sourceName (TimecodeSource source) noexcept
+{
+    return source == TimecodeSource::artNetInput ? "artnet" : "ltc";
+}
+
+std::optional<int> SyncSettings::parseStreamId (const juce::String& text)
+{
+    const auto t = text.trim();
+
+    if (t.isEmpty() || t.length() > 3 || ! t.containsOnly ("0123456789") || t.getIntValue() > 255)
+        return {};
+
+    return t.getIntValue();
+}
+
+std::optional<juce::String> SyncSettings::parseDestination (const juce::String& text)
+{
+    const auto t = text.trim();
+
+    if (t.isEmpty())
+        return juce::String();
+
+    const auto colon = t.indexOfChar (':');
+    const auto host = colon < 0 ? t : t.substring (0, colon);
+    const auto port = colon < 0 ? juce::String() : t.substring (colon + 1);
+
+    if (host.isEmpty() || host.length() > 253 || ! host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-")
+        || host.startsWithChar ('.') || host.startsWithChar ('-') || host.contains (".."))
+        return {};
+
+    if (colon >= 0
+        && (port.isEmpty() || port.length() > 5 || ! port.containsOnly ("0123456789") || port.getIntValue() < 1 || port.getIntValue() > 65535))
+        return {};
+
+    // Digits and dots alone are meant as an address, never looked up as a name.
+    if (host.containsOnly ("0123456789.") && ! Ipv4Endpoint::parseDottedQuad (host).has_value())
+        return {};
+
+    return t;
+}
+
+std::optional<juce::String> SyncSettings::parseInterface (const juce::String& text)
+{
+    const auto t = text.trim();
+
+    if (t.isEmpty() || Ipv4Endpoint::parseDottedQuad (t).has_value())
+        return t;
+
+    return {};
+}
+
 SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
 {
     SyncSettings result;
@@ -176,6 +241,27 @@ SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
 
     if (auto level = parseLtcLevelDbfs (properties.getValue (ltcLevelKey)))
         result.ltcLevelDbfs = *level;
+    if (auto source = parseSource (properties.getValue (sourceKey)))
+        result.source = *source;
+
+    if (auto send = parseSwitch (properties.getValue (artNetSendKey)))
+        result.artNet.send = *send;
+
+    if (auto destination = parseDestination (properties.getValue (artNetDestinationKey)))
+        result.artNet.destination = *destination;
+
+    if (auto streamId = parseStreamId (properties.getValue (artNetStreamIdKey)))
+        result.artNet.streamId = *streamId;
+
+    if (auto input = parseSwitch (properties.getValue (artNetInputKey)))
+        result.artNet.input = *input;
+
+    if (auto address = parseInterface (properties.getValue (artNetInterfaceKey)))
+        result.artNet.interfaceAddress = *address;
+
+    if (const auto port = properties.getValue (artNetInputPortKey).trim();
+        port.length() <= 5 && port.containsOnly ("0123456789") && port.getIntValue() >= 1 && port.getIntValue() <= 65535)
+        result.artNet.inputPort = port.getIntValue();
 
     return result;
 }
@@ -187,4 +273,11 @@ void SyncSettings::toProperties (juce::PropertySet& properties) const
     properties.setValue (midiLatencyKey, formatMidiLatencyMs (midiLatencyMs));
     properties.setValue (sendUserBitsKey, sendUserBits ? "1" : "0");
     properties.setValue (ltcLevelKey, formatLtcLevelDbfs (ltcLevelDbfs));
+    properties.setValue (sourceKey, sourceName (source));
+    properties.setValue (artNetSendKey, artNet.send ? "1" : "0");
+    properties.setValue (artNetDestinationKey, artNet.destination);
+    properties.setValue (artNetStreamIdKey, juce::String (artNet.streamId));
+    properties.setValue (artNetInputKey, artNet.input ? "1" : "0");
+    properties.setValue (artNetInterfaceKey, artNet.interfaceAddress);
+    properties.setValue (artNetInputPortKey, juce::String (artNet.inputPort));
 }

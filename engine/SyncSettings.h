@@ -33,6 +33,36 @@ struct SyncOffset
 };
 
 //==============================================================================
+/** Where the timecode that drives the clock comes from. */
+enum class TimecodeSource
+{
+    ltcInput,
+    artNetInput
+};
+
+/** Art-Net TimeCode out and in. The destination is "HOST" or "HOST:PORT" as typed, resolved
+    where it is used; empty means the directed broadcast address of the network interface.
+    The interface is a dotted quad, empty for the first one that is not the loopback.
+*/
+struct ArtNetSettings
+{
+    bool send = false;
+    juce::String destination;
+    int streamId = 0;
+    bool input = false;
+    juce::String interfaceAddress;
+    int inputPort = 6454; // kept in the file only: for a second program on the same machine
+
+    bool operator== (const ArtNetSettings& o) const noexcept
+    {
+        return send == o.send && destination == o.destination && streamId == o.streamId && input == o.input
+            && interfaceAddress == o.interfaceAddress && inputPort == o.inputPort;
+    }
+
+    bool operator!= (const ArtNetSettings& o) const noexcept { return ! operator== (o); }
+};
+
+//==============================================================================
 /** The sync settings kept in the engine's global settings file, and how they are read back:
     a value that is missing or garbled falls back to its default.
 */
@@ -49,6 +79,13 @@ struct SyncSettings
     static constexpr const char* midiLatencyKey = "midiLatencyMs";
     static constexpr const char* sendUserBitsKey = "sendUserBits";
     static constexpr const char* ltcLevelKey = "ltcLevelDbfs";
+    static constexpr const char* sourceKey = "source";
+    static constexpr const char* artNetSendKey = "artNetSend";
+    static constexpr const char* artNetDestinationKey = "artNetDestination";
+    static constexpr const char* artNetStreamIdKey = "artNetStreamId";
+    static constexpr const char* artNetInputKey = "artNetInput";
+    static constexpr const char* artNetInterfaceKey = "artNetInterface";
+    static constexpr const char* artNetInputPortKey = "artNetInputPort";
 
     /** A number of seconds from 0 to 10, as plain decimal text. */
     static std::optional<double> parseFreewheelSeconds (const juce::String&);
@@ -72,11 +109,28 @@ struct SyncSettings
     /** "1" or "true" for on, "0" or "false" for off, in any case; nothing for any other text. */
     static std::optional<bool> parseSwitch (const juce::String&);
 
+    /** "ltc" or "artnet". */
+    static std::optional<TimecodeSource> parseSource (const juce::String&);
+    static const char* sourceName (TimecodeSource) noexcept;
+
+    /** A whole number from 0 to 255. */
+    static std::optional<int> parseStreamId (const juce::String&);
+
+    /** "HOST" or "HOST:PORT" as text: a dotted quad or a host name (letters, digits, dots and
+        hyphens), a port from 1 to 65535. Nothing is looked up; empty text is the default.
+    */
+    static std::optional<juce::String> parseDestination (const juce::String&);
+
+    /** A dotted quad, or empty for the default. */
+    static std::optional<juce::String> parseInterface (const juce::String&);
+
     double freewheelSeconds = defaultFreewheelSeconds;
     SyncOffset offset;
     double midiLatencyMs = defaultMidiLatencyMs;
     bool sendUserBits = defaultSendUserBits;
     double ltcLevelDbfs = LtcLevel::defaultDbfs();
+    TimecodeSource source = TimecodeSource::ltcInput;
+    ArtNetSettings artNet;
 
     static SyncSettings fromProperties (const juce::PropertySet&);
     void toProperties (juce::PropertySet&) const;

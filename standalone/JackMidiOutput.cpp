@@ -5,6 +5,9 @@
     #include <jack/jack.h>
     #include <jack/midiport.h>
 
+    #include <chrono>
+    #include <limits>
+
     #include <dlfcn.h>
 
 namespace ZelStandalone
@@ -29,6 +32,9 @@ struct JackMidiOutput::Api
     void (*portGetLatencyRange) (jack_port_t*, jack_latency_callback_mode_t, jack_latency_range_t*) = nullptr;
     void (*midiClearBuffer) (void*) = nullptr;
     int (*midiEventWrite) (void*, jack_nframes_t, const jack_midi_data_t*, size_t) = nullptr;
+    jack_time_t (*framesToTime) (const jack_client_t*, jack_nframes_t) = nullptr;
+    jack_time_t (*getTime)() = nullptr;
+    jack_nframes_t (*timeToFrames) (const jack_client_t*, jack_time_t) = nullptr;
 
     bool isComplete() const noexcept
     {
@@ -68,6 +74,9 @@ struct JackMidiOutput::Api
             find (a.portGetLatencyRange, "jack_port_get_latency_range");
             find (a.midiClearBuffer, "jack_midi_clear_buffer");
             find (a.midiEventWrite, "jack_midi_event_write");
+            find (a.framesToTime, "jack_frames_to_time");
+            find (a.getTime, "jack_get_time");
+            find (a.timeToFrames, "jack_time_to_frames");
 
             // The library stays loaded for the life of the process, as the framework's does.
             return a;
@@ -137,6 +146,74 @@ void JackMidiOutput::pushBlock (const juce::MidiBuffer& midi, int numSamples, in
     if (midi.isEmpty() || ! alive.load (std::memory_order_relaxed) || numSamples <= 0)
         return;
 
+    const auto nextCycle = (jack_nframes_t) (audioCycleStart (numSamples) + (jack_nframes_t) numSamples + (jack_nframes_t) extraDelaySamples);
+
+    for (const auto metadata : midi)
+        if (! queue.push ((juce::int64) (jack_nframes_t) (nextCycle + (jack_nframes_t) metadata.samplePosition),
+                          metadata.data, metadata.numBytes))
+            numDropped.fetch_add (1, std::memory_order_relaxed);
+}
+
+bool JackMidiOutput::timeOfFrame (int numSamples, juce::int64 offset, juce::int64& steadyNanoseconds) noexcept
+{
+    const auto& api = Api::get();
+
+    if (! alive.load (std::memory_order_relaxed) || numSamples <= 0 || api.framesToTime == nullptr)
+        return false;
+
+    const auto frame = (jack_nframes_t) (audioCycleStart (numSamples) + (jack_nframes_t) offset);
+    steadyNanoseconds = (juce::int64) api.framesToTime (client->handle, frame) * 1000
+        + steadyMinusJackNanoseconds.load (std::memory_order_relaxed);
+    return true;
+}
+
+bool JackMidiOutput::frameOfTime (int numSamples, juce::int64 steadyNanoseconds, juce::int64& offset) noexcept
+{
+    const auto& api = Api::get();
+
+    if (! alive.load (std::memory_order_relaxed) || numSamples <= 0 || api.timeToFrames == nullptr)
+        return false;
+
+    const auto jackMicroseconds = (steadyNanoseconds - steadyMinusJackNanoseconds.load (std::memory_order_relaxed)) / 1000;
+    const auto frame = api.timeToFrames (client->handle, (jack_time_t) juce::jmax ((juce::int64) 0, jackMicroseconds));
+    offset = (juce::int32) (frame - (jack_nframes_t) audioCycleStart (numSamples));
+    return true;
+}
+
+void JackMidiOutput::updateClockOffset() noexcept
+{
+    // Both are CLOCK_MONOTONIC with the usual JACK builds, and the offset comes out as a few
+    // hundred nanoseconds at most; a server on a clock of its own gets its offset from here.
+    // Of a few readings the quickest counts: one interrupted between its clock reads is off.
+    const auto& api = Api::get();
+
+    if (api.getTime == nullptr)
+        return;
+
+    const auto steadyNow = [] {
+        return (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+
+    juce::int64 bestSpan = std::numeric_limits<juce::int64>::max(), offset = 0;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto before = steadyNow();
+        const auto jack = (juce::int64) api.getTime() * 1000;
+        const auto after = steadyNow();
+
+        if (after - before < bestSpan)
+        {
+            bestSpan = after - before;
+            offset = before + (after - before) / 2 - jack;
+        }
+    }
+
+    steadyMinusJackNanoseconds.store (offset, std::memory_order_relaxed);
+}
+
+juce::uint32 JackMidiOutput::audioCycleStart (int numSamples) noexcept
+{
     const auto& api = Api::get();
 
     // Frame times wrap around; all arithmetic on them is modulo 2^32. This client's last frame
@@ -163,12 +240,7 @@ void JackMidiOutput::pushBlock (const juce::MidiBuffer& midi, int numSamples, in
         }
     }
 
-    const auto nextCycle = (jack_nframes_t) (cycleStart + (jack_nframes_t) numSamples + (jack_nframes_t) extraDelaySamples);
-
-    for (const auto metadata : midi)
-        if (! queue.push ((juce::int64) (jack_nframes_t) (nextCycle + (jack_nframes_t) metadata.samplePosition),
-                          metadata.data, metadata.numBytes))
-            numDropped.fetch_add (1, std::memory_order_relaxed);
+    return cycleStart;
 }
 
 int JackMidiOutput::getPlaybackLatency() const noexcept

@@ -50,6 +50,23 @@ public:
     */
     void pushBlock (const juce::MidiBuffer& midi, int numSamples, int extraDelaySamples = 0) noexcept;
 
+    /** Audio thread of the audio client, inside its JACK process callback: when the frame
+        `offset` samples after the start of this cycle is due, by JACK's own estimate of its
+        frames' times, on the steady clock in nanoseconds since its epoch. Lets a sender of
+        its own time what it sends as exactly as the port is timed. False without a server.
+    */
+    bool timeOfFrame (int numSamples, juce::int64 offset, juce::int64& steadyNanoseconds) noexcept;
+
+    /** The inverse: where a steady-clock time falls, as a frame time counted from the start
+        of this cycle (negative: before it). Same thread. False without a server.
+    */
+    bool frameOfTime (int numSamples, juce::int64 steadyNanoseconds, juce::int64& offset) noexcept;
+
+    /** Measures how far the steady clock is from JACK's; any thread but the audio thread.
+        timeOfFrame() goes by the last measurement.
+    */
+    void updateClockOffset() noexcept;
+
     /** The port's playback latency: how long after leaving it a message reaches the world. */
     int getPlaybackLatency() const noexcept;
 
@@ -66,6 +83,9 @@ private:
     static void shutdownCallback (void* self);
     int process (juce::uint32 numFrames) noexcept;
 
+    /** The frame time at which the audio client's current cycle began. */
+    juce::uint32 audioCycleStart (int numSamples) noexcept;
+
     std::unique_ptr<Client> client;
     MidiEventQueue queue { 1024 };
     std::atomic<bool> alive { true };
@@ -73,6 +93,7 @@ private:
     std::atomic<bool> ownCycleSeen { false };
     bool lastFrameTimeShared = false; // audio thread only
     std::atomic<int> numDropped { 0 };
+    std::atomic<juce::int64> steadyMinusJackNanoseconds { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (JackMidiOutput)
 };

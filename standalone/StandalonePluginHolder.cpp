@@ -3,7 +3,10 @@
 #include "PluginFilterFactory.h"
 #include "StandaloneFilterWindow.h"
 
+#include "engine/NetworkInterfaces.h"
 #include "engine/PluginProcessor.h"
+
+#include <iostream>
 
 namespace ZelStandalone
 {
@@ -40,6 +43,7 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
                            preferredDefaultDeviceName,
                            preferredSetup.has_value() ? &*preferredSetup : nullptr);
     restoreProcessorState();
+    applyArtNetSettings();
     startPlayback();
 
     // Port latencies change as JACK connections are made; the leads follow within a second.
@@ -58,7 +62,11 @@ StandalonePluginHolder::~StandalonePluginHolder()
     muteInputValue.removeListener (this);
 
     // Closing sends nothing more, not even what was due within the next block.
+    artNetSending = false;
+    artNetSender.stop();
+    artNetReceiver.stop();
     midiSender.stop();
+    logArtNetCounters();
     midiSender.setMidiOutput (nullptr);
 
 #if JUCE_LINUX
@@ -75,6 +83,9 @@ void StandalonePluginHolder::createProcessor()
 
     processor->disableNonMainBuses();
     timecodeProcessor = dynamic_cast<PluginProjectAudioProcessor*> (processor.get());
+
+    if (timecodeProcessor != nullptr)
+        timecodeProcessor->onArtNetSettingsChanged = [this] { applyArtNetSettings(); };
     capture = std::make_unique<MidiCapturingProcessor> (*processor, static_cast<MidiCapturingProcessor::Listener&> (*this));
 
     // The processor sees these until the device starts and the player prepares it for real.
@@ -88,6 +99,10 @@ void StandalonePluginHolder::createProcessor()
 void StandalonePluginHolder::deleteProcessor()
 {
     stopPlayback();
+
+    if (timecodeProcessor != nullptr)
+        timecodeProcessor->onArtNetSettingsChanged = nullptr;
+
     capture = nullptr;
     timecodeProcessor = nullptr;
     processor = nullptr;
@@ -233,6 +248,8 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
     blockStartTime = TimedMidiSender::Clock::time_point (
         std::chrono::duration_cast<TimedMidiSender::Clock::duration> (std::chrono::nanoseconds (sampleClock.timeOf (streamSamples))));
 
+    feedArtNetArrivals (numSamples);
+
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
                                              outputChannelData, numOutputChannels,
                                              numSamples, context);
@@ -282,12 +299,169 @@ void StandalonePluginHolder::blockMidiProduced (const juce::MidiBuffer& midi, in
                           deviceBlockSize.load (std::memory_order_relaxed)
                               + juce::jmax (0, lead - timedLead[generating].load (std::memory_order_relaxed)));
 
+    pushFrameEdges (generating, lead, numSamples);
+
 #if JUCE_LINUX
     if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
         jack->pushBlock (midi, numSamples, juce::jmax (0, lead - jackLead[generating].load (std::memory_order_relaxed)));
 #else
     juce::ignoreUnused (numSamples);
 #endif
+}
+
+void StandalonePluginHolder::pushFrameEdges (int generating, int lead, int numSamples) noexcept
+{
+    auto* timecode = timecodeProcessor;
+    const auto sampleRate = deviceSampleRate.load (std::memory_order_relaxed);
+
+    // While Art-Net drives the clock nothing goes back out: the packets would reach whoever
+    // listens on the same stream, this program included.
+    if (timecode == nullptr || sampleRate <= 0.0 || ! artNetSending.load (std::memory_order_acquire)
+        || timecode->getTimecodeSource() == TimecodeSource::artNetInput)
+        return;
+
+#if JUCE_LINUX
+    // On JACK an edge's time is its frame's time by JACK's own clock: a packet leaves when
+    // the JACK MIDI port's message for the same edge would, less the port's latency.
+    if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
+    {
+        const auto delay = numSamples + juce::jmax (0, lead - artNetJackLead[generating].load (std::memory_order_relaxed));
+
+        for (const auto& edge : timecode->getFrameEdges())
+            if (juce::int64 due = 0; jack->timeOfFrame (numSamples, edge.position + delay, due))
+                artNetSender.push (ArtNetSender::Clock::time_point (std::chrono::duration_cast<ArtNetSender::Clock::duration> (std::chrono::nanoseconds (due))),
+                                   edge.timecode, edge.rateCode);
+
+        return;
+    }
+#else
+    juce::ignoreUnused (numSamples);
+#endif
+
+    // The packets leave as the timed MIDI does: the sending thread waits for each one's due
+    // time, a block after the block's own start, and the lead covers both paths.
+    const auto delay = deviceBlockSize.load (std::memory_order_relaxed)
+        + juce::jmax (0, lead - timedLead[generating].load (std::memory_order_relaxed));
+
+    for (const auto& edge : timecode->getFrameEdges())
+    {
+        const auto due = blockStartTime
+            + std::chrono::duration_cast<ArtNetSender::Clock::duration> (
+                             std::chrono::duration<double> ((double) (edge.position + delay) / sampleRate));
+        artNetSender.push (due, edge.timecode, edge.rateCode);
+    }
+}
+
+void StandalonePluginHolder::feedArtNetArrivals (int numSamples) noexcept
+{
+    auto* timecode = timecodeProcessor;
+    const auto sampleRate = deviceSampleRate.load (std::memory_order_relaxed);
+    const bool follow = timecode != nullptr && sampleRate > 0.0 && timecode->getTimecodeSource() == TimecodeSource::artNetInput;
+    const auto input = deviceInputLatency.load (std::memory_order_relaxed);
+    const auto nanoseconds = [] (ArtNetReceiver::Clock::time_point t) {
+        return (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (t.time_since_epoch()).count();
+    };
+
+    // An arrival is a frame edge at the network port; it goes where the audio stream has the
+    // samples that were at the inputs at that moment, as LTC arriving then would.
+    artNetReceiver.drain ([&] (const ArtNetReceiver::Arrival& a) {
+        if (! follow)
+            return;
+
+        juce::int64 offset = 0;
+
+#if JUCE_LINUX
+        if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
+        {
+            if (! jack->frameOfTime (numSamples, nanoseconds (a.time), offset))
+                return;
+
+            offset += input;
+        }
+        else
+#endif
+        {
+            offset = (juce::int64) std::llround ((double) (nanoseconds (a.time) - nanoseconds (blockStartTime)) * 1.0e-9 * sampleRate)
+                + deviceBlockSize.load (std::memory_order_relaxed) + input;
+        }
+
+        timecode->takeExternalFrame (a.frame.timecode, a.frame.type, offset);
+    });
+
+    juce::ignoreUnused (numSamples);
+}
+
+void StandalonePluginHolder::applyArtNetSettings()
+{
+    if (timecodeProcessor == nullptr)
+        return;
+
+    const auto& s = timecodeProcessor->getArtNetSettings();
+    artNetSender.setStreamId (s.streamId);
+    artNetReceiver.setStreamId (s.streamId);
+
+    // The socket is bound only while the input is on, and bound anew only when where it
+    // listens changes.
+    const auto address = s.interfaceAddress.isNotEmpty() ? s.interfaceAddress : NetworkInterfaces::defaultInterface();
+
+    if (! s.input)
+    {
+        artNetReceiver.stop();
+    }
+    else if (! artNetReceiver.isRunning() || address != listeningAddress || s.inputPort != listeningPort)
+    {
+        listeningAddress = address;
+        listeningPort = s.inputPort;
+
+        if (! artNetReceiver.start (address, s.inputPort))
+            std::cerr << "Art-Net in: cannot listen on " << address << ":" << s.inputPort << std::endl;
+    }
+
+    if (! s.send)
+    {
+        artNetSending = false;
+        artNetSender.stop();
+        updateMidiLead();
+        return;
+    }
+
+    // Unless the user names a destination, the packets go to every console on the subnet.
+    const auto destination = s.destination.isNotEmpty()
+        ? s.destination
+        : NetworkInterfaces::broadcastAddressOf (s.interfaceAddress.isNotEmpty() ? s.interfaceAddress
+                                                                                 : NetworkInterfaces::defaultInterface());
+    juce::String error;
+
+    if (destination.isEmpty() || ! artNetSender.setDestination (destination, error))
+    {
+        artNetSender.clearDestination();
+        std::cerr << "Art-Net out: no destination: " << error << std::endl;
+    }
+
+    artNetSending = artNetSender.start();
+    updateMidiLead();
+}
+
+void StandalonePluginHolder::logArtNetCounters()
+{
+    // One line for whoever runs the program from a terminal, or checks a rig from its log.
+    if (artNetSender.getNumQueued() > 0 || artNetSender.getNumOverflowed() > 0)
+        std::cerr << "Art-Net out: queued " << artNetSender.getNumQueued() << ", sent " << artNetSender.getNumSent()
+                  << ", late " << artNetSender.getNumDroppedLate() << ", overflowed " << artNetSender.getNumOverflowed()
+                  << ", rejected " << artNetSender.getNumRejected() << ", unrouted " << artNetSender.getNumUnrouted()
+                  << ", send errors " << artNetSender.getNumSendErrors() << std::endl;
+
+    if (artNetReceiver.getNumRead() > 0)
+    {
+        std::cerr << "Art-Net in: read " << artNetReceiver.getNumRead() << ", taken " << artNetReceiver.getNumTaken();
+
+        for (int r = 1; r < ArtNetTimecode::numDropReasons; ++r)
+            std::cerr << ", " << ArtNetTimecode::describe ((ArtNetTimecode::DropReason) r) << " "
+                      << artNetReceiver.getNumDropped ((ArtNetTimecode::DropReason) r);
+
+        std::cerr << ", other stream " << artNetReceiver.getNumOtherStream() << ", other sender "
+                  << artNetReceiver.getNumOtherSender() << ", overflowed " << artNetReceiver.getNumOverflowed() << std::endl;
+    }
 }
 
 void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -322,6 +496,7 @@ void StandalonePluginHolder::updateMidiLead()
     const auto block = device->getCurrentBufferSizeSamples();
     const auto input = device->getInputLatencyInSamples();
     const auto output = device->getOutputLatencyInSamples();
+    deviceInputLatency = input;
 
     // A block's input was at the connector a block and the input latency before its callback;
     // its output leaves the output latency after. The timed path sends a block after the
@@ -338,6 +513,11 @@ void StandalonePluginHolder::updateMidiLead()
         const int jack[2] = { block + input + port, block + port - output };
         jackLead[0] = jack[0];
         jackLead[1] = jack[1];
+
+        // Art-Net is timed by JACK's frame times as the port is, without the port's latency.
+        artNetJackLead[0] = jack[0] - port;
+        artNetJackLead[1] = jack[1] - port;
+        jackMidiOutput->updateClockOffset();
 
         const bool timedInUse = deviceManager.getDefaultMidiOutput() != nullptr;
 

@@ -5,6 +5,9 @@
 #include "SampleClockMapping.h"
 #include "TimedMidiSender.h"
 
+#include "engine/ArtNetReceiver.h"
+#include "engine/ArtNetSender.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
@@ -89,6 +92,16 @@ public:
     /** The thread that sends the processor's MIDI to the MIDI output at its due times. */
     TimedMidiSender& getMidiSender() noexcept { return midiSender; }
 
+    /** The thread that sends the processor's frame edges as Art-Net TimeCode, timed as the
+        MIDI is, while the processor's Art-Net settings ask for it.
+    */
+    ArtNetSender& getArtNetSender() noexcept { return artNetSender; }
+
+    /** Listens for Art-Net TimeCode while the processor's settings ask for it; what it takes
+        drives the processor while Art-Net is its source.
+    */
+    ArtNetReceiver& getArtNetReceiver() noexcept { return artNetReceiver; }
+
     /** The short name of the JACK MIDI port that carries the processor's MIDI while the audio
         runs on JACK.
     */
@@ -171,6 +184,12 @@ private:
     */
     void updateJackMidiOutput (juce::AudioIODevice* device, bool feedFromAudioThread);
 
+    /** Starts, stops and points the Art-Net sender as the processor's settings say; message thread. */
+    void applyArtNetSettings();
+    void pushFrameEdges (int generating, int lead, int numSamples) noexcept;
+    void logArtNetCounters();
+    void feedArtNetArrivals (int numSamples) noexcept;
+
     //==============================================================================
     juce::PropertySet* settings = nullptr;
     ProcessorFactory processorFactory;
@@ -193,9 +212,16 @@ private:
     std::atomic<bool> sampleClockRestart { true };
 
     /** The lead each path needs, [path][generating], and whether the timed path is in use. */
-    std::atomic<int> timedLead[2] { { 0 }, { 0 } }, jackLead[2] { { 0 }, { 0 } };
+    std::atomic<int> timedLead[2] { { 0 }, { 0 } }, jackLead[2] { { 0 }, { 0 } }, artNetJackLead[2] { { 0 }, { 0 } };
     std::atomic<double> deviceSampleRate { 0.0 };
     std::atomic<int> deviceBlockSize { 0 };
+
+    ArtNetSender artNetSender;
+    std::atomic<bool> artNetSending { false }; // the audio thread pushes only while set
+    ArtNetReceiver artNetReceiver;
+    juce::String listeningAddress; // message thread
+    int listeningPort = 0;         // message thread
+    std::atomic<int> deviceInputLatency { 0 };
 
 #if JUCE_LINUX
     std::unique_ptr<JackMidiOutput> jackMidiOutput;

@@ -11,8 +11,9 @@
 // seconds; play begins the play delay later. After recording it writes:
 //
 //   PREFIX.txt  "key value" lines (rate, period, record_start, recorded_samples, play_start,
-//               play_samples, xruns, midi_lost), then "cycle SAMPLE_INDEX FRAME_TIME FRAMES"
-//               for every recorded cycle and "midi FRAME_TIME HEX_BYTES..." for every event
+//               play_samples, xruns, midi_lost, monotonic_minus_jack_ns), then "cycle
+//               SAMPLE_INDEX FRAME_TIME FRAMES USECS" for every recorded cycle (USECS: when it
+//               began on JACK's clock) and "midi FRAME_TIME HEX_BYTES..." for every event
 //   PREFIX.f32  the recorded audio, raw 32-bit float, native byte order
 //
 // Frame times are JACK's own 32-bit counters, unwrapped by nobody.
@@ -25,7 +26,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -174,6 +177,7 @@ struct Cycle
     std::uint64_t sampleIndex;
     jack_nframes_t frameTime;
     jack_nframes_t frames;
+    jack_time_t usecs; // when the cycle began, on JACK's clock
 };
 
 struct MidiEvent
@@ -252,7 +256,11 @@ struct Probe
         }
 
         const auto count = std::min ((std::size_t) n, audio.size() - numRecorded);
-        cycles[numCycles++] = { numRecorded, now, n };
+        jack_nframes_t cycleFrames = 0;
+        jack_time_t cycleUsecs = 0, nextUsecs = 0;
+        float periodUsecs = 0.0f;
+        jack_get_cycle_times (recorder, &cycleFrames, &cycleUsecs, &nextUsecs, &periodUsecs);
+        cycles[numCycles++] = { numRecorded, now, n, cycleUsecs };
         std::copy (input, input + count, audio.begin() + (std::ptrdiff_t) numRecorded);
         numRecorded += count;
 
@@ -326,8 +334,26 @@ bool writeResults (const Options& o, const Probe& p, jack_nframes_t rate, jack_n
 
     std::fprintf (text, "xruns %d\nmidi_lost %zu\n", p.xruns.load(), p.numEventsLost);
 
+    // How far CLOCK_MONOTONIC is ahead of JACK's clock, in nanoseconds: the smallest of a few
+    // readings taken back to back, so that a preemption between the two reads does not count.
+    long long offset = 0;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        timespec before {};
+        clock_gettime (CLOCK_MONOTONIC, &before);
+        const auto jack = (long long) jack_get_time() * 1000;
+        const auto d = (long long) before.tv_sec * 1000000000LL + before.tv_nsec - jack;
+
+        if (i == 0 || std::llabs (d) < std::llabs (offset))
+            offset = d;
+    }
+
+    std::fprintf (text, "monotonic_minus_jack_ns %lld\n", offset);
+
     for (std::size_t i = 0; i < p.numCycles; ++i)
-        std::fprintf (text, "cycle %llu %u %u\n", (unsigned long long) p.cycles[i].sampleIndex, p.cycles[i].frameTime, p.cycles[i].frames);
+        std::fprintf (text, "cycle %llu %u %u %llu\n", (unsigned long long) p.cycles[i].sampleIndex, p.cycles[i].frameTime,
+                      p.cycles[i].frames, (unsigned long long) p.cycles[i].usecs);
 
     for (std::size_t i = 0; i < p.numEvents; ++i)
     {

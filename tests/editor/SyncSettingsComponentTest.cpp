@@ -160,12 +160,12 @@ TEST_F (SyncPage, TypedValuesGoToTheProcessorAndIntoTheGlobalsFile)
     EXPECT_TRUE (pumpUntil ([&] { return processor.getSendUserBits(); }));
     EXPECT_TRUE (userBits.getToggleState());
 
-    // On to the next group, round the page and back.
+    // On to the next groups and back.
     pressTab();
     EXPECT_TRUE (level.hasKeyboardFocus (false));
     type ("-18");
     pressTab();
-    EXPECT_TRUE (freewheel.hasKeyboardFocus (false));
+    EXPECT_TRUE (page->getArtNetSendToggle().hasKeyboardFocus (false));
     EXPECT_TRUE (pumpUntil ([&] { return processor.getLtcLevelDbfs() == -18.0; }));
     EXPECT_EQ (level.getText(), "-18.00");
     pressTab (true);
@@ -251,6 +251,117 @@ TEST_F (SyncPage, TextThatIsNoValueIsMarkedWhileTypedAndPutBackOnReturn)
     EXPECT_EQ (next.getMidiLatencyMs(), -7.0);
     EXPECT_EQ (next.getLtcLevelDbfs(), -24.0);
     EXPECT_TRUE (globalsFile (processor).deleteFile());
+}
+
+TEST_F (SyncPage, TheArtNetGroupFitsBesideTheMidiTimeCodeAndStartsSwitchedOff)
+{
+    auto& group = *page->getGroups()[1];
+    EXPECT_EQ (group.getText(), "Art-Net TimeCode");
+
+    const juce::Component* fields[] = { &page->getArtNetSendToggle(), &page->getArtNetDestinationField(),
+                                        &page->getArtNetStreamField(), &page->getArtNetInputToggle(),
+                                        &page->getArtNetInterfaceCombo(), &page->getSourceCombo() };
+    const char* captions[] = { "Send Art-Net", "Destination", "Stream id", "Art-Net input", "Interface", "Source" };
+    ASSERT_EQ (group.getNumRows(), (int) std::size (fields));
+
+    for (int i = 0; i < group.getNumRows(); ++i)
+    {
+        EXPECT_EQ (fields[i]->getParentComponent(), &group) << captions[i];
+        EXPECT_EQ (group.getCaption (i)->getText(), captions[i]);
+        EXPECT_TRUE (fields[i]->isShowing()) << captions[i];
+        EXPECT_TRUE (page->getLocalBounds().contains (page->getLocalArea (&group, fields[i]->getBounds()))) << captions[i];
+    }
+
+    // Side by side with the other group, not overlapping it.
+    EXPECT_FALSE (group.getBounds().intersects (page->getGroups()[0]->getBounds()));
+
+    EXPECT_FALSE (page->getArtNetSendToggle().getToggleState());
+    EXPECT_FALSE (page->getArtNetInputToggle().getToggleState());
+    EXPECT_EQ (page->getArtNetDestinationField().getText(), "");
+    EXPECT_EQ (page->getArtNetStreamField().getText(), "0");
+    EXPECT_EQ (page->getSourceCombo().getText(), "LTC input");
+
+    // The loopback interface is always there to choose, and the default is one of the list.
+    auto& interfaces = page->getArtNetInterfaceCombo();
+    bool loopbackListed = false;
+
+    for (int i = 0; i < interfaces.getNumItems(); ++i)
+        loopbackListed = loopbackListed || interfaces.getItemText (i) == "127.0.0.1";
+
+    EXPECT_TRUE (loopbackListed);
+    EXPECT_GT (interfaces.getSelectedId(), 0);
+
+    // The smallest page the tab gets still shows every row of both groups.
+    backdrop.setSize (900, 400);
+    EXPECT_TRUE (page->groupsFit());
+}
+
+TEST (SyncSettingsComponentAlone, ArtNetChoicesGoToTheProcessorAndBadDestinationsAreRefused)
+{
+    PluginProjectAudioProcessor processor;
+    SyncSettingsComponent page (processor);
+    int changes = 0;
+    processor.onArtNetSettingsChanged = [&changes] { ++changes; };
+
+    const auto enter = [] (juce::TextEditor& field, const char* text) {
+        field.setText (text, juce::dontSendNotification);
+        ASSERT_TRUE (field.onReturnKey);
+        field.onReturnKey();
+    };
+
+    enter (page.getArtNetDestinationField(), "127.0.0.1:7002");
+    EXPECT_EQ (processor.getArtNetSettings().destination, "127.0.0.1:7002");
+    EXPECT_EQ (changes, 1);
+
+    // Not an address, or a port out of range: the old value stays, in the field as well.
+    for (auto* bad : { "127.0.0.300", "127.0.0.1:70000", "no host", "127.0.0.1:" })
+    {
+        enter (page.getArtNetDestinationField(), bad);
+        EXPECT_EQ (processor.getArtNetSettings().destination, "127.0.0.1:7002") << bad;
+        EXPECT_EQ (page.getArtNetDestinationField().getText(), "127.0.0.1:7002") << bad;
+    }
+
+    EXPECT_EQ (changes, 1);
+
+    enter (page.getArtNetStreamField(), "17");
+    EXPECT_EQ (processor.getArtNetSettings().streamId, 17);
+    enter (page.getArtNetStreamField(), "256");
+    EXPECT_EQ (processor.getArtNetSettings().streamId, 17);
+    EXPECT_EQ (page.getArtNetStreamField().getText(), "17");
+
+    page.getArtNetSendToggle().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (processor.getArtNetSettings().send);
+    page.getArtNetInputToggle().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (processor.getArtNetSettings().input);
+
+    auto& interfaces = page.getArtNetInterfaceCombo();
+
+    for (int i = 0; i < interfaces.getNumItems(); ++i)
+        if (interfaces.getItemText (i) == "127.0.0.1")
+            interfaces.setSelectedItemIndex (i, juce::sendNotificationSync);
+
+    EXPECT_EQ (processor.getArtNetSettings().interfaceAddress, "127.0.0.1");
+
+    page.getSourceCombo().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getTimecodeSource(), TimecodeSource::artNetInput);
+
+    // Empty goes back to the interface's broadcast address.
+    enter (page.getArtNetDestinationField(), "");
+    EXPECT_EQ (processor.getArtNetSettings().destination, "");
+
+    PluginProjectAudioProcessor next;
+    EXPECT_TRUE (next.getArtNetSettings().send);
+    EXPECT_TRUE (next.getArtNetSettings().input);
+    EXPECT_EQ (next.getArtNetSettings().streamId, 17);
+    EXPECT_EQ (next.getArtNetSettings().interfaceAddress, "127.0.0.1");
+    EXPECT_EQ (next.getTimecodeSource(), TimecodeSource::artNetInput);
+
+    SyncSettingsComponent again (next);
+    EXPECT_TRUE (again.getArtNetSendToggle().getToggleState());
+    EXPECT_EQ (again.getArtNetStreamField().getText(), "17");
+    EXPECT_EQ (again.getArtNetInterfaceCombo().getText(), "127.0.0.1");
+    EXPECT_EQ (again.getSourceCombo().getText(), "Art-Net input");
+    EXPECT_TRUE (juce::File (next.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
 }
 
 TEST (SyncSettingsComponentAlone, TakesOnlyGoodValuesThroughReturn)

@@ -358,3 +358,107 @@ TEST (SyncSettings, TheLtcLevelParsesInRangeAndRoundTripsThroughTheGlobalsFile)
     PluginProjectAudioProcessor p;
     EXPECT_TRUE (juce::File (p.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
 }
+
+TEST (SyncSettings, ArtNetTextIsReadStrictly)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<juce::String> destination;
+        std::optional<int> streamId;
+        std::optional<juce::String> interfaceAddress;
+    };
+    const Case cases[] = {
+        { "127.0.0.1", juce::String ("127.0.0.1"), {}, juce::String ("127.0.0.1") },
+        { " 127.0.0.1:7000 ", juce::String ("127.0.0.1:7000"), {}, {} },
+        { "", juce::String(), {}, juce::String() },
+        { "0", {}, 0, {} },
+        { "255", {}, 255, {} },
+        { "256", {}, {}, {} },
+        { "-1", {}, {}, {} },
+        { "1000", {}, {}, {} },
+        { "console-1.local", juce::String ("console-1.local"), {}, {} },
+        { "127.0.0.1:0", {}, {}, {} },
+        { "127.0.0.1:65536", {}, {}, {} },
+        { "127.0.0.1:", {}, {}, {} },
+        { "127.0.0.256", {}, {}, {} },
+        { "127.0.0", {}, {}, {} },
+        { "host name", {}, {}, {} },
+        { ".local", {}, {}, {} },
+        { "a..b", {}, {}, {} },
+        { "127.0.0.1:80:80", {}, {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (SyncSettings::parseDestination (c.text), c.destination) << c.text;
+        EXPECT_EQ (SyncSettings::parseStreamId (c.text), c.streamId) << c.text;
+        EXPECT_EQ (SyncSettings::parseInterface (c.text), c.interfaceAddress) << c.text;
+    }
+
+    EXPECT_EQ (SyncSettings::parseSource ("ltc"), TimecodeSource::ltcInput);
+    EXPECT_EQ (SyncSettings::parseSource ("artnet"), TimecodeSource::artNetInput);
+    EXPECT_EQ (SyncSettings::parseSource ("mtc"), std::nullopt);
+    EXPECT_EQ (SyncSettings::parseSource (SyncSettings::sourceName (TimecodeSource::artNetInput)), TimecodeSource::artNetInput);
+}
+
+TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
+{
+    const auto globalsFile = [] {
+        PluginProjectAudioProcessor p;
+        return juce::File (p.getGlobalsFolder()).getChildFile ("Ticklane.globals");
+    }();
+    globalsFile.deleteFile();
+
+    {
+        PluginProjectAudioProcessor p;
+        EXPECT_EQ (p.getArtNetSettings(), ArtNetSettings());
+        EXPECT_FALSE (p.getArtNetSettings().send);
+        EXPECT_FALSE (p.getArtNetSettings().input);
+        EXPECT_EQ (p.getTimecodeSource(), TimecodeSource::ltcInput);
+
+        int changes = 0;
+        p.onArtNetSettingsChanged = [&changes] { ++changes; };
+        ArtNetSettings s;
+        s.send = true;
+        s.destination = "127.0.0.1:7001";
+        s.streamId = 42;
+        s.input = true;
+        s.interfaceAddress = "127.0.0.1";
+        p.setArtNetSettings (s);
+        p.setArtNetSettings (s);
+        EXPECT_EQ (changes, 1);
+        p.setTimecodeSource (TimecodeSource::artNetInput);
+        p.saveSyncSettings();
+    }
+
+    {
+        PluginProjectAudioProcessor p;
+        EXPECT_TRUE (p.getArtNetSettings().send);
+        EXPECT_EQ (p.getArtNetSettings().destination, "127.0.0.1:7001");
+        EXPECT_EQ (p.getArtNetSettings().streamId, 42);
+        EXPECT_TRUE (p.getArtNetSettings().input);
+        EXPECT_EQ (p.getArtNetSettings().interfaceAddress, "127.0.0.1");
+        EXPECT_EQ (p.getTimecodeSource(), TimecodeSource::artNetInput);
+    }
+
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Ticklane";
+        options.filenameSuffix = ".globals";
+        options.folderName = globalsFile.getParentDirectory().getFullPathName();
+        juce::PropertiesFile file (options);
+        file.setValue (SyncSettings::sourceKey, "midi");
+        file.setValue (SyncSettings::artNetSendKey, "maybe");
+        file.setValue (SyncSettings::artNetDestinationKey, "127.0.0.300");
+        file.setValue (SyncSettings::artNetStreamIdKey, "300");
+        file.setValue (SyncSettings::artNetInputKey, "on");
+        file.setValue (SyncSettings::artNetInterfaceKey, "eth0");
+        ASSERT_TRUE (file.save());
+    }
+
+    PluginProjectAudioProcessor p;
+    EXPECT_EQ (p.getArtNetSettings(), ArtNetSettings());
+    EXPECT_EQ (p.getTimecodeSource(), TimecodeSource::ltcInput);
+    EXPECT_TRUE (globalsFile.deleteFile());
+}

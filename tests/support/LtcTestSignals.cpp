@@ -235,6 +235,9 @@ void Rig::run (const std::vector<float>& left, const std::vector<float>& right,
                               std::vector<juce::uint8> (data, data + metadata.numBytes) });
         }
 
+        for (const auto& edge : processor.getFrameEdges())
+            frameEdges.push_back ({ position + edge.position, edge });
+
         out0.insert (out0.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
         out1.insert (out1.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
         position += n;

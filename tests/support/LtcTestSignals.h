@@ -82,6 +82,14 @@ struct Rig
         */
     std::vector<Timecode> taken;
     std::vector<juce::int64> takenInBlock;
+
+    /** Every frame edge the processor handed out, at its absolute sample position. */
+    struct FrameEdgeAt
+    {
+        juce::int64 position;
+        FrameEdgeList::Edge edge;
+    };
+    std::vector<FrameEdgeAt> frameEdges;
 };
 
 /** The timecode in a full-frame message. */

@@ -1,0 +1,33 @@
+// Renders the Sync settings page at the size of its tab, and at the smallest size the tab is
+// given, to PNG files, so that a person can check that it fits:  sync_page_gallery [output folder]
+
+#include "editor/SyncSettingsComponent.h"
+
+#include "support/Gallery.h"
+
+namespace
+{
+struct Backdrop : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff404044)); }
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = Gallery::folderFromCommandLine (argc, argv);
+
+    PluginProjectAudioProcessor processor;
+    Backdrop page;
+    SyncSettingsComponent settings (processor);
+    page.addAndMakeVisible (settings);
+
+    for (const auto size : { juce::Point<int> (1024, 482), juce::Point<int> (900, 400) })
+    {
+        page.setSize (size.x, size.y);
+        Gallery::save (page, folder, "sync-page-" + juce::String (size.x) + "x" + juce::String (size.y), 1.0f);
+    }
+
+    return 0;
+}
