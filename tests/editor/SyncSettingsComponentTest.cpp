@@ -77,7 +77,7 @@ TEST_F (SyncPage, FillsItsPageWithTitledGroupsThatFitWithoutScrolling)
 {
     EXPECT_EQ (page->getBounds(), backdrop.getLocalBounds());
     EXPECT_TRUE (page->groupsFit());
-    ASSERT_EQ (page->getGroups().size(), 2);
+    ASSERT_EQ (page->getGroups().size(), 3);
 
     auto& group = *page->getGroups()[0];
     EXPECT_EQ (group.getText(), "MIDI Time Code");
@@ -253,9 +253,9 @@ TEST_F (SyncPage, TextThatIsNoValueIsMarkedWhileTypedAndPutBackOnReturn)
     EXPECT_TRUE (globalsFile (processor).deleteFile());
 }
 
-TEST_F (SyncPage, TheArtNetGroupFitsBesideTheMidiTimeCodeAndStartsSwitchedOff)
+TEST_F (SyncPage, TheArtNetGroupFitsBesideTheOthersAndStartsSwitchedOff)
 {
-    auto& group = *page->getGroups()[1];
+    auto& group = *page->getGroups()[2];
     EXPECT_EQ (group.getText(), "Art-Net TimeCode");
 
     const juce::Component* fields[] = { &page->getArtNetSendToggle(), &page->getArtNetDestinationField(),
@@ -272,8 +272,9 @@ TEST_F (SyncPage, TheArtNetGroupFitsBesideTheMidiTimeCodeAndStartsSwitchedOff)
         EXPECT_TRUE (page->getLocalBounds().contains (page->getLocalArea (&group, fields[i]->getBounds()))) << captions[i];
     }
 
-    // Side by side with the other group, not overlapping it.
+    // Beside the other groups, not overlapping them.
     EXPECT_FALSE (group.getBounds().intersects (page->getGroups()[0]->getBounds()));
+    EXPECT_FALSE (group.getBounds().intersects (page->getGroups()[1]->getBounds()));
 
     EXPECT_FALSE (page->getArtNetSendToggle().getToggleState());
     EXPECT_FALSE (page->getArtNetInputToggle().getToggleState());
@@ -291,7 +292,7 @@ TEST_F (SyncPage, TheArtNetGroupFitsBesideTheMidiTimeCodeAndStartsSwitchedOff)
     EXPECT_TRUE (loopbackListed);
     EXPECT_GT (interfaces.getSelectedId(), 0);
 
-    // The smallest page the tab gets still shows every row of both groups.
+    // The smallest page the tab gets still shows every row of every group.
     backdrop.setSize (900, 400);
     EXPECT_TRUE (page->groupsFit());
 }
