@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AllocationHooks.h"
+
 #include "ShellTestDoubles.h"
 #include "support/LtcTestSignals.h"
 
 #include <atomic>
-#include <cstdlib>
 
 namespace
 {
@@ -34,50 +35,10 @@ struct AllocationCounter
 };
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers own malloc; they report every allocation, operator new included, to a hook.
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
-                                                          void (*) (const volatile void*));
-
 namespace
 {
-void mallocHook (const volatile void*, size_t) { noteAllocation(); }
-void freeHook (const volatile void*) {}
-
-// The sanitizers refuse a malloc hook without a free hook.
-const bool hookInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook) != 0;
+const bool hookInstalled = AllocationHooks::observe (noteAllocation);
 } // namespace
-#else
-// Everything ends in malloc, calloc or realloc: operator new in the C++ runtime, JUCE's heap
-// blocks and libltc alike. glibc lets a program supply these and keeps its own under other names.
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-
-    void* malloc (size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-    void* calloc (size_t count, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-    void* realloc (void* block, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (block, size);
-    }
-}
-
-namespace
-{
-const bool hookInstalled = true;
-} // namespace
-#endif
 
 using namespace ShellTestDoubles;
 using namespace LtcTestSignals;
