@@ -102,6 +102,9 @@ public:
     void setResourceFolder (const juce::File& folder);
 
     int getNumPages() const noexcept { return panels.size(); }
+
+    /** Whether a tooltip window watches the mouse: only while the pointer is over the UI. */
+    bool hasTooltipWindow() const noexcept { return tooltips.window != nullptr; }
     juce::Component* getPage (int index) const noexcept { return panels[index]; }
 
     /** The page built from the panel with this identifier, or nullptr; the owner fills a panel

@@ -1,4 +1,5 @@
 #include "LayoutTestSupport.h"
+#include "support/SyntheticMouse.h"
 
 using namespace LayoutTest;
 
@@ -237,6 +238,44 @@ TEST (PluginUIPages, AHiddenInterfaceKeepsItsPageHostWhenResized)
     ui.setVisible (true);
     ui.setSize (400, 300);
     EXPECT_EQ (ui.tabs->getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
+}
+
+TEST_F (PluginUIValues, TooltipsAreWatchedForOnlyWhileThePointerIsOverTheInterface)
+{
+    // The framework's tooltip window polls the mouse for as long as it exists; an idle app
+    // whose window the pointer is not over must not keep one.
+    build ("<Parameter ID=\"text\" Type=\"TextButton\" Label=\"Go\" Width=\"80\" Height=\"20\"><TextButton Color=\"0xFF112233\"/></Parameter>");
+    auto& button = control<juce::TextButton> ("text");
+    ui.setBounds (0, 0, 300, 200);
+    const SyntheticMouse::OnDesktop onDesktop (ui);
+    auto* peer = ui.getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_FALSE (ui.hasTooltipWindow());
+
+    const auto onButton = ui.getLocalPoint (&button, button.getLocalBounds().getCentre()).toFloat();
+    ASSERT_TRUE (ui.getLocalBounds().contains (onButton.roundToInt()));
+    const auto beside = onButton.x < 150.0f ? juce::Point<float> (280.0f, 180.0f) : juce::Point<float> (10.0f, 180.0f);
+
+    auto moveTo = [peer] (juce::Point<float> at) {
+        const auto time = SyntheticMouse::lastEventTime() += 10;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, time);
+    };
+
+    moveTo (beside);
+    EXPECT_TRUE (ui.hasTooltipWindow());
+
+    // Onto a control and off it again: still over the interface.
+    moveTo (onButton);
+    moveTo (beside);
+    EXPECT_TRUE (ui.hasTooltipWindow());
+
+    moveTo ({ 500.0f, 500.0f });
+    EXPECT_FALSE (ui.hasTooltipWindow());
+
+    moveTo (onButton);
+    EXPECT_TRUE (ui.hasTooltipWindow());
 }
 
 TEST (PluginUIPages, TooltipsAreDarkTextOnYellow)
