@@ -80,7 +80,7 @@ TEST (Ipv4Endpoint, SaysWhyItRefusesADestination)
         { "", "no host" },
         { "::1", "IPv6" },
         { "[::1]:6454", "IPv6" },
-        { "300.0.0.1", "neither" },
+        { "127.0.0.300", "neither" },
         { "127.1", "neither" },
         { "under_score", "neither" },
         { "two words", "neither" },

@@ -1148,7 +1148,7 @@ class ArtNet(ToolTest):
         (["artnet-dump", "--loud"], "unknown option --loud for artnet-dump"),
         (["read", "good.wav", "--artnet", "127.0.0.1:0"], "--artnet: the port in '127.0.0.1:0' must be a number from 1 to 65535"),
         (["read", "good.wav", "--artnet", "::1"], "--artnet: '::1' looks like an IPv6 address"),
-        (["read", "good.wav", "--artnet", "300.1.1.1"], "--artnet: '300.1.1.1' is neither an IPv4 address nor a host name"),
+        (["read", "good.wav", "--artnet", "127.1.1.300"], "--artnet: '127.1.1.300' is neither an IPv4 address nor a host name"),
         (["read", "good.wav", "good.wav", "--artnet", "127.0.0.1"], "read --artnet takes one file"),
         (["read", "good.wav", "--artnet"], "--artnet needs a value"),
     ]
