@@ -5,6 +5,19 @@
 
 namespace
 {
+// The source combo's item identifiers; stable, whatever order the items are shown in.
+int sourceIdOf (TimecodeSource source) noexcept
+{
+    switch (source)
+    {
+        case TimecodeSource::artNetInput: return 2;
+        case TimecodeSource::mtcInput: return 3;
+        case TimecodeSource::ltcInput: break;
+    }
+
+    return 1;
+}
+
 constexpr int pageMargin = 10;
 constexpr int columns = 2;
 const juce::Colour invalidOutline (0xFFE01010);
@@ -81,6 +94,7 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
         processor.saveSyncSettings();
     };
 
+    midiTimeCode.addRow ("Source", sourceCombo);
     midiTimeCode.addRow ("Freewheel (s)", freewheelField);
     midiTimeCode.addRow ("Offset", offsetField);
     midiTimeCode.addRow ("MIDI latency (ms)", midiLatencyField);
@@ -148,7 +162,7 @@ void SyncSettingsComponent::showValues()
     const auto& a = processor.getArtNetSettings();
     artNetSendToggle.setToggleState (a.send, juce::dontSendNotification);
     artNetInputToggle.setToggleState (a.input, juce::dontSendNotification);
-    sourceCombo.setSelectedId (processor.getTimecodeSource() == TimecodeSource::artNetInput ? 2 : 1, juce::dontSendNotification);
+    sourceCombo.setSelectedId (sourceIdOf (processor.getTimecodeSource()), juce::dontSendNotification);
 
     const auto chosen = a.interfaceAddress.isNotEmpty() ? a.interfaceAddress : NetworkInterfaces::defaultInterface();
     artNetInterfaceCombo.clear (juce::dontSendNotification);
@@ -202,11 +216,15 @@ void SyncSettingsComponent::setUpArtNet()
     };
 
     sourceCombo.setComponentID ("cmb_Source");
-    sourceCombo.setTooltip ("What the clock follows: the LTC input, or Art-Net TimeCode from the network");
-    sourceCombo.addItem ("LTC input", 1);
-    sourceCombo.addItem ("Art-Net input", 2);
+    sourceCombo.setTooltip ("What the clock follows: the LTC input, MIDI Time Code from the MIDI input, or Art-Net TimeCode from the network");
+    sourceCombo.addItem ("LTC input", sourceIdOf (TimecodeSource::ltcInput));
+    sourceCombo.addItem ("MIDI Time Code input", sourceIdOf (TimecodeSource::mtcInput));
+    sourceCombo.addItem ("Art-Net input", sourceIdOf (TimecodeSource::artNetInput));
     sourceCombo.onChange = [this] {
-        processor.setTimecodeSource (sourceCombo.getSelectedId() == 2 ? TimecodeSource::artNetInput : TimecodeSource::ltcInput);
+        for (auto source : { TimecodeSource::ltcInput, TimecodeSource::mtcInput, TimecodeSource::artNetInput })
+            if (sourceCombo.getSelectedId() == sourceIdOf (source))
+                processor.setTimecodeSource (source);
+
         processor.saveSyncSettings();
     };
 
@@ -215,7 +233,6 @@ void SyncSettingsComponent::setUpArtNet()
     artNet.addRow ("Stream id", artNetStreamField);
     artNet.addRow ("Art-Net input", artNetInputToggle, SettingsGroup::rowHeight);
     artNet.addRow ("Interface", artNetInterfaceCombo);
-    artNet.addRow ("Source", sourceCombo);
 }
 
 void SyncSettingsComponent::changeArtNet (const std::function<void (ArtNetSettings&)>& change)

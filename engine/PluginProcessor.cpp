@@ -263,22 +263,25 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     mtcSender.process (clock, mtc, midiMessages, &frameEdges);
 }
 
-bool PluginProjectAudioProcessor::takeExternalFrame (const Timecode& timecode, int rateCode, juce::int64 offsetSamples) noexcept
+bool PluginProjectAudioProcessor::takeExternalFrame (TimecodeSource from, const Timecode& timecode, int rateCode,
+                                                     juce::int64 offsetSamples, bool backwards) noexcept
 {
-    if (externalCount == (int) externalFrames.size() || ! TimecodeArithmetic::isValid (timecode, ArtNetTimecode::toFrameRate (rateCode)))
+    if (from == TimecodeSource::ltcInput || externalCount == (int) externalFrames.size()
+        || ! TimecodeArithmetic::isValid (timecode, ArtNetTimecode::toFrameRate (rateCode)))
         return false;
 
-    externalFrames[(size_t) ((externalHead + externalCount++) % (int) externalFrames.size())] = { timecode, rateCode, samplesRead + offsetSamples };
+    externalFrames[(size_t) ((externalHead + externalCount++) % (int) externalFrames.size())] = { timecode, rateCode, samplesRead + offsetSamples, from, backwards };
     return true;
 }
 
 void PluginProjectAudioProcessor::takeExternalFramesUpTo (juce::int64 end) noexcept
 {
-    const bool follows = getTimecodeSource() == TimecodeSource::artNetInput;
+    const auto source = getTimecodeSource();
 
     while (externalCount > 0)
     {
         const auto& f = externalFrames[(size_t) externalHead];
+        const bool follows = f.from == source;
 
         if (follows && f.start >= end)
             return;
@@ -303,6 +306,7 @@ void PluginProjectAudioProcessor::takeExternalFramesUpTo (juce::int64 end) noexc
         // What a decoded LTC frame would carry: its direction, the drop-frame flag, no user bits.
         lastTakenStart = frame.start;
         lastFrame.frame = {};
+        lastFrame.frame.reverse = frame.backwards ? 1 : 0;
         lastFrame.frame.ltc.dfbit = frame.rateCode == MtcRateCode::fps30Drop ? 1 : 0;
         lastFrame.frame.volume = lastFrame.volume.load (std::memory_order_relaxed);
         takeFrame (frame.timecode, frame.start);

@@ -164,13 +164,16 @@ public:
     TimecodeSource getTimecodeSource() const noexcept { return timecodeSource.load (std::memory_order_relaxed); }
 
     /** Audio thread, between blocks: a frame from another source than the LTC input (Art-Net
-        TimeCode), which starts `offsetSamples` samples after the start of the next block (negative:
-        before it), as its arrival time maps onto the audio stream. The rate code is MIDI Time
-        Code's (Art-Net's type). Each frame is taken once the stream reaches its start, into the
-        clock as a frame read from LTC is, while getTimecodeSource() is not the LTC input; at
-        other times it is dropped. False when the queue is full or the frame no timecode.
+        TimeCode, MIDI Time Code), which starts `offsetSamples` samples after the start of the
+        next block (negative: before it), as its arrival time maps onto the audio stream; a
+        frame the tape runs backwards into starts where it enters it. The rate code is MIDI
+        Time Code's (Art-Net's type is the same). Each frame is taken once the stream reaches
+        its start, into the clock as a frame read from LTC is, while `from` is the source
+        chosen; at other times it is dropped. False when the queue is full or the frame no
+        timecode.
     */
-    bool takeExternalFrame (const Timecode&, int rateCode, juce::int64 offsetSamples) noexcept;
+    bool takeExternalFrame (TimecodeSource from, const Timecode&, int rateCode, juce::int64 offsetSamples,
+                            bool backwards = false) noexcept;
 
     /** The frame edges the last processBlock() crossed, stamped as its MIDI Time Code is;
         audio thread, right after processBlock().
@@ -267,6 +270,8 @@ private:
         Timecode timecode;
         int rateCode = 0;
         juce::int64 start = 0; // in the stream of samples read
+        TimecodeSource from = TimecodeSource::artNetInput;
+        bool backwards = false;
     };
     std::array<ExternalFrame, 64> externalFrames {}; // audio thread: a ring, oldest at externalHead
     int externalHead = 0, externalCount = 0;

@@ -169,12 +169,22 @@ std::optional<TimecodeSource> SyncSettings::parseSource (const juce::String& tex
     if (t == "artnet")
         return TimecodeSource::artNetInput;
 
+    if (t == "mtc")
+        return TimecodeSource::mtcInput;
+
     return {};
 }
 
 const char* SyncSettings::sourceName (TimecodeSource source) noexcept
 {
-    return source == TimecodeSource::artNetInput ? "artnet" : "ltc";
+    switch (source)
+    {
+        case TimecodeSource::artNetInput: return "artnet";
+        case TimecodeSource::mtcInput: return "mtc";
+        case TimecodeSource::ltcInput: break;
+    }
+
+    return "ltc";
 }
 
 std::optional<int> SyncSettings::parseStreamId (const juce::String& text)

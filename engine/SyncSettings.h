@@ -37,7 +37,8 @@ struct SyncOffset
 enum class TimecodeSource
 {
     ltcInput,
-    artNetInput
+    artNetInput,
+    mtcInput
 };
 
 /** Art-Net TimeCode out and in. The destination is "HOST" or "HOST:PORT" as typed, resolved
@@ -109,7 +110,7 @@ struct SyncSettings
     /** "1" or "true" for on, "0" or "false" for off, in any case; nothing for any other text. */
     static std::optional<bool> parseSwitch (const juce::String&);
 
-    /** "ltc" or "artnet". */
+    /** "ltc", "artnet" or "mtc". */
     static std::optional<TimecodeSource> parseSource (const juce::String&);
     static const char* sourceName (TimecodeSource) noexcept;
 

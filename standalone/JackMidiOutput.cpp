@@ -35,6 +35,9 @@ struct JackMidiOutput::Api
     jack_time_t (*framesToTime) (const jack_client_t*, jack_nframes_t) = nullptr;
     jack_time_t (*getTime)() = nullptr;
     jack_nframes_t (*timeToFrames) (const jack_client_t*, jack_time_t) = nullptr;
+    jack_nframes_t (*getSampleRate) (jack_client_t*) = nullptr;
+    uint32_t (*midiGetEventCount) (void*) = nullptr;
+    int (*midiEventGet) (jack_midi_event_t*, void*, uint32_t) = nullptr;
 
     bool isComplete() const noexcept
     {
@@ -77,6 +80,9 @@ struct JackMidiOutput::Api
             find (a.framesToTime, "jack_frames_to_time");
             find (a.getTime, "jack_get_time");
             find (a.timeToFrames, "jack_time_to_frames");
+            find (a.getSampleRate, "jack_get_sample_rate");
+            find (a.midiGetEventCount, "jack_midi_get_event_count");
+            find (a.midiEventGet, "jack_midi_event_get");
 
             // The library stays loaded for the life of the process, as the framework's does.
             return a;
@@ -90,13 +96,15 @@ struct JackMidiOutput::Client
 {
     jack_client_t* handle = nullptr;
     jack_port_t* port = nullptr;
+    jack_port_t* inputPort = nullptr; // null where the library cannot read MIDI
     bool active = false;
 };
 
 //==============================================================================
 JackMidiOutput::JackMidiOutput() : client (std::make_unique<Client>()) {}
 
-std::unique_ptr<JackMidiOutput> JackMidiOutput::open (const juce::String& clientName, const juce::String& portName)
+std::unique_ptr<JackMidiOutput> JackMidiOutput::open (const juce::String& clientName, const juce::String& portName,
+                                                      const juce::String& inputPortName)
 {
     const auto& api = Api::get();
 
@@ -115,6 +123,15 @@ std::unique_ptr<JackMidiOutput> JackMidiOutput::open (const juce::String& client
 
     if (output->client->port == nullptr)
         return nullptr;
+
+    if (inputPortName.isNotEmpty() && api.midiGetEventCount != nullptr && api.midiEventGet != nullptr)
+    {
+        output->client->inputPort = api.portRegister (handle, inputPortName.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+
+        // A quarter frame at 24 frames per second played a fifth as fast, in this server's frames.
+        if (api.getSampleRate != nullptr)
+            output->mtcReceiver.setLongestPieceGap (MtcDecoder::longestPieceGapFor ((double) api.getSampleRate (handle)));
+    }
 
     api.setProcessCallback (handle, processCallback, output.get());
     api.onShutdown (handle, shutdownCallback, output.get());
@@ -243,6 +260,25 @@ juce::uint32 JackMidiOutput::audioCycleStart (int numSamples) noexcept
     return cycleStart;
 }
 
+bool JackMidiOutput::offsetOfFrame (int numSamples, juce::int64 frame, juce::int64& offset) noexcept
+{
+    if (! alive.load (std::memory_order_relaxed) || numSamples <= 0)
+        return false;
+
+    offset = (juce::int32) ((jack_nframes_t) frame - (jack_nframes_t) audioCycleStart (numSamples));
+    return true;
+}
+
+int JackMidiOutput::getInputCaptureLatency() const noexcept
+{
+    if (client->inputPort == nullptr)
+        return 0;
+
+    jack_latency_range_t range {};
+    Api::get().portGetLatencyRange (client->inputPort, JackCaptureLatency, &range);
+    return (int) range.max;
+}
+
 int JackMidiOutput::getPlaybackLatency() const noexcept
 {
     jack_latency_range_t range {};
@@ -269,6 +305,8 @@ int JackMidiOutput::process (juce::uint32 numFrames) noexcept
     const auto cycleStart = api.lastFrameTime (client->handle);
     ownCycleStart.store (cycleStart, std::memory_order_release);
     ownCycleSeen.store (true, std::memory_order_release);
+
+    readInput (numFrames, cycleStart);
     jack_nframes_t earliest = 0;
 
     while (const auto* event = queue.peek())
@@ -290,6 +328,34 @@ int JackMidiOutput::process (juce::uint32 numFrames) noexcept
     }
 
     return 0;
+}
+
+void JackMidiOutput::readInput (juce::uint32 numFrames, juce::uint32 cycleStart) noexcept
+{
+    if (client->inputPort == nullptr)
+        return;
+
+    const auto& api = Api::get();
+    auto* buffer = api.portGetBuffer (client->inputPort, numFrames);
+    const auto count = api.midiGetEventCount (buffer);
+
+    // The decoder measures the gaps between pieces, so it is given frame times that do not
+    // wrap around; the audio client takes them modulo 2^32 again.
+    if (inputFramesSeen)
+        unwrappedCycleStart += (juce::int64) (jack_nframes_t) (cycleStart - lastInputCycleStart);
+    else
+        unwrappedCycleStart = (juce::int64) cycleStart;
+
+    inputFramesSeen = true;
+    lastInputCycleStart = cycleStart;
+
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        jack_midi_event_t event {};
+
+        if (api.midiEventGet (&event, buffer, i) == 0 && event.buffer != nullptr)
+            mtcReceiver.handle (event.buffer, (int) juce::jmin (event.size, (size_t) 64), unwrappedCycleStart + (juce::int64) event.time);
+    }
 }
 
 } // namespace ZelStandalone

@@ -6,6 +6,8 @@
 
     #include "MidiEventQueue.h"
 
+    #include "engine/MtcReceiver.h"
+
     #include <atomic>
     #include <memory>
 
@@ -14,7 +16,9 @@ namespace ZelStandalone
 
 //==============================================================================
 /** A JACK client of its own with one MIDI output port, on which the messages of each audio
-    block leave at their sample positions, one period later.
+    block leave at their sample positions, one period later, and one MIDI input port, whose
+    MIDI Time Code is decoded in this client's own callback as it arrives, stamped with the
+    frame time of each message.
 
     The framework keeps its JACK client to itself, so the port cannot sit on the client that
     plays the audio. Both clients run in the same JACK cycles, though: pushBlock(), called
@@ -34,10 +38,11 @@ class JackMidiOutput
 {
 public:
     /** Opens a client of this name (JACK may append a number) and registers and activates
-        the port. Null when libjack or a running JACK server cannot be found; a server is
-        never started for it.
+        the ports (the input only when its name is not empty). Null when libjack or a running
+        JACK server cannot be found; a server is never started for it.
     */
-    static std::unique_ptr<JackMidiOutput> open (const juce::String& clientName, const juce::String& portName);
+    static std::unique_ptr<JackMidiOutput> open (const juce::String& clientName, const juce::String& portName,
+                                                 const juce::String& inputPortName = {});
 
     /** Deactivates and closes the client; its port disappears with it. */
     ~JackMidiOutput();
@@ -67,6 +72,20 @@ public:
     */
     void updateClockOffset() noexcept;
 
+    /** The frame edges decoded from the input port's MIDI Time Code, their times in JACK
+        frames; drained by the audio client.
+    */
+    MtcReceiver& getMtcReceiver() noexcept { return mtcReceiver; }
+
+    /** Audio thread of the audio client, inside its JACK process callback: where the JACK
+        frame `frame` (taken modulo 2^32) falls, counted from the start of this cycle
+        (negative: before it). False without a server.
+    */
+    bool offsetOfFrame (int numSamples, juce::int64 frame, juce::int64& offset) noexcept;
+
+    /** The input port's capture latency: how long before reaching it a message left the world. */
+    int getInputCaptureLatency() const noexcept;
+
     /** The port's playback latency: how long after leaving it a message reaches the world. */
     int getPlaybackLatency() const noexcept;
 
@@ -82,6 +101,7 @@ private:
     static int processCallback (juce::uint32 numFrames, void* self);
     static void shutdownCallback (void* self);
     int process (juce::uint32 numFrames) noexcept;
+    void readInput (juce::uint32 numFrames, juce::uint32 cycleStart) noexcept;
 
     /** The frame time at which the audio client's current cycle began. */
     juce::uint32 audioCycleStart (int numSamples) noexcept;
@@ -94,6 +114,12 @@ private:
     bool lastFrameTimeShared = false; // audio thread only
     std::atomic<int> numDropped { 0 };
     std::atomic<juce::int64> steadyMinusJackNanoseconds { 0 };
+
+    MtcReceiver mtcReceiver;
+    // This client's callback alone: its cycle starts counted on without wrapping.
+    bool inputFramesSeen = false;
+    juce::uint32 lastInputCycleStart = 0;
+    juce::int64 unwrappedCycleStart = 0;
 
     JUCE_DECLARE_NON_COPYABLE (JackMidiOutput)
 };

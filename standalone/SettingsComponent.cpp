@@ -56,7 +56,7 @@ void StandalonePluginHolder::SettingsComponent::updateDeviceSelector()
     deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager,
                                                                            0, maxInputs,
                                                                            0, maxOutputs,
-                                                                           processor != nullptr && processor->acceptsMidi(),
+                                                                           owner.takesMidiInput(),
                                                                            processor != nullptr && processor->producesMidi(),
                                                                            true,
                                                                            false);

@@ -37,7 +37,11 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
 
     deviceManager.addAudioCallback (this);
     deviceManager.addMidiInputDeviceCallback ({}, &player);
+    deviceManager.addMidiInputDeviceCallback ({}, this);
     deviceManager.addChangeListener (this);
+
+    // A quarter frame at 24 frames per second played a fifth as fast, in nanoseconds.
+    mtcDeviceReceiver.setLongestPieceGap (MtcDecoder::longestPieceGapFor (1.0e9));
 
     restoreDeviceSettings (inputChannels > 0,
                            preferredDefaultDeviceName,
@@ -57,6 +61,7 @@ StandalonePluginHolder::~StandalonePluginHolder()
     saveDeviceSettings();
 
     deviceManager.removeChangeListener (this);
+    deviceManager.removeMidiInputDeviceCallback ({}, this);
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
     deviceManager.removeAudioCallback (this);
     muteInputValue.removeListener (this);
@@ -67,6 +72,7 @@ StandalonePluginHolder::~StandalonePluginHolder()
     artNetReceiver.stop();
     midiSender.stop();
     logArtNetCounters();
+    logMtcCounters();
     midiSender.setMidiOutput (nullptr);
 
 #if JUCE_LINUX
@@ -249,6 +255,7 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
         std::chrono::duration_cast<TimedMidiSender::Clock::duration> (std::chrono::nanoseconds (sampleClock.timeOf (streamSamples))));
 
     feedArtNetArrivals (numSamples);
+    feedMtcArrivals (numSamples);
 
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
                                              outputChannelData, numOutputChannels,
@@ -381,14 +388,117 @@ void StandalonePluginHolder::feedArtNetArrivals (int numSamples) noexcept
         else
 #endif
         {
-            offset = (juce::int64) std::llround ((double) (nanoseconds (a.time) - nanoseconds (blockStartTime)) * 1.0e-9 * sampleRate)
-                + deviceBlockSize.load (std::memory_order_relaxed) + input;
+            offset = offsetOfSteadyTime (nanoseconds (a.time)) + input;
         }
 
-        timecode->takeExternalFrame (a.frame.timecode, a.frame.type, offset);
+        timecode->takeExternalFrame (TimecodeSource::artNetInput, a.frame.timecode, a.frame.type, offset);
     });
 
     juce::ignoreUnused (numSamples);
+}
+
+juce::int64 StandalonePluginHolder::offsetOfSteadyTime (juce::int64 nanoseconds) const noexcept
+{
+    // The next block's first sample plays out a block after blockStartTime, which is when the
+    // block before it began.
+    const auto blockStart = (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (blockStartTime.time_since_epoch()).count();
+    return (juce::int64) std::llround ((double) (nanoseconds - blockStart) * 1.0e-9 * deviceSampleRate.load (std::memory_order_relaxed))
+        + deviceBlockSize.load (std::memory_order_relaxed);
+}
+
+void StandalonePluginHolder::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+{
+    // The framework stamps each message on its own millisecond counter when it comes in; the
+    // same moment on the steady clock is as long before now there as here.
+    const auto steadyNow = (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+    const auto age = juce::jmax (0.0, juce::Time::getMillisecondCounterHiRes() - message.getTimeStamp() * 1000.0);
+    const auto arrival = steadyNow - (juce::int64) (juce::jmin (age, 1000.0) * 1.0e6);
+
+    // One device is followed at a time: a second one sending MIDI Time Code as well would
+    // interleave its pieces with the first's. The first to send keeps it until it has been
+    // silent for a second.
+    auto* followed = mtcDeviceFollowed.load (std::memory_order_acquire);
+
+    if (followed != source)
+    {
+        if (followed != nullptr && steadyNow - mtcDeviceLastNanoseconds.load (std::memory_order_relaxed) < 1000000000)
+            return;
+
+        if (! mtcDeviceFollowed.compare_exchange_strong (followed, source))
+            return;
+    }
+
+    if (mtcDeviceBusy.test_and_set (std::memory_order_acquire))
+        return;
+
+    if (followed != source)
+        mtcDeviceReceiver.resetDecoder();
+
+    mtcDeviceLastNanoseconds.store (steadyNow, std::memory_order_relaxed);
+    mtcDeviceReceiver.handle (message.getRawData(), message.getRawDataSize(), arrival);
+    mtcDeviceBusy.clear (std::memory_order_release);
+}
+
+void StandalonePluginHolder::feedMtcArrivals (int numSamples) noexcept
+{
+    auto* timecode = timecodeProcessor;
+    const bool follow = timecode != nullptr && deviceSampleRate.load (std::memory_order_relaxed) > 0.0
+        && timecode->getTimecodeSource() == TimecodeSource::mtcInput;
+    const auto input = deviceInputLatency.load (std::memory_order_relaxed);
+
+    // A message's arrival is its frame edge at the MIDI input; it goes where the audio stream
+    // has the samples that were at the audio inputs at that moment, as for Art-Net.
+    const auto take = [&] (const MtcReceiver::Arrival& a, juce::int64 offset) {
+        if (follow)
+            timecode->takeExternalFrame (TimecodeSource::mtcInput, a.timecode, a.rateCode, offset, a.backwards);
+    };
+
+    mtcDeviceReceiver.drain ([&] (const MtcReceiver::Arrival& a) { take (a, offsetOfSteadyTime (a.time) + input); });
+
+#if JUCE_LINUX
+    if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
+    {
+        const auto portLatency = jack->getInputCaptureLatency();
+
+        jack->getMtcReceiver().drain ([&] (const MtcReceiver::Arrival& a) {
+            juce::int64 offset = 0;
+
+            if (jack->offsetOfFrame (numSamples, a.time, offset))
+                take (a, offset - portLatency + input);
+        });
+    }
+#else
+    juce::ignoreUnused (numSamples);
+#endif
+}
+
+void StandalonePluginHolder::logMtcCounters()
+{
+    auto log = [] (const char* path, const MtcReceiver& r) {
+        if (r.getNumMessages() > 0)
+            std::cerr << "MIDI Time Code in (" << path << "): messages " << r.getNumMessages() << ", frame edges "
+                      << r.getNumFrames() << ", rejected " << r.getNumRejected() << ", overflowed " << r.getNumOverflowed() << std::endl;
+    };
+
+    log ("MIDI input", mtcDeviceReceiver);
+
+#if JUCE_LINUX
+    if (jackMidiOutput != nullptr)
+        log ("JACK", jackMidiOutput->getMtcReceiver());
+#endif
+}
+
+bool StandalonePluginHolder::takesMidiInput() const noexcept
+{
+    return timecodeProcessor != nullptr || (processor != nullptr && processor->acceptsMidi());
+}
+
+bool StandalonePluginHolder::mayUseMidiOutput (TimecodeSource source, const juce::String& outputName,
+                                               const juce::StringArray& enabledInputNames)
+{
+    return source != TimecodeSource::mtcInput || outputName.isEmpty() || ! enabledInputNames.contains (outputName);
 }
 
 void StandalonePluginHolder::applyArtNetSettings()
@@ -478,11 +588,29 @@ void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void StandalonePluginHolder::routeMidiOutput()
 {
-    midiSender.setMidiOutput (deviceManager.getDefaultMidiOutput());
+    auto* output = deviceManager.getDefaultMidiOutput();
+    routedForSource = timecodeProcessor != nullptr ? timecodeProcessor->getTimecodeSource() : TimecodeSource::ltcInput;
+
+    if (output != nullptr && routedForSource == TimecodeSource::mtcInput)
+    {
+        juce::StringArray enabledInputs;
+
+        for (const auto& device : juce::MidiInput::getAvailableDevices())
+            if (deviceManager.isMidiInputDeviceEnabled (device.identifier))
+                enabledInputs.add (device.name);
+
+        if (! mayUseMidiOutput (routedForSource, output->getName(), enabledInputs))
+            output = nullptr;
+    }
+
+    midiSender.setMidiOutput (output);
 }
 
 void StandalonePluginHolder::timerCallback()
 {
+    if (timecodeProcessor != nullptr && timecodeProcessor->getTimecodeSource() != routedForSource)
+        routeMidiOutput();
+
     updateMidiLead();
 }
 
@@ -545,7 +673,7 @@ void StandalonePluginHolder::updateJackMidiOutput (juce::AudioIODevice* device, 
         jackMidiOutput = nullptr;
 
     if (onJack && jackMidiOutput == nullptr)
-        jackMidiOutput = JackMidiOutput::open (JUCE_JACK_CLIENT_NAME " MTC", jackMidiPortName);
+        jackMidiOutput = JackMidiOutput::open (JUCE_JACK_CLIENT_NAME " MTC", jackMidiPortName, jackMidiInputPortName);
 
     if (feedFromAudioThread)
         jackMidiFeed = onJack ? jackMidiOutput.get() : nullptr;

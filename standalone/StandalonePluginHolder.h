@@ -7,6 +7,8 @@
 
 #include "engine/ArtNetReceiver.h"
 #include "engine/ArtNetSender.h"
+#include "engine/MtcReceiver.h"
+#include "engine/SyncSettings.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -36,6 +38,7 @@ namespace ZelStandalone
     that needs less waits the difference.
 */
 class StandalonePluginHolder : private juce::AudioIODeviceCallback,
+                               private juce::MidiInputCallback,
                                private juce::Timer,
                                private juce::Value::Listener,
                                private juce::ChangeListener,
@@ -107,6 +110,25 @@ public:
     */
     static constexpr const char* jackMidiPortName = "mtc_out";
 
+    /** The JACK MIDI port whose MIDI Time Code the processor follows while it is the source. */
+    static constexpr const char* jackMidiInputPortName = "mtc_in";
+
+    /** Whether the device panel offers MIDI inputs: the processor takes MIDI, or follows
+        MIDI Time Code.
+    */
+    bool takesMidiInput() const noexcept;
+
+    /** The MIDI Time Code decoded from the enabled MIDI input devices, their times in steady
+        clock nanoseconds.
+    */
+    MtcReceiver& getMtcDeviceReceiver() noexcept { return mtcDeviceReceiver; }
+
+    /** Whether MIDI Time Code may go to the output device named `outputName`: not while it
+        is the source and the output is a port of a device it comes in on, which would send
+        it straight back to the master it chases.
+    */
+    static bool mayUseMidiOutput (TimecodeSource, const juce::String& outputName, const juce::StringArray& enabledInputNames);
+
     //==============================================================================
     /** The audio and MIDI device panel for this holder's device manager; the caller owns it.
         The framework's panel inside exists only while it can be seen: its input meter polls
@@ -156,7 +178,7 @@ public:
 
     //==============================================================================
     // The device callbacks are public so that a host (or a test) can drive the holder with a
-    // device of its own; the device manager calls them through the base class.
+    // device of its own; the device manager calls them through the base classes.
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
                                            int numInputChannels,
                                            float* const* outputChannelData,
@@ -165,6 +187,9 @@ public:
                                            const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
+
+    /** Any MIDI input thread: the enabled MIDI input devices' messages. */
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
 
 private:
     //==============================================================================
@@ -188,7 +213,14 @@ private:
     void applyArtNetSettings();
     void pushFrameEdges (int generating, int lead, int numSamples) noexcept;
     void logArtNetCounters();
+    void logMtcCounters();
     void feedArtNetArrivals (int numSamples) noexcept;
+    void feedMtcArrivals (int numSamples) noexcept;
+
+    /** Where a steady-clock time falls in the next block, counted from its start, for the
+        timed path (no JACK port); audio thread.
+    */
+    juce::int64 offsetOfSteadyTime (juce::int64 nanoseconds) const noexcept;
 
     //==============================================================================
     juce::PropertySet* settings = nullptr;
@@ -222,6 +254,12 @@ private:
     juce::String listeningAddress; // message thread
     int listeningPort = 0;         // message thread
     std::atomic<int> deviceInputLatency { 0 };
+
+    MtcReceiver mtcDeviceReceiver;
+    std::atomic_flag mtcDeviceBusy = ATOMIC_FLAG_INIT; // two devices' threads never decode at once
+    std::atomic<juce::MidiInput*> mtcDeviceFollowed { nullptr };
+    std::atomic<juce::int64> mtcDeviceLastNanoseconds { 0 };
+    TimecodeSource routedForSource = TimecodeSource::ltcInput; // message thread
 
 #if JUCE_LINUX
     std::unique_ptr<JackMidiOutput> jackMidiOutput;

@@ -3,10 +3,13 @@
 //
 //   jack_timecode_probe --out PREFIX --seconds S [--name NAME]
 //                       [--play FILE [--play-delay S] [--play-to PORT]...]
+//                       [--play-midi FILE [--play-midi-to PORT]...]
 //                       [--record-audio-from PORT] [--record-midi-from PORT]
 //
 // FILE is a WAV file (PCM 16/24/32-bit or 32-bit float; its first channel is played) or raw
-// 32-bit float samples. The probe connects the ports itself, so that play and recording begin
+// 32-bit float samples. A MIDI FILE has a line "SAMPLE HEX_BYTES..." for each message, in
+// order, SAMPLE counted from the start of play as the audio's samples are; each message
+// leaves at exactly that frame. The probe connects the ports itself, so that play and recording begin
 // only once every connection stands. Recording begins in the first cycle after that and lasts S
 // seconds; play begins the play delay later. After recording it writes:
 //
@@ -30,6 +33,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +49,8 @@ struct Options
     std::string playFile;
     double playDelay = 0.0;
     std::vector<std::string> playTo;
+    std::string playMidiFile;
+    std::vector<std::string> playMidiTo;
     std::string recordAudioFrom, recordMidiFrom;
 };
 
@@ -71,6 +77,10 @@ bool parseOptions (int argc, char** argv, Options& o)
             o.playDelay = std::stod (value);
         else if (arg == "--play-to")
             o.playTo.push_back (value);
+        else if (arg == "--play-midi")
+            o.playMidiFile = value;
+        else if (arg == "--play-midi-to")
+            o.playMidiTo.push_back (value);
         else if (arg == "--record-audio-from")
             o.recordAudioFrom = value;
         else if (arg == "--record-midi-from")
@@ -189,6 +199,42 @@ struct MidiEvent
     unsigned char bytes[maxBytes];
 };
 
+/** Messages to play: frameTime counts samples from the start of play. */
+bool loadMidi (const std::string& path, std::vector<MidiEvent>& events, std::string& error)
+{
+    std::ifstream in (path);
+    std::string line;
+
+    while (std::getline (in, line))
+    {
+        std::istringstream fields (line);
+        long long sample = -1;
+        MidiEvent e {};
+        unsigned int byte = 0;
+
+        if (! (fields >> sample) || sample < 0 || (! events.empty() && (jack_nframes_t) sample < events.back().frameTime))
+        {
+            error = path + ": bad line: " + line;
+            return false;
+        }
+
+        e.frameTime = (jack_nframes_t) sample;
+
+        while (e.size < MidiEvent::maxBytes && fields >> std::hex >> byte)
+            e.bytes[e.size++] = (unsigned char) byte;
+
+        if (e.size == 0)
+        {
+            error = path + ": no bytes: " + line;
+            return false;
+        }
+
+        events.push_back (e);
+    }
+
+    return true;
+}
+
 /** Everything the two process callbacks touch; sized before the clients are activated. */
 struct Probe
 {
@@ -197,8 +243,11 @@ struct Probe
     jack_port_t* out = nullptr;
     jack_port_t* audioIn = nullptr;
     jack_port_t* midiIn = nullptr;
+    jack_port_t* midiOut = nullptr;
 
     std::vector<float> play;
+    std::vector<MidiEvent> playMidi;
+    std::size_t nextMidi = 0;
     jack_nframes_t playDelay = 0;
     jack_nframes_t playStart = 0;
     bool playStarted = false;
@@ -229,6 +278,23 @@ struct Probe
             // Frame times wrap around at 2^32; the difference does not.
             const auto index = (std::int64_t) (std::int32_t) (now + i - playStart);
             buffer[i] = playStarted && index >= 0 && index < (std::int64_t) play.size() ? play[(std::size_t) index] : 0.0f;
+        }
+
+        if (midiOut != nullptr)
+        {
+            auto* midi = jack_port_get_buffer (midiOut, n);
+            jack_midi_clear_buffer (midi);
+
+            for (; playStarted && nextMidi < playMidi.size(); ++nextMidi)
+            {
+                const auto& e = playMidi[nextMidi];
+                const auto offset = (std::int32_t) (playStart + e.frameTime - now);
+
+                if (offset >= (std::int32_t) n)
+                    break;
+
+                jack_midi_event_write (midi, (jack_nframes_t) std::max (0, offset), e.bytes, e.size);
+            }
         }
 
         return 0;
@@ -385,7 +451,8 @@ int main (int argc, char** argv)
     if (! parseOptions (argc, argv, options))
     {
         std::fprintf (stderr, "usage: jack_timecode_probe --out PREFIX --seconds S [--name NAME] [--play FILE "
-                              "[--play-delay S] [--play-to PORT]...] [--record-audio-from PORT] [--record-midi-from PORT]\n");
+                              "[--play-delay S] [--play-to PORT]...] [--play-midi FILE [--play-midi-to PORT]...] "
+                              "[--record-audio-from PORT] [--record-midi-from PORT]\n");
         return 2;
     }
 
@@ -396,6 +463,17 @@ int main (int argc, char** argv)
         std::string error;
 
         if (! loadSamples (options.playFile, probe.play, error))
+        {
+            std::fprintf (stderr, "jack_timecode_probe: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    if (! options.playMidiFile.empty())
+    {
+        std::string error;
+
+        if (! loadMidi (options.playMidiFile, probe.playMidi, error))
         {
             std::fprintf (stderr, "jack_timecode_probe: %s\n", error.c_str());
             return 1;
@@ -428,7 +506,11 @@ int main (int argc, char** argv)
     probe.audioIn = jack_port_register (probe.recorder, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     probe.midiIn = jack_port_register (probe.recorder, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
 
-    bool ok = probe.out != nullptr && probe.audioIn != nullptr && probe.midiIn != nullptr;
+    if (! options.playMidiFile.empty())
+        probe.midiOut = jack_port_register (probe.player, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+
+    bool ok = probe.out != nullptr && probe.audioIn != nullptr && probe.midiIn != nullptr
+        && (options.playMidiFile.empty() || probe.midiOut != nullptr);
 
     if (ok)
     {
@@ -446,6 +528,9 @@ int main (int argc, char** argv)
 
     for (const auto& port : options.playTo)
         ok = ok && connect (probe.player, ownOut, port);
+
+    for (const auto& port : options.playMidiTo)
+        ok = ok && connect (probe.player, std::string (jack_get_client_name (probe.player)) + ":midi_out", port);
 
     if (ok && ! options.recordAudioFrom.empty())
         ok = connect (probe.recorder, options.recordAudioFrom, ownIn);

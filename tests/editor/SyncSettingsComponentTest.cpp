@@ -81,13 +81,13 @@ TEST_F (SyncPage, FillsItsPageWithTitledGroupsThatFitWithoutScrolling)
 
     auto& group = *page->getGroups()[0];
     EXPECT_EQ (group.getText(), "MIDI Time Code");
-    ASSERT_EQ (group.getNumRows(), 4);
+    ASSERT_EQ (group.getNumRows(), 5);
 
-    const juce::Component* fields[] = { &page->getFreewheelField(), &page->getOffsetField(),
+    const juce::Component* fields[] = { &page->getSourceCombo(), &page->getFreewheelField(), &page->getOffsetField(),
                                         &page->getMidiLatencyField(), &page->getUserBitsToggle() };
-    const char* captions[] = { "Freewheel (s)", "Offset", "MIDI latency (ms)", "Send user bits" };
+    const char* captions[] = { "Source", "Freewheel (s)", "Offset", "MIDI latency (ms)", "Send user bits" };
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
     {
         EXPECT_EQ (fields[i]->getParentComponent(), &group) << captions[i];
         EXPECT_EQ (group.getCaption (i)->getText(), captions[i]);
@@ -260,8 +260,8 @@ TEST_F (SyncPage, TheArtNetGroupFitsBesideTheOthersAndStartsSwitchedOff)
 
     const juce::Component* fields[] = { &page->getArtNetSendToggle(), &page->getArtNetDestinationField(),
                                         &page->getArtNetStreamField(), &page->getArtNetInputToggle(),
-                                        &page->getArtNetInterfaceCombo(), &page->getSourceCombo() };
-    const char* captions[] = { "Send Art-Net", "Destination", "Stream id", "Art-Net input", "Interface", "Source" };
+                                        &page->getArtNetInterfaceCombo() };
+    const char* captions[] = { "Send Art-Net", "Destination", "Stream id", "Art-Net input", "Interface" };
     ASSERT_EQ (group.getNumRows(), (int) std::size (fields));
 
     for (int i = 0; i < group.getNumRows(); ++i)
@@ -343,7 +343,13 @@ TEST (SyncSettingsComponentAlone, ArtNetChoicesGoToTheProcessorAndBadDestination
 
     EXPECT_EQ (processor.getArtNetSettings().interfaceAddress, "127.0.0.1");
 
-    page.getSourceCombo().setSelectedId (2, juce::sendNotificationSync);
+    // Chosen by what the list shows, as a user picks it.
+    auto& sources = page.getSourceCombo();
+    const juce::StringArray shown { sources.getItemText (0), sources.getItemText (1), sources.getItemText (2) };
+    EXPECT_EQ (shown, juce::StringArray ({ "LTC input", "MIDI Time Code input", "Art-Net input" }));
+    sources.setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getTimecodeSource(), TimecodeSource::mtcInput);
+    sources.setSelectedItemIndex (2, juce::sendNotificationSync);
     EXPECT_EQ (processor.getTimecodeSource(), TimecodeSource::artNetInput);
 
     // Empty goes back to the interface's broadcast address.

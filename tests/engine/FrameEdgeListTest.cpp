@@ -187,7 +187,7 @@ struct ExternalRun
             while (next < labels.size() && firstStart + (juce::int64) std::llround ((double) next * period) < blockStart + rig.blockSize)
             {
                 const auto frameStart = firstStart + (juce::int64) std::llround ((double) next * period);
-                EXPECT_TRUE (rig.processor.takeExternalFrame (labels[next], rateCode, frameStart - blockStart));
+                EXPECT_TRUE (rig.processor.takeExternalFrame (TimecodeSource::artNetInput, labels[next], rateCode, frameStart - blockStart));
                 ++next;
             }
 
@@ -259,8 +259,8 @@ TEST (ExternalFrames, IgnoredWhileTheLtcInputIsTheSourceAndLtcIgnoredWhileTheyAr
     EXPECT_TRUE (ltc.frameEdges.empty());
 
     // A frame that is no timecode at its rate never gets in.
-    EXPECT_FALSE (ltc.processor.takeExternalFrame ({ 1, 0, 0, 25 }, MtcRateCode::fps25, 0));
-    EXPECT_FALSE (ltc.processor.takeExternalFrame ({ 1, 1, 0, 0 }, MtcRateCode::fps30Drop, 0));
+    EXPECT_FALSE (ltc.processor.takeExternalFrame (TimecodeSource::artNetInput, { 1, 0, 0, 25 }, MtcRateCode::fps25, 0));
+    EXPECT_FALSE (ltc.processor.takeExternalFrame (TimecodeSource::artNetInput, { 1, 1, 0, 0 }, MtcRateCode::fps30Drop, 0));
 }
 
 TEST (ExternalFrames, FollowASenderThatChangesRateWithoutAPause)

@@ -398,8 +398,11 @@ TEST (SyncSettings, ArtNetTextIsReadStrictly)
 
     EXPECT_EQ (SyncSettings::parseSource ("ltc"), TimecodeSource::ltcInput);
     EXPECT_EQ (SyncSettings::parseSource ("artnet"), TimecodeSource::artNetInput);
-    EXPECT_EQ (SyncSettings::parseSource ("mtc"), std::nullopt);
-    EXPECT_EQ (SyncSettings::parseSource (SyncSettings::sourceName (TimecodeSource::artNetInput)), TimecodeSource::artNetInput);
+    EXPECT_EQ (SyncSettings::parseSource ("mtc"), TimecodeSource::mtcInput);
+    EXPECT_EQ (SyncSettings::parseSource ("midi"), std::nullopt);
+
+    for (auto source : { TimecodeSource::ltcInput, TimecodeSource::artNetInput, TimecodeSource::mtcInput })
+        EXPECT_EQ (SyncSettings::parseSource (SyncSettings::sourceName (source)), source);
 }
 
 TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)

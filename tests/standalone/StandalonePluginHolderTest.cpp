@@ -2,6 +2,9 @@
 
 #include "ShellTestDoubles.h"
 
+#include "engine/MtcSender.h"
+#include "engine/PluginProcessor.h"
+
 #include <thread>
 
 using namespace ShellTestDoubles;
@@ -315,4 +318,123 @@ TEST (StandalonePluginHolder, SendsEachBlocksMidiOnTheDevicesScheduleOneBlockLat
     }
 
     holder.getMidiSender().setSink (nullptr);
+}
+
+//==============================================================================
+TEST (StandalonePluginHolder, FollowsMidiTimeCodeFromAMidiInputOnlyWhileItIsTheSource)
+{
+    constexpr int blockSize = 512;
+    constexpr double rate = 48000.0;
+    using Clock = std::chrono::steady_clock;
+
+    for (const auto source : { TimecodeSource::mtcInput, TimecodeSource::ltcInput })
+    {
+        StandalonePluginHolder holder (nullptr, {}, stereo);
+        holder.getDeviceManager().closeAudioDevice();
+        auto* processor = dynamic_cast<PluginProjectAudioProcessor*> (holder.getProcessor());
+        ASSERT_NE (processor, nullptr);
+        processor->setTimecodeSource (source);
+
+        FakeDevice device (2, blockSize);
+        holder.audioDeviceAboutToStart (&device);
+        juce::AudioBuffer<float> inputs (2, blockSize), outputs (2, blockSize);
+        inputs.clear();
+
+        // 25 frames per second from 01:00:00:00, a quarter frame every 10 ms, as a device
+        // delivers them between the audio callbacks: two seconds forwards, then one and a
+        // half backwards from where it got to.
+        const auto blockPeriod = std::chrono::nanoseconds ((juce::int64) (blockSize * 1.0e9 / rate));
+        const auto piecePeriod = std::chrono::milliseconds (10);
+        const FrameRate pal { 25, false, false };
+        const Timecode start { 1, 0, 0, 0 };
+        const auto origin = Clock::now() + std::chrono::milliseconds (2);
+        constexpr int forwardPieces = 200, backwardPieces = 150;
+        int piece = 0, block = 0;
+        juce::int64 cycleFrame = 0; // frames from the start to the frame the cycle under way names
+        Timecode shownAtTurn;
+
+        while (piece < forwardPieces + backwardPieces)
+        {
+            const auto nextPiece = origin + piece * piecePeriod;
+            const auto nextBlock = origin + block * blockPeriod;
+
+            if (nextPiece <= nextBlock)
+            {
+                std::this_thread::sleep_until (nextPiece);
+                const bool backwards = piece >= forwardPieces;
+                const auto inCycle = backwards ? (piece - forwardPieces) % 8 : piece % 8;
+
+                // Backwards, the first cycle names the frame before the one the last forward
+                // cycle ended in, and runs 7 to 0.
+                if (backwards && piece == forwardPieces)
+                    cycleFrame = (forwardPieces / 8) * 2 - 2;
+                else if (inCycle == 0 && piece > 0)
+                    cycleFrame += backwards ? -2 : 2;
+
+                const auto label = TimecodeArithmetic::offset (start, cycleFrame, pal);
+                const juce::uint8 bytes[] = { 0xf1, MtcSender::makeQuarterFrameData (backwards ? 7 - inCycle : inCycle, label, MtcRateCode::fps25) };
+                auto message = juce::MidiMessage (bytes, 2, juce::Time::getMillisecondCounterHiRes() * 0.001);
+                holder.handleIncomingMidiMessage (nullptr, message);
+
+                if (piece == forwardPieces)
+                    shownAtTurn = processor->currentTimecode.load();
+
+                ++piece;
+                continue;
+            }
+
+            std::this_thread::sleep_until (nextBlock);
+            holder.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2, outputs.getArrayOfWritePointers(), 2, blockSize, {});
+            ++block;
+        }
+
+        for (int i = 0; i < 3; ++i)
+            holder.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2, outputs.getArrayOfWritePointers(), 2, blockSize, {});
+
+        holder.audioDeviceStopped();
+        const auto shown = processor->currentTimecode.load();
+
+        if (source == TimecodeSource::ltcInput)
+        {
+            EXPECT_EQ (processor->syncState.load(), (int) TimecodeClock::State::unlocked);
+            EXPECT_EQ (holder.getMtcDeviceReceiver().getNumMessages(), forwardPieces + backwardPieces);
+            continue;
+        }
+
+        EXPECT_EQ (processor->detectedFps.load(), 25);
+        EXPECT_NE (processor->syncState.load(), (int) TimecodeClock::State::unlocked);
+
+        // Where the tape is by the messages, give or take what a busy machine's sleeps blur:
+        // after two seconds forwards about 50 frames on; then back down by about 37.
+        const auto framesOf = [&] (const Timecode& t) { return TimecodeArithmetic::toFrameCount (t, pal) - TimecodeArithmetic::toFrameCount (start, pal); };
+        EXPECT_NEAR ((double) framesOf (shownAtTurn), 50.0, 8.0) << shownAtTurn.toString().toStdString();
+        EXPECT_NEAR ((double) framesOf (shown), 50.0 - 37.5, 8.0) << shown.toString().toStdString();
+        EXPECT_LT (framesOf (shown), framesOf (shownAtTurn));
+        // The turn repeats piece 7, which the decoder counts as a break in the sequence.
+        EXPECT_LE (holder.getMtcDeviceReceiver().getNumRejected(), 1);
+    }
+}
+
+TEST (StandalonePluginHolder, NeverSendsMidiTimeCodeBackToTheDeviceItChases)
+{
+    struct Case
+    {
+        TimecodeSource source;
+        const char* output;
+        juce::StringArray inputs;
+        bool mayUse;
+    };
+
+    const Case cases[] = {
+        { TimecodeSource::mtcInput, "Interface 1", { "Interface 1" }, false },
+        { TimecodeSource::mtcInput, "Interface 1", { "Keyboard", "Interface 1" }, false },
+        { TimecodeSource::mtcInput, "Interface 2", { "Interface 1" }, true },
+        { TimecodeSource::mtcInput, "Interface 1", {}, true },
+        { TimecodeSource::ltcInput, "Interface 1", { "Interface 1" }, true },
+        { TimecodeSource::artNetInput, "Interface 1", { "Interface 1" }, true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (StandalonePluginHolder::mayUseMidiOutput (c.source, c.output, c.inputs), c.mayUse)
+            << c.output << " with " << c.inputs.joinIntoString (", ").toStdString();
 }
