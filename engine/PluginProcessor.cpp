@@ -303,6 +303,11 @@ void PluginProjectAudioProcessor::takeExternalFramesUpTo (juce::int64 end) noexc
         if (! continuity.take (frame.timecode, periods, ArtNetTimecode::toFrameRate (frame.rateCode)))
             continue;
 
+        // The source names its rate, which then holds at once: a receiver of the MIDI Time Code
+        // gets the new rate with the first frame, not after the wraps and the period agree.
+        const auto named = ArtNetTimecode::toFrameRate (frame.rateCode);
+        rateDetector.rateNamed (named.framesPerSecond, named.dropFrame);
+
         // What a decoded LTC frame would carry: its direction, the drop-frame flag, no user bits.
         lastTakenStart = frame.start;
         lastFrame.frame = {};

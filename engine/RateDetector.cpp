@@ -84,6 +84,20 @@ void RateDetector::frameTaken (int frames, bool dropFrame, bool backwards) noexc
     mtcRateCode = mtcRateCodeFor (detectedFps, dropFrameFlag, mtcRateCode);
 }
 
+void RateDetector::rateNamed (int fps, bool dropFrame) noexcept
+{
+    if (fps != detectedFps || dropFrame)
+        pulledDown = dropFrame;
+
+    detectedFps = fps;
+    wrapConfirmed = true;
+    unconfirmedWrap = 0;
+    dropFrameFlag = dropFrameCandidate = dropFrame;
+    dropFrameRun = framesToChangeDropFrame;
+    anyFrameTaken = true;
+    mtcRateCode = mtcRateCodeFor (detectedFps, dropFrameFlag, mtcRateCode);
+}
+
 void RateDetector::periodMeasured (double period, double runPeriod, double runSeconds, double sampleRate) noexcept
 {
     periodFps = nominalFpsOfPeriod (period, sampleRate);

@@ -35,6 +35,13 @@ public:
     */
     void periodMeasured (double period, double runPeriod, double runSeconds, double sampleRate) noexcept;
 
+    /** A source that names its rate with each frame (MIDI Time Code, Art-Net TimeCode) has
+        named this one: it holds from now, without waiting for a wrap or the period. Whether
+        24 or 30 frames a second run 1000/1001 slower the period still tells; drop-frame runs
+        so always.
+    */
+    void rateNamed (int fps, bool dropFrame) noexcept;
+
     /** The clock locked afresh: the signal may be another one, so the period decides again. */
     void newLock() noexcept;
 

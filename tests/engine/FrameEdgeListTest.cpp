@@ -274,7 +274,12 @@ TEST (ExternalFrames, FollowASenderThatChangesRateWithoutAPause)
     run.rateCode = MtcRateCode::fps30Drop;
     run.rate = dropFrame;
     const auto taken = run.rig.taken.size();
+    const auto fullFramesBefore = run.rig.fullFrames().size();
     run.run (labels, run.rig.position + 100, (int) (150 * 1601.6 / 512) + 4);
+
+    // The new rate holds from its first frame: the frames never look too fast for the old rate,
+    // which would send a full frame only every 0.4 s instead of one at every frame edge.
+    EXPECT_GE (run.rig.fullFrames().size() - fullFramesBefore, labels.size() - 6);
 
     // Nothing held back beyond the few frames that confirm the jump, and the clock follows the new rate.
     EXPECT_GE (run.rig.taken.size() - taken, labels.size() - 3);
