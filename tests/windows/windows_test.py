@@ -13,6 +13,7 @@ import filecmp
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -22,7 +23,10 @@ import xml.etree.ElementTree as ET
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import artnet_in_test  # noqa: E402
+import artnet_out_test  # noqa: E402
 import harness  # noqa: E402
+import product_test  # noqa: E402
 
 WINDOWS_BUILD = None
 LINUX_BUILD = None
@@ -165,15 +169,21 @@ class FileToolTests(unittest.TestCase):
 class Program:
     """Ticklane.exe (or another GUI program) under Wine on the private X server."""
 
-    def __init__(self, exe):
+    def __init__(self, exe, **env):
         self.exe = exe
+        self.env = env
         self.process = None
         self.log = tempfile.TemporaryFile()
 
     def __enter__(self):
-        self.process = subprocess.Popen(["wine", self.exe], env=wine_env(), stdout=self.log,
+        self.process = subprocess.Popen(["wine", self.exe], env=wine_env(**self.env), stdout=self.log,
                                         stderr=subprocess.STDOUT)
         return self
+
+    def output(self):
+        """What the program has written to its standard output and error so far."""
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
 
     def __exit__(self, exc_type, *exc):
         if self.process.poll() is None:
@@ -231,6 +241,117 @@ class ProgramTests(unittest.TestCase):
             x, y, _, _ = harness.window_geometry(X, window)
             self.assertEqual((x, y), (123, 77))
             self.assertEqual(program.close(window), 0)
+
+
+# ==============================================================================
+class ArtNetTests(unittest.TestCase):
+    """Art-Net TimeCode out and in from the Windows program, on 127.0.0.1 only. Wine plays the
+    program's audio into ALSA's null device, which a home folder of the test's own makes the
+    default, so the program's audio runs as it would on a sound card; GENERATE then drives the
+    clock with the program's own LTC."""
+
+    def setUp(self):
+        self.home = tempfile.TemporaryDirectory(prefix="ticklane-wine-home-")
+        self.addCleanup(self.home.cleanup)
+        with open(os.path.join(self.home.name, ".asoundrc"), "w") as f:
+            f.write("pcm.!default {\n    type null\n}\n")
+        self.globals_file = os.path.join(app_data(), "Quillmarsh", "Ticklane", "Ticklane.globals")
+        for path in (self.globals_file, os.path.join(app_data(), "Ticklane", "Ticklane.settings")):
+            if os.path.exists(path):
+                os.remove(path)
+        self.addCleanup(lambda: os.path.exists(self.globals_file) and os.remove(self.globals_file))
+
+    def program(self, settings):
+        os.makedirs(os.path.dirname(self.globals_file), exist_ok=True)
+        harness.write_properties(self.globals_file, settings)
+        return Program(os.path.join(WINDOWS_BUILD, "Ticklane.exe"), HOME=self.home.name)
+
+    @staticmethod
+    def click(window, point):
+        product_test.ProductTest.click(type("Target", (), {"x": X, "window": window})(), point)
+
+    @staticmethod
+    def counters(output, prefix):
+        """The numbers of the program's closing line that starts with prefix, by name."""
+        lines = [ln for ln in output.splitlines() if ln.startswith(prefix)]
+        if len(lines) != 1:
+            raise AssertionError(f"no single line starting {prefix!r}:\n{output[-3000:]}")
+        return dict((part.rsplit(" ", 1)[0].strip(), int(part.rsplit(" ", 1)[1]))
+                    for part in lines[0][len(prefix):].split(","))
+
+    def test_sends_one_packet_per_frame_while_generating_and_stops_after_the_freewheel(self):
+        receiver = artnet_out_test.Receiver()
+        self.addCleanup(receiver.close)
+        with self.program({"artNetSend": "1", "artNetDestination": f"127.0.0.1:{receiver.port}",
+                           "artNetInterface": "127.0.0.1", "artNetStreamId": "9", "freewheelSeconds": "1.0"}) as program:
+            window = program.window()
+            time.sleep(1)
+            self.click(window, product_test.GENERATE_BUTTON)
+            time.sleep(6)
+            self.click(window, product_test.GENERATE_BUTTON)
+            stopped = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+            time.sleep(3)
+            self.assertEqual(program.close(window), 0)
+            output = program.output()
+
+        packets = receiver.take()
+        self.assertGreater(len(packets), 24 * 4, output[-3000:])
+        parsed = [artnet_out_test.parse_packet(data) for _, data, _ in packets]
+        bad = [p for p in parsed if isinstance(p, str)]
+        self.assertEqual(bad, [], "malformed packets")
+        # GENERATE starts at 24 frames a second from 00:00:00:00 unless set otherwise.
+        self.assertEqual({(stream, kind) for stream, _, kind in parsed}, {(9, 0)})
+        counts = [artnet_out_test.count_of(tc, 24, False) for _, tc, _ in parsed]
+        steps = [b - a for a, b in zip(counts, counts[1:])]
+        self.assertTrue(all(s >= 1 for s in steps), f"packets out of order or repeated: {steps}")
+
+        # Nothing lost unaccounted: every packet the program sent arrived; every frame of the run
+        # was handed to the sender, which sent it or, past its time, dropped and counted it.
+        # (Under Wine the null device's callbacks come in bursts, and how many packets that makes
+        # late is for a real sound card to tell, not this test.)
+        sent = self.counters(output, "Art-Net out:")
+        self.assertEqual(sent["sent"], len(packets), output[-3000:])
+        self.assertEqual(sent["queued"], sent["sent"] + sent["late"], sent)
+        frames_run = counts[-1] - counts[0] + 1
+        self.assertGreaterEqual(sent["queued"], frames_run - frames_run // 100, f"steps {steps}; {sent}")
+
+        # After STOP the clock counts on for the freewheel time, then nothing more is sent.
+        after = [t for t, _, _ in packets if t > stopped]
+        self.assertTrue(after, "nothing sent while the clock freewheeled")
+        self.assertLess((after[-1] - stopped) / 1e9, 1.0 + 0.5, "packets after the freewheel time")
+
+    def test_follows_art_net_as_its_source_and_drops_bad_packets(self):
+        probe = artnet_out_test.Receiver()
+        port = probe.port
+        probe.close()
+        with self.program({"source": "artnet", "artNetInput": "1", "artNetInterface": "127.0.0.1",
+                           "artNetInputPort": str(port), "artNetStreamId": str(artnet_in_test.STREAM_ID)}) as program:
+            window = program.window()
+            time.sleep(1)
+            sender = artnet_in_test.Sender(port)
+            counts = {}
+
+            def bad_packets():
+                # Each bad packet, then valid ones from a second sender while the first holds the stream.
+                with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as bad:
+                    for name, data in artnet_in_test.BAD_PACKETS:
+                        bad.sendto(data, ("127.0.0.1", port))
+                        counts[name] = counts.get(name, 0) + 1
+                    for i in range(5):
+                        bad.sendto(artnet_in_test.packet((5, 0, 0, i), 1), ("127.0.0.1", port))
+
+            sender.play(25, False, 1, (1, 0, 0, 0), 4.0, during=bad_packets)
+            sender.close()
+            time.sleep(0.5)
+            self.assertEqual(program.close(window), 0)
+            output = program.output()
+
+        received = self.counters(output, "Art-Net in:")
+        self.assertEqual(received["taken"], len(sender.sent), output[-3000:])
+        for name, number in counts.items():
+            self.assertGreaterEqual(received[name], number, f"{name}: {received}")
+        self.assertEqual(received["other sender"], 5, received)
+        self.assertEqual(received["overflowed"], 0, received)
 
 
 # ==============================================================================
