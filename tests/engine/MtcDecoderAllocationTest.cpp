@@ -7,7 +7,7 @@
 
 #include "support/AllocationHooks.h"
 
-#include "engine/MtcDecoder.h"
+#include "engine/MtcReceiver.h"
 #include "engine/MtcSender.h"
 
 #include <atomic>
@@ -63,16 +63,21 @@ TEST (MtcDecoderAllocation, NoneWhileDecoding)
     messages.push_back ({ 0x90, 0x40, 0x7f });
     messages.push_back ({ 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 });
 
-    MtcDecoder decoder;
-    decoder.setLongestPieceGap (MtcDecoder::longestPieceGapFor (48000.0));
+    // Through the receiver, as on a MIDI input's thread, and drained as on the audio thread.
+    MtcReceiver receiver;
+    receiver.setLongestPieceGap (MtcDecoder::longestPieceGapFor (48000.0));
     int framesPlaced = 0;
     allocations = 0;
     counting = true;
 
     for (size_t i = 0; i < messages.size(); ++i)
-        framesPlaced += decoder.handle (messages[i].data(), (int) messages[i].size(), (juce::int64) i * 400).numFrames;
+    {
+        receiver.handle (messages[i].data(), (int) messages[i].size(), (juce::int64) i * 400);
+        receiver.drain ([&framesPlaced] (const MtcReceiver::Arrival&) { ++framesPlaced; });
+    }
 
     counting = false;
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (framesPlaced, 0);
+    EXPECT_EQ (receiver.getNumFrames(), framesPlaced);
 }
