@@ -308,9 +308,12 @@ void PluginProjectAudioProcessor::takeExternalFramesUpTo (juce::int64 end) noexc
         const auto named = ArtNetTimecode::toFrameRate (frame.rateCode);
         rateDetector.rateNamed (named.framesPerSecond, named.dropFrame);
 
-        // What a decoded LTC frame would carry: its direction, the drop-frame flag, no user bits.
+        // What a decoded LTC frame would carry: its place in the stream (a whole period at the
+        // named rate from its start), its direction, the drop-frame flag, no user bits.
         lastTakenStart = frame.start;
         lastFrame.frame = {};
+        lastFrame.frame.off_start = frame.start;
+        lastFrame.frame.off_end = frame.start + (juce::int64) std::llround (getSampleRate() / named.realFramesPerSecond()) - 1;
         lastFrame.frame.reverse = frame.backwards ? 1 : 0;
         lastFrame.frame.ltc.dfbit = frame.rateCode == MtcRateCode::fps30Drop ? 1 : 0;
         lastFrame.frame.volume = lastFrame.volume.load (std::memory_order_relaxed);

@@ -1,6 +1,9 @@
 #include "CliInput.h"
 #include "BroadcastWave.h"
 #include "LtcFileStart.h"
+#include "MtcFileFeed.h"
+
+#include <cmath>
 
 namespace CliInput
 {
@@ -37,38 +40,95 @@ void applySync (const SyncSettings& sync, PluginProjectAudioProcessor& processor
     processor.setSendUserBits (false);
 }
 
+juce::String readSource (const CliOptions& a, bool& midiTimeCode)
+{
+    const auto source = a.value ("--source", "ltc");
+    midiTimeCode = source == "mtc";
+
+    if (! midiTimeCode && source != "ltc")
+        return "--source takes ltc or mtc, not '" + source + "'";
+
+    if (midiTimeCode && a.hasValue ("--channels"))
+        return "--channels picks audio channels; a MIDI file (--source mtc) has none";
+
+    return {};
+}
+
 int readFile (const CliOptions& a, const juce::String& path, int (&channels)[2], int blockSize, const SyncSettings& sync,
               bool showProgress, std::ostream& err, CliReporter& report, FileRead& read,
-              const std::function<void (const AudioFileInput&)>& onOpen,
+              const std::function<void (const juce::String& format, double sampleRate)>& onOpen,
               const std::function<void (const DecodedFrame&)>& onFrame)
 {
+    bool midiTimeCode = false;
+    readSource (a, midiTimeCode); // the command has refused a bad --source already
+
     AudioFileInput input;
+    MidiFileTimeCode midi;
+    std::unique_ptr<MtcFileFeed> feed;
+    juce::String format;
+    juce::int64 length = 0;
 
-    if (const auto code = open (a, path, input, channels, err, report); code != CliExitCode::success)
-        return code;
+    if (midiTimeCode)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
-    read.sampleRate = input.getSampleRate();
-    read.analysis = std::make_unique<ReadAnalysis> (read.sampleRate, blockSize);
-    read.placement.timeReference = BroadcastWave::readTimeReference (input.getFile());
+        if (auto error = midi.readFile (file); error.isNotEmpty())
+            return CliReporter::failure (err, error);
+
+        read.sampleRate = midiTimeCodeSampleRate;
+        feed = std::make_unique<MtcFileFeed> (midi, read.sampleRate);
+
+        if (! feed->placesAnyFrame())
+            return CliReporter::failure (err, file.getFullPathName() + ": " + MidiFileTimeCode::noTimecodeError());
+
+        format = "Standard MIDI File, MIDI Time Code placed at " + juce::String (read.sampleRate, 0) + " Hz";
+        length = feed->getLengthInSamples() + (juce::int64) std::ceil (sync.freewheelSeconds * read.sampleRate);
+    }
+    else
+    {
+        if (const auto code = open (a, path, input, channels, err, report); code != CliExitCode::success)
+            return code;
+
+        read.sampleRate = input.getSampleRate();
+        read.placement.timeReference = BroadcastWave::readTimeReference (input.getFile());
+        format = input.describeFormat();
+        length = input.getLengthInSamples();
+    }
+
+    read.analysis = std::make_unique<ReadAnalysis> (read.sampleRate, blockSize,
+                                                    feed != nullptr ? ReadAnalysis::Spacing::byPlacement : ReadAnalysis::Spacing::byBlock);
 
     if (onOpen)
-        onOpen (input);
+        onOpen (format, read.sampleRate);
 
     OfflineProcessorRun run (read.sampleRate, blockSize);
     applySync (sync, run.getProcessor());
     LtcFileStart start;
 
-    const auto result = run.runFile (
-        input, channels, [&] (const OfflineProcessorRun::Block& block) {
-            forEachDecodedFrame (block, [&] (const DecodedFrame& frame) {
-                read.analysis->addFrame (frame);
-                start.addFrame (frame);
+    const auto onBlock = [&] (const OfflineProcessorRun::Block& block) {
+        forEachDecodedFrame (block, [&] (const DecodedFrame& frame) {
+            read.analysis->addFrame (frame);
+            start.addFrame (frame);
 
-                if (onFrame)
-                    onFrame (frame);
-            });
-        },
-        showProgress ? report.progressFor ("reading " + path, (double) input.getLengthInSamples() / read.sampleRate) : OfflineProcessorRun::ProgressCallback(), report.stopCheck());
+            if (onFrame)
+                onFrame (frame);
+        });
+    };
+
+    const auto progress = showProgress ? report.progressFor ("reading " + path, (double) length / read.sampleRate) : OfflineProcessorRun::ProgressCallback();
+    auto result = OfflineProcessorRun::Result::finished;
+
+    if (feed != nullptr)
+    {
+        auto& processor = run.getProcessor();
+        processor.setTimecodeSource (TimecodeSource::mtcInput);
+        run.setBeforeEachBlock ([&] (juce::int64 blockStart, int numSamples) { feed->feed (processor, blockStart, numSamples); });
+        result = run.runSilence (length, onBlock, progress, report.stopCheck());
+    }
+    else
+    {
+        result = run.runFile (input, channels, onBlock, progress, report.stopCheck());
+    }
 
     if (showProgress)
         report.clearProgress();

@@ -30,9 +30,21 @@ struct FileRead
     ReadReportWriter::Placement placement;
 };
 
-/** Runs the processor over one file, handing every frame to `onFrame` as well. */
+/** --source: "ltc" (the default) reads a recording's LTC; "mtc" a Standard MIDI File's MIDI
+    Time Code, as the app follows a MIDI input. Returns the line a usage error prints, or nothing.
+*/
+juce::String readSource (const CliOptions&, bool& midiTimeCode);
+
+/** The rate at which MIDI Time Code is placed in samples, as the app's device would run. */
+constexpr double midiTimeCodeSampleRate = 48000.0;
+
+/** Runs the processor over one file, handing every frame to `onFrame` as well; `onOpen` is
+    told the file's format and the sample rate of the run. A MIDI file (--source mtc) is read
+    over silence, with its frames handed in as they arrive, for its length and the freewheel
+    time after it.
+*/
 int readFile (const CliOptions&, const juce::String& path, int (&channels)[2], int blockSize, const SyncSettings&,
               bool showProgress, std::ostream& err, CliReporter&, FileRead&,
-              const std::function<void (const AudioFileInput&)>& onOpen,
+              const std::function<void (const juce::String& format, double sampleRate)>& onOpen,
               const std::function<void (const DecodedFrame&)>& onFrame);
 }

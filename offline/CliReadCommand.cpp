@@ -15,6 +15,7 @@ public:
     {
         return "ticklane-cli read IN.wav... [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
                "             [--json] [--summary] [--jobs N]\n"
+               "ticklane-cli read IN.mid... --source mtc [the options above but --channels]\n"
                "ticklane-cli read IN.wav --artnet HOST[:PORT] [--block N] [--channels A[,B]] [--freewheel S]\n"
                "             [--offset TC] [--json] [--summary]\n";
     }
@@ -27,6 +28,7 @@ juce::String ReadCommand::getHelp() const
 {
     return "read IN.wav... [--block N] [--channels A[,B]] [--freewheel S] [--offset TC] [--json] [--summary]\n"
            "               [--jobs N]\n"
+           "read IN.mid... --source mtc [the options above but --channels]\n"
            "read IN.wav --artnet HOST[:PORT] [the options above but --jobs]\n"
            "    Runs the app's reader over WAV or AIFF files in blocks of N samples (default 512, as\n"
            "    the app). Channels A and B (default 1,2) are summed as the app sums its two inputs.\n"
@@ -61,6 +63,13 @@ juce::String ReadCommand::getHelp() const
            "                   (default 1; 0 stops at once)\n"
            "    --offset TC    added to every timecode shown and sent, HH:MM:SS:FF or -HH:MM:SS:FF,\n"
            "                   wrapping at midnight (default 00:00:00:00)\n"
+           "    --source mtc reads Standard MIDI Files of MIDI Time Code instead, as the app follows\n"
+           "    a MIDI input (--source ltc, the default, reads LTC): each message is decoded at its\n"
+           "    time in the file, placed at 48000 Hz, and the frames it names are taken by the same\n"
+           "    reader, run over silence for the file's length and the freewheel time, so the lines\n"
+           "    and the summary mean the same. A frame is taken in the block by whose end the\n"
+           "    message completing it has come (a quarter-frame cycle names its two frames at its\n"
+           "    last piece); the level is that of no LTC, there are no user bits, and bext is none.\n"
            "    --summary prints one line per file instead: first and last timecode, rate, events,\n"
            "    the LTC's offset from the TimeReference in samples, and the name; with --json one\n"
            "    JSON object a line.\n"
@@ -78,6 +87,7 @@ juce::String ReadCommand::getHelp() const
            "    Example: ticklane-cli read take3.wav --channels 3\n"
            "    Example: ticklane-cli read --summary *.wav --jobs 2\n"
            "    Example: ticklane-cli read take3.wav --offset -01:00:00:00\n"
+           "    Example: ticklane-cli mtc take3.wav take3.mid && ticklane-cli read take3.mid --source mtc\n"
            "    Example: ticklane-cli read take3.wav --artnet 2.255.255.255\n"
            "    Example: ticklane-cli read take3.wav --artnet 127.0.0.1:6455\n";
 }
@@ -87,12 +97,17 @@ int ReadCommand::run (const juce::StringArray& args, CliReporter& report) const
 {
     CliOptions a;
 
-    if (auto error = a.parse (args, { "--block", "--channels", "--jobs", "--freewheel", "--offset", "--artnet" }, { "--json", "--summary" });
+    if (auto error = a.parse (args, { "--block", "--channels", "--jobs", "--freewheel", "--offset", "--artnet", "--source" }, { "--json", "--summary" });
         error.isNotEmpty())
         return report.usageError (error);
 
     if (a.positional.isEmpty())
         return report.usageError ("read needs an input file");
+
+    bool midiTimeCode = false;
+
+    if (auto error = CliInput::readSource (a, midiTimeCode); error.isNotEmpty())
+        return report.usageError (error);
 
     std::unique_ptr<ArtNetSender> artNet;
 
@@ -141,16 +156,16 @@ int ReadCommand::run (const juce::StringArray& args, CliReporter& report) const
             std::unique_ptr<ArtNetFilePacer> pacer;
 
             const auto code = CliInput::readFile (
-                a, path, fileChannels, blockSize, sync, single, err, report, read, [&] (const AudioFileInput& input) {
+                a, path, fileChannels, blockSize, sync, single, err, report, read, [&] (const juce::String& format, double sampleRate) {
             if (artNet != nullptr)
-                pacer = std::make_unique<ArtNetFilePacer> (*artNet, input.getSampleRate());
+                pacer = std::make_unique<ArtNetFilePacer> (*artNet, sampleRate);
 
             if (summary)
                 return;
 
             writer = std::make_unique<ReadReportWriter> (out, json);
-            writer->begin ({ path, input.describeFormat(), input.getSampleRate(), blockSize,
-                             { fileChannels[0] + 1, fileChannels[1] + 1 } }); }, [&] (const DecodedFrame& frame) {
+            writer->begin ({ path, format, sampleRate, blockSize,
+                             { midiTimeCode ? 0 : fileChannels[0] + 1, midiTimeCode ? 0 : fileChannels[1] + 1 } }); }, [&] (const DecodedFrame& frame) {
             if (writer != nullptr)
                 writer->frame (frame);
 

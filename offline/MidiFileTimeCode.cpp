@@ -330,3 +330,28 @@ juce::String MidiFileTimeCode::read (const void* data, size_t size)
 
     return {};
 }
+
+juce::String MidiFileTimeCode::readFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    const auto name = file.getFullPathName();
+
+    if (file.isDirectory())
+        return name + ": is a folder";
+
+    if (! file.existsAsFile())
+        return name + ": no such file";
+
+    if (! file.loadFileAsData (data))
+        return name + ": cannot be read";
+
+    if (auto error = read (data.getData(), data.getSize()); error.isNotEmpty())
+        return name + ": " + error;
+
+    return {};
+}
+
+juce::String MidiFileTimeCode::noTimecodeError()
+{
+    return "no MIDI Time Code in it (neither a whole cycle of quarter-frames nor a full-frame message)";
+}

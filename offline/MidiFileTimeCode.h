@@ -27,4 +27,12 @@ struct MidiFileTimeCode
 
     /** Reads `data`; returns an empty string, or one line saying why it is no MIDI file. */
     juce::String read (const void* data, size_t size);
+
+    /** Loads and reads `file`; an empty string, or one line that starts with its path and
+        says why it cannot be read.
+    */
+    juce::String readFile (const juce::File& file);
+
+    /** The end of the line that says a file holds no MIDI Time Code, after its path. */
+    static juce::String noTimecodeError();
 };

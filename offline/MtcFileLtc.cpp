@@ -14,27 +14,15 @@ double MtcFileLtc::nominalLength (int rateCode) const noexcept
 
 juce::String MtcFileLtc::placeFrames()
 {
-    juce::MemoryBlock data;
-    const auto name = input.getFullPathName();
-
-    if (input.isDirectory())
-        return name + ": is a folder";
-
-    if (! input.existsAsFile())
-        return name + ": no such file";
-
-    if (! input.loadFileAsData (data))
-        return name + ": cannot be read";
-
     MidiFileTimeCode file;
 
-    if (auto error = file.read (data.getData(), data.getSize()); error.isNotEmpty())
-        return name + ": " + error;
+    if (auto error = file.readFile (input); error.isNotEmpty())
+        return error;
 
     placeFrames (file);
 
     if (frames.empty())
-        return name + ": no MIDI Time Code in it (neither a whole cycle of quarter-frames nor a full-frame message)";
+        return input.getFullPathName() + ": " + MidiFileTimeCode::noTimecodeError();
 
     return {};
 }

@@ -100,6 +100,9 @@ OfflineProcessorRun::Result OfflineProcessorRun::run (juce::int64 numSamples, co
         if (! source (buffer, start, count))
             return Result::readError;
 
+        if (beforeEachBlock)
+            beforeEachBlock (start, count);
+
         frames.clear();
         processor->processBlock (buffer, midi);
 

@@ -64,6 +64,12 @@ public:
         readError
     };
 
+    /** Called before each block with its first sample and length: the place to hand the
+        processor what arrives beside its audio inputs, e.g. frames of another timecode source.
+    */
+    using BlockFeed = std::function<void (juce::int64 start, int numSamples)>;
+    void setBeforeEachBlock (BlockFeed feed) { beforeEachBlock = std::move (feed); }
+
     /** Feeds the file's chosen channels (0-based, -1 for silence) to inputs 0 and 1. */
     Result runFile (AudioFileInput&, const int (&channels)[2], const BlockCallback&,
                     const ProgressCallback& = {}, const StopCheck& = {});
@@ -79,6 +85,7 @@ private:
 
     std::unique_ptr<PluginProjectAudioProcessor> processor;
     int blockSize;
+    BlockFeed beforeEachBlock;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     std::vector<FrameReadout> frames;

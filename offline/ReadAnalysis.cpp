@@ -44,9 +44,14 @@ Timecode expectedStep (const Timecode& from, const FrameRate& rate, bool backwar
 }
 }
 
-ReadAnalysis::ReadAnalysis (double rate, int block)
-    : sampleRate (rate), blockSize (block)
+ReadAnalysis::ReadAnalysis (double rate, int block, Spacing s)
+    : sampleRate (rate), blockSlack (s == Spacing::byBlock ? block : 0), spacing (s)
 {
+}
+
+juce::int64 ReadAnalysis::gapBetween (const DecodedFrame& earlier, const DecodedFrame& later) const noexcept
+{
+    return spacing == Spacing::byBlock ? later.sample - earlier.sample : later.endSample - earlier.endSample;
 }
 
 void ReadAnalysis::addFrame (const DecodedFrame& frame)
@@ -60,9 +65,9 @@ void ReadAnalysis::addFrame (const DecodedFrame& frame)
     // The longest period of any rate keeps a slow signal whose rate is not yet known from
     // looking like a string of dropouts.
     const auto period = sampleRate / (last.rate.isKnown() ? last.rate.realFramesPerSecond() : 24.0);
-    const auto gap = frame.sample - last.sample;
+    const auto gap = gapBetween (last, frame);
 
-    if ((double) gap > 1.5 * period + blockSize)
+    if ((double) gap > 1.5 * period + blockSlack)
         checkAfterDropout (frame, gap);
     else
         checkStep (frame);
@@ -121,7 +126,7 @@ void ReadAnalysis::checkAfterDropout (const DecodedFrame& frame, juce::int64 gap
 
     // The processor takes a cut only once a few frames in a row agree on it; the frames it held
     // back meanwhile are no dropout.
-    const auto confirmation = (double) FrameContinuity::framesToConfirm * sampleRate / rate.realFramesPerSecond() + blockSize;
+    const auto confirmation = (double) FrameContinuity::framesToConfirm * sampleRate / rate.realFramesPerSecond() + blockSlack;
 
     if ((double) gap > confirmation)
         events.push_back (dropout);

@@ -45,8 +45,8 @@ struct ReadEvent
 /** Follows decoded frames one by one and finds dropouts and discontinuities.
 
     - A dropout is a stretch of audio without a decoded frame that is longer than one and a
-      half frame periods plus one block (a block is how finely frames are placed): at least one
-      frame is missing. After a dropout the next timecode is expected where the elapsed time
+      half frame periods plus one block (a block is how finely frames are placed; nothing when
+      they are spaced by placement): at least one frame is missing. After a dropout the next timecode is expected where the elapsed time
       says, give or take a frame; anything else is a jump as well. A gap that ends in a jump
       and is no longer than the processor holds frames back to confirm a cut is only a jump.
     - A repeat is the same timecode twice in a row.
@@ -60,7 +60,18 @@ struct ReadEvent
 class ReadAnalysis
 {
 public:
-    ReadAnalysis (double sampleRate, int blockSize);
+    /** How far apart two frames lie: by the blocks that took them, for LTC, whose frames are
+        each taken in the block where they end; or by where they were placed, for MIDI Time
+        Code, whose cycle names its two frames only at its last piece, so that they are taken
+        together and a cycle later than the two before.
+    */
+    enum class Spacing
+    {
+        byBlock,
+        byPlacement
+    };
+
+    ReadAnalysis (double sampleRate, int blockSize, Spacing = Spacing::byBlock);
 
     void addFrame (const DecodedFrame&);
 
@@ -73,8 +84,11 @@ private:
     void checkStep (const DecodedFrame&);
     void checkAfterDropout (const DecodedFrame&, juce::int64 gap);
 
+    juce::int64 gapBetween (const DecodedFrame& earlier, const DecodedFrame& later) const noexcept;
+
     double sampleRate;
-    int blockSize;
+    int blockSlack; // how finely frames are placed: a block, or nothing when spaced by placement
+    Spacing spacing;
     juce::int64 numFrames = 0;
     DecodedFrame first, last;
     bool backwards = false;

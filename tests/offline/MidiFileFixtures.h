@@ -28,7 +28,7 @@ inline void putBigEndian (Bytes& out, juce::uint32 value, int numBytes)
 }
 
 /** A track from (delta ticks, bytes as stored after the delta) pairs, with its end added. */
-inline Bytes track (std::initializer_list<std::pair<juce::uint32, Bytes>> events)
+inline Bytes track (const std::vector<std::pair<juce::uint32, Bytes>>& events)
 {
     Bytes body;
 

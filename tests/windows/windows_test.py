@@ -121,6 +121,7 @@ COMMANDS = GENERATE + [
     ["read", "--summary", "g25.wav", "g24.wav"],
     ["mtc", "g25.wav", "q25.mid"],
     ["mtc", "g30df.wav", "f30df.mid", "--full-frame"],
+    ["read", "q25.mid", "f30df.mid", "--source", "mtc"],
     ["mtc", "g24.wav", "--hex"],
     ["stamp", "g25.wav", "s25.wav"],
     ["read", "--nonsense"],
