@@ -158,8 +158,8 @@ TEST (CliReadMtc, TheToolsOwnExportReadsAsTheRecordingItCameFrom)
             return events.joinIntoString (", ");
         };
 
-        EXPECT_EQ (comparable (ltc), c.events);
-        EXPECT_EQ (comparable (mtc), c.events);
+        EXPECT_EQ (comparable (ltc), juce::String (c.events));
+        EXPECT_EQ (comparable (mtc), juce::String (c.events));
     }
 }
 
@@ -184,9 +184,9 @@ TEST (CliReadMtc, AGapInTheMidiTimeCodeIsADropoutFromTheLastFrameBeforeItToTheFi
         const auto mid = writeBytes (temp.folder.getChildFile ("gap.mid"), quarterFrameFile (start, 40, c.firstLeftOut, c.endLeftOut));
         const auto report = readJson ({ "read", mid.getFullPathName(), "--json", "--source", "mtc" });
 
-        EXPECT_EQ (report.events.joinIntoString (", "), c.events);
-        EXPECT_EQ (report.frames[0], "01:00:00:00");
-        EXPECT_EQ (report.frames[report.frames.size() - 1], "01:00:03:04");
+        EXPECT_EQ (report.events.joinIntoString (", "), juce::String (c.events));
+        EXPECT_EQ (report.frames[0], juce::String ("01:00:00:00"));
+        EXPECT_EQ (report.frames[report.frames.size() - 1], juce::String ("01:00:03:04"));
         EXPECT_EQ (report.frames.size(), 80 - 2 * (c.endLeftOut - c.firstLeftOut));
     }
 }
@@ -216,8 +216,8 @@ TEST (CliReadMtc, SummaryOffsetAndJobsApplyToMidiFilesAsToRecordings)
     {
         const auto line = juce::JSON::parse (lines[i]);
         EXPECT_EQ (line["file"].toString(), expected[i].file.getFullPathName());
-        EXPECT_EQ (line["first"]["timecode"].toString(), expected[i].first);
-        EXPECT_EQ (line["last"]["timecode"].toString(), expected[i].last);
+        EXPECT_EQ (line["first"]["timecode"].toString(), juce::String (expected[i].first));
+        EXPECT_EQ (line["last"]["timecode"].toString(), juce::String (expected[i].last));
         EXPECT_EQ ((int) line["events"], expected[i].events);
         EXPECT_EQ ((int) line["rate"]["fps"], 25);
     }
