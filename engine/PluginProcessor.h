@@ -2,6 +2,7 @@
 
 #include "FrameContinuity.h"
 #include "FrameEdgeList.h"
+#include "LtcChaser.h"
 #include "LtcGenerator.h"
 #include "LtcReader.h"
 #include "MtcSender.h"
@@ -42,7 +43,9 @@ public:
 
     //==============================================================================
     /** Starts LTC from the given timecode at the rate of `generatorRateIndex`, or stops it.
-        Starting needs a sample rate of 1 Hz or more; otherwise generation stays off.
+        Chasing the source (getGenerateMode()), the timecode is not used: starting arms the
+        output, which then plays LTC wherever the clock runs. Starting needs a sample rate of
+        1 Hz or more; otherwise generation stays off.
     */
     void setGenerating (bool shouldGenerate, int hours, int minutes, int seconds, int frames);
 
@@ -59,7 +62,7 @@ public:
     /** MIDI Time Code type: false sends quarter-frame pieces, true full-frame messages. */
     std::atomic<bool> sendFullFrame { false };
 
-    /** LTC is being generated. */
+    /** LTC is being generated, or armed to chase the source. */
     std::atomic<bool> generating { false };
 
     LastFrame lastFrame;
@@ -163,6 +166,23 @@ public:
     void setTimecodeSource (TimecodeSource) noexcept;
     TimecodeSource getTimecodeSource() const noexcept { return timecodeSource.load (std::memory_order_relaxed); }
 
+    /** What GENERATE starts; stored like the other sync settings, taken at the next start. */
+    void setGenerateMode (GenerateMode) noexcept;
+    GenerateMode getGenerateMode() const noexcept { return generateMode.load (std::memory_order_relaxed); }
+
+    /** Chasing, how far ahead of the clock's stream the LTC is written, in samples: the input
+        latency plus the output latency, so that a frame edge leaves the output connector as
+        the source's edge arrives at the input connector. The host knows its devices and sets
+        this; from the next block.
+    */
+    void setChaseLead (int samples) noexcept { chaseLead.store (samples, std::memory_order_relaxed); }
+    int getChaseLead() const noexcept { return chaseLead.load (std::memory_order_relaxed); }
+
+    /** The outputs carry the LTC the reader reads back, rather than what came in: generating
+        from the start offset.
+    */
+    bool readsOwnOutput() const noexcept { return generator.isRunning(); }
+
     /** Audio thread, between blocks: a frame from another source than the LTC input (Art-Net
         TimeCode), which starts `offsetSamples` samples after the start of the next block (negative:
         before it), as its arrival time maps onto the audio stream. The rate code is MIDI Time
@@ -259,6 +279,9 @@ private:
     std::atomic<bool> sendUserBits { SyncSettings::defaultSendUserBits };
     std::atomic<int> midiLeadReading { 0 }, midiLeadGenerating { 0 };
     std::atomic<TimecodeSource> timecodeSource { TimecodeSource::ltcInput };
+    std::atomic<GenerateMode> generateMode { GenerateMode::startOffset };
+    std::atomic<bool> chaseArmed { false };
+    std::atomic<int> chaseLead { 0 };
     ArtNetSettings artNetSettings; // message thread
     FrameEdgeList frameEdges;      // audio thread
 
@@ -277,6 +300,8 @@ private:
     static constexpr juce::int64 noFrameTaken = std::numeric_limits<juce::int64>::min();
     juce::int64 lastTakenStart = noFrameTaken; // libltc may place a first frame before sample 0
     LtcGenerator generator;
+    LtcChaser chaser; // audio thread, once prepared
+    bool chaserReady = false;
     LtcReader reader;
     MtcSender mtcSender;
 

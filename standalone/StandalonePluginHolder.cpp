@@ -288,7 +288,8 @@ void StandalonePluginHolder::audioDeviceStopped()
 void StandalonePluginHolder::blockMidiProduced (const juce::MidiBuffer& midi, int numSamples) noexcept
 {
     auto* timecode = timecodeProcessor;
-    const int generating = timecode != nullptr && timecode->generating.load (std::memory_order_relaxed) ? 1 : 0;
+    // Chasing, the reader reads the input as it does without GENERATE: the reading leads apply.
+    const int generating = timecode != nullptr && timecode->readsOwnOutput() ? 1 : 0;
     const auto lead = timecode != nullptr ? timecode->getMidiLead (generating != 0) : 0;
 
     // One block of latency gives the sending thread the time the block takes to play to be
@@ -529,6 +530,10 @@ void StandalonePluginHolder::updateMidiLead()
     if (auto* timecode = timecodeProcessor)
     {
         timecode->setMidiLead (lead[0], lead[1]);
+
+        // An edge read at the input connector leaves the output connector with the LTC
+        // written for it.
+        timecode->setChaseLead (input + output);
 
         const auto fps = timecode->getDetectedRate().isKnown() ? timecode->getDetectedRate().realFramesPerSecond() : 30.0;
         midiSender.setStaleLimit (std::chrono::nanoseconds ((juce::int64) (1.0e9 / (4.0 * fps))));

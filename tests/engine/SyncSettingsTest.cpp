@@ -400,6 +400,27 @@ TEST (SyncSettings, ArtNetTextIsReadStrictly)
     EXPECT_EQ (SyncSettings::parseSource ("artnet"), TimecodeSource::artNetInput);
     EXPECT_EQ (SyncSettings::parseSource ("mtc"), std::nullopt);
     EXPECT_EQ (SyncSettings::parseSource (SyncSettings::sourceName (TimecodeSource::artNetInput)), TimecodeSource::artNetInput);
+
+    struct ModeCase
+    {
+        const char* text;
+        std::optional<GenerateMode> mode;
+    };
+    const ModeCase modeCases[] = {
+        { "offset", GenerateMode::startOffset },
+        { "chase", GenerateMode::chaseSource },
+        { " chase ", GenerateMode::chaseSource },
+        { "Chase", {} },
+        { "1", {} },
+        { "", {} },
+        { "host", {} },
+    };
+
+    for (const auto& c : modeCases)
+        EXPECT_EQ (SyncSettings::parseGenerateMode (c.text), c.mode) << c.text;
+
+    for (const auto mode : { GenerateMode::startOffset, GenerateMode::chaseSource })
+        EXPECT_EQ (SyncSettings::parseGenerateMode (SyncSettings::generateModeName (mode)), mode);
 }
 
 TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
@@ -416,6 +437,7 @@ TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
         EXPECT_FALSE (p.getArtNetSettings().send);
         EXPECT_FALSE (p.getArtNetSettings().input);
         EXPECT_EQ (p.getTimecodeSource(), TimecodeSource::ltcInput);
+        EXPECT_EQ (p.getGenerateMode(), GenerateMode::startOffset);
 
         int changes = 0;
         p.onArtNetSettingsChanged = [&changes] { ++changes; };
@@ -429,6 +451,7 @@ TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
         p.setArtNetSettings (s);
         EXPECT_EQ (changes, 1);
         p.setTimecodeSource (TimecodeSource::artNetInput);
+        p.setGenerateMode (GenerateMode::chaseSource);
         p.saveSyncSettings();
     }
 
@@ -440,6 +463,7 @@ TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
         EXPECT_TRUE (p.getArtNetSettings().input);
         EXPECT_EQ (p.getArtNetSettings().interfaceAddress, "127.0.0.1");
         EXPECT_EQ (p.getTimecodeSource(), TimecodeSource::artNetInput);
+        EXPECT_EQ (p.getGenerateMode(), GenerateMode::chaseSource);
     }
 
     {
@@ -449,6 +473,7 @@ TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
         options.folderName = globalsFile.getParentDirectory().getFullPathName();
         juce::PropertiesFile file (options);
         file.setValue (SyncSettings::sourceKey, "midi");
+        file.setValue (SyncSettings::generateKey, "tape");
         file.setValue (SyncSettings::artNetSendKey, "maybe");
         file.setValue (SyncSettings::artNetDestinationKey, "127.0.0.300");
         file.setValue (SyncSettings::artNetStreamIdKey, "300");
@@ -460,5 +485,6 @@ TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
     PluginProjectAudioProcessor p;
     EXPECT_EQ (p.getArtNetSettings(), ArtNetSettings());
     EXPECT_EQ (p.getTimecodeSource(), TimecodeSource::ltcInput);
+    EXPECT_EQ (p.getGenerateMode(), GenerateMode::startOffset);
     EXPECT_TRUE (globalsFile.deleteFile());
 }
