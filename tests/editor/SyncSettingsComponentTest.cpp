@@ -173,9 +173,13 @@ TEST_F (SyncPage, TypedValuesGoToTheProcessorAndIntoTheGlobalsFile)
     EXPECT_TRUE (level.hasKeyboardFocus (false));
     type ("-18");
     pressTab();
-    EXPECT_TRUE (page->getArtNetSendToggle().hasKeyboardFocus (false));
+    EXPECT_TRUE (page->getGenerateCombo().hasKeyboardFocus (false));
     EXPECT_TRUE (pumpUntil ([&] { return processor.getLtcLevelDbfs() == -18.0; }));
     EXPECT_EQ (level.getText(), "-18.00");
+    pressTab();
+    EXPECT_TRUE (page->getArtNetSendToggle().hasKeyboardFocus (false));
+    pressTab (true);
+    EXPECT_TRUE (page->getGenerateCombo().hasKeyboardFocus (false));
     pressTab (true);
     EXPECT_TRUE (level.hasKeyboardFocus (false));
     pressTab (true);
