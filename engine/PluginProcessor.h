@@ -22,7 +22,8 @@
 
 //==============================================================================
 /** The audio processor: generates LTC on outputs 0 and 1, reads LTC from inputs 0 and 1 and
-    sends what it reads as MIDI Time Code.
+    sends what it reads as MIDI Time Code; or, chasing the source, regenerates on the outputs
+    the LTC the clock follows.
 
     What is read drives a timecode clock, and the display and the MIDI Time Code follow the
     clock: they count on through short dropouts and never move for a frame that nothing
