@@ -171,10 +171,11 @@ public:
     void setGenerateMode (GenerateMode) noexcept;
     GenerateMode getGenerateMode() const noexcept { return generateMode.load (std::memory_order_relaxed); }
 
-    /** Chasing, how far ahead of the clock's stream the LTC is written, in samples: the input
-        latency plus the output latency, so that a frame edge leaves the output connector as
-        the source's edge arrives at the input connector. The host knows its devices and sets
-        this; from the next block.
+    /** Chasing, how far ahead of the clock's stream the LTC is written, in samples: the time
+        from a sample at the input connector to the one written in its place leaving the
+        output connector (the device's latencies, and its buffering where the driver does not
+        count it), so that a frame edge leaves as the source's edge arrives. The host knows
+        its devices and sets this; from the next block.
     */
     void setChaseLead (int samples) noexcept { chaseLead.store (samples, std::memory_order_relaxed); }
     int getChaseLead() const noexcept { return chaseLead.load (std::memory_order_relaxed); }

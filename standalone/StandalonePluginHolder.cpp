@@ -507,6 +507,10 @@ void StandalonePluginHolder::updateMidiLead()
     timedLead[1] = timed[1];
     int lead[2] = { timed[0], timed[1] };
 
+    // Jam sync: from an edge at the input connector to the LTC written for it leaving the
+    // output connector, which is what the reading lead is more than the generating one.
+    int chaseLead = timed[0] - timed[1];
+
 #if JUCE_LINUX
     if (jackMidiOutput != nullptr)
     {
@@ -514,6 +518,7 @@ void StandalonePluginHolder::updateMidiLead()
         const int jack[2] = { block + input + port, block + port - output };
         jackLead[0] = jack[0];
         jackLead[1] = jack[1];
+        chaseLead = jack[0] - jack[1];
 
         // Art-Net is timed by JACK's frame times as the port is, without the port's latency.
         artNetJackLead[0] = jack[0] - port;
@@ -530,10 +535,7 @@ void StandalonePluginHolder::updateMidiLead()
     if (auto* timecode = timecodeProcessor)
     {
         timecode->setMidiLead (lead[0], lead[1]);
-
-        // An edge read at the input connector leaves the output connector with the LTC
-        // written for it.
-        timecode->setChaseLead (input + output);
+        timecode->setChaseLead (chaseLead);
 
         const auto fps = timecode->getDetectedRate().isKnown() ? timecode->getDetectedRate().realFramesPerSecond() : 30.0;
         midiSender.setStaleLimit (std::chrono::nanoseconds ((juce::int64) (1.0e9 / (4.0 * fps))));

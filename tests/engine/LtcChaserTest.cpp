@@ -127,9 +127,11 @@ struct ChaseCase
     int lead;
     int jumps; // label discontinuities the output must show, no more
     bool backwards;
-    juce::int64 settleFrom;  // input samples where the output may still run as before (a jump
-    juce::int64 settleUntil; // not yet confirmed, a new speed not yet measured)
-    bool userBits;           // the source carries sourceUserBits and flags
+    juce::int64 settleFrom;                      // input samples where the output may still run as before (a jump
+    juce::int64 settleUntil;                     // not yet confirmed, a new speed not yet measured)
+    bool userBits;                               // the source carries sourceUserBits and flags
+    double longestGap = 2.2;                     // periods from one frame's start to the next after a jump
+    juce::int64 silentFrom = 0, silentUntil = 0; // input samples where the output must have stopped
 };
 
 const FrameRate fps25 { 25, false, false };
@@ -151,6 +153,14 @@ std::vector<ChaseCase> chaseCases()
               return ltc;
           },
           256, 0, false, 0, 0, true },
+        { "dropout longer than the freewheel time", fps25,
+          [] {
+              auto ltc = encodeLabels (fps25, labelsFrom ({ 1, 0, 0, 0 }, 160, fps25));
+              std::fill (ltc.begin() + 60 * period25, ltc.begin() + 100 * period25, 0.0f);
+              return ltc;
+          },
+          256, 1, false, 0, 0, false, 25.0, 60 * period25 + (juce::int64) (freewheelSeconds * sampleRate) + 2 * period25,
+          100 * period25 },
         { "damaged frames", fps25,
           [] {
               auto ltc = encodeLabels (fps25, labelsFrom ({ 1, 0, 0, 0 }, 150, fps25), -6.0, sampleRate, [] (LTCFrame& f, size_t i) {
@@ -197,8 +207,8 @@ TEST (LtcChaser, RegeneratesTheSourceWholeAndContinuousAtItsEdges)
         for (const auto& f : decodeAll (output, period))
             EXPECT_EQ (f.reverse, c.backwards) << f.timecode.toString();
 
-        ASSERT_GE (source.size(), 130u);
-        ASSERT_GE (generated.size(), 130u);
+        ASSERT_GE (source.size(), 110u);
+        ASSERT_GE (generated.size(), 110u);
 
         // Every frame follows the one before by one, backwards when the source runs so, except
         // for the jumps; a jump waits at most a frame of silence.
@@ -226,7 +236,7 @@ TEST (LtcChaser, RegeneratesTheSourceWholeAndContinuousAtItsEdges)
             jumps += jump ? 1 : 0;
             EXPECT_TRUE (! jump || c.jumps > 0) << "frame " << k << " " << g.timecode.toString() << " after "
                                                 << before.timecode.toString() << " at " << g.first;
-            EXPECT_LE ((double) (g.first - before.first), (jump ? 2.2 : 1.2) * period)
+            EXPECT_LE ((double) (g.first - before.first), (jump ? c.longestGap : 1.2) * period)
                 << "frame " << k << " " << g.timecode.toString() << " after " << before.timecode.toString();
         }
 
@@ -260,7 +270,7 @@ TEST (LtcChaser, RegeneratesTheSourceWholeAndContinuousAtItsEdges)
             EXPECT_LE (std::abs (nearest->first - at), oneMs) << "frame " << k << " " << generated[k].timecode.toString();
         }
 
-        EXPECT_GE (compared, 100);
+        EXPECT_GE (compared, 90);
 
         // Never a broken frame: each stretch of signal holds whole frames and nothing else,
         // its closing transition aside.
@@ -293,6 +303,9 @@ TEST (LtcChaser, RegeneratesTheSourceWholeAndContinuousAtItsEdges)
             next = last;
             i = end;
         }
+
+        for (auto i = c.silentFrom; i < c.silentUntil; ++i)
+            ASSERT_EQ (output[(size_t) (i - c.lead)], 0.0f) << "at " << i - c.lead;
 
         // Past the source's end the output counts on for the freewheel time, then falls
         // silent for good.
