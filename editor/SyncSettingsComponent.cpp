@@ -100,7 +100,18 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
     midiTimeCode.addRow ("MIDI latency (ms)", midiLatencyField);
     midiTimeCode.addRow ("Send user bits", userBitsToggle, SettingsGroup::rowHeight);
     groups.add (&midiTimeCode);
+    generateCombo.setComponentID ("cmb_Generate");
+    generateCombo.setTooltip ("What GENERATE plays: a count from the start offset, or LTC that chases the source "
+                              "(jam sync), from the next press");
+    generateCombo.addItem ("from the start offset", 1);
+    generateCombo.addItem ("chase the source", 2);
+    generateCombo.onChange = [this] {
+        processor.setGenerateMode (generateCombo.getSelectedId() == 2 ? GenerateMode::chaseSource : GenerateMode::startOffset);
+        processor.saveSyncSettings();
+    };
+
     ltcOutput.addRow ("LTC level (dBFS)", ltcLevelField);
+    ltcOutput.addRow ("Generate", generateCombo);
     groups.add (&ltcOutput);
 
     setUpArtNet();
@@ -163,6 +174,7 @@ void SyncSettingsComponent::showValues()
     artNetSendToggle.setToggleState (a.send, juce::dontSendNotification);
     artNetInputToggle.setToggleState (a.input, juce::dontSendNotification);
     sourceCombo.setSelectedId (sourceIdOf (processor.getTimecodeSource()), juce::dontSendNotification);
+    generateCombo.setSelectedId (processor.getGenerateMode() == GenerateMode::chaseSource ? 2 : 1, juce::dontSendNotification);
 
     const auto chosen = a.interfaceAddress.isNotEmpty() ? a.interfaceAddress : NetworkInterfaces::defaultInterface();
     artNetInterfaceCombo.clear (juce::dontSendNotification);

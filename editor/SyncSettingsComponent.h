@@ -35,6 +35,7 @@ public:
     juce::ToggleButton& getArtNetInputToggle() noexcept { return artNetInputToggle; }
     juce::ComboBox& getArtNetInterfaceCombo() noexcept { return artNetInterfaceCombo; }
     juce::ComboBox& getSourceCombo() noexcept { return sourceCombo; }
+    juce::ComboBox& getGenerateCombo() noexcept { return generateCombo; }
 
     const juce::Array<SettingsGroup*>& getGroups() const noexcept { return groups; }
 
@@ -69,6 +70,7 @@ private:
     juce::ToggleButton userBitsToggle;
     SettingsGroup ltcOutput { "LTC output" };
     juce::TextEditor ltcLevelField;
+    juce::ComboBox generateCombo;
 
     SettingsGroup artNet { "Art-Net TimeCode" };
     juce::ToggleButton artNetSendToggle, artNetInputToggle;

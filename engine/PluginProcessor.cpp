@@ -35,6 +35,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     setSendUserBits (sync.sendUserBits);
     setLtcLevelDbfs (sync.ltcLevelDbfs);
     setTimecodeSource (sync.source);
+    setGenerateMode (sync.generate);
     artNetSettings = sync.artNet;
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -56,14 +57,27 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 //==============================================================================
 void PluginProjectAudioProcessor::setGenerating (bool shouldGenerate, int hours, int minutes, int seconds, int frames)
 {
-    if (shouldGenerate)
+    if (shouldGenerate && getGenerateMode() == GenerateMode::chaseSource)
     {
+        generator.stop();
+
+        if (getSampleRate() >= 1.0)
+        {
+            chaseArmed.store (true, std::memory_order_release);
+            generating.store (true, std::memory_order_release);
+        }
+    }
+    else if (shouldGenerate)
+    {
+        chaseArmed.store (false, std::memory_order_release);
+
         if (generator.start (getSampleRate(), generatorRateIndex.load(), { hours, minutes, seconds, frames }))
             generating.store (true, std::memory_order_release);
     }
     else
     {
         generating.store (false, std::memory_order_release);
+        chaseArmed.store (false, std::memory_order_release);
         generator.stop();
     }
 }
@@ -124,6 +138,11 @@ void PluginProjectAudioProcessor::setTimecodeSource (TimecodeSource source) noex
     timecodeSource.store (source, std::memory_order_relaxed);
 }
 
+void PluginProjectAudioProcessor::setGenerateMode (GenerateMode mode) noexcept
+{
+    generateMode.store (mode, std::memory_order_relaxed);
+}
+
 void PluginProjectAudioProcessor::saveSyncSettings()
 {
     SyncSettings sync;
@@ -133,6 +152,7 @@ void PluginProjectAudioProcessor::saveSyncSettings()
     sync.sendUserBits = getSendUserBits();
     sync.ltcLevelDbfs = getLtcLevelDbfs();
     sync.source = getTimecodeSource();
+    sync.generate = getGenerateMode();
     sync.artNet = artNetSettings;
     sync.toProperties (*globals);
 
@@ -167,6 +187,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     // An encoder made for another rate (the shell's stand-in before any device ran, or the
     // device's rate before a restart) would play its timecode at the wrong speed.
     generator.followSampleRate (sampleRate);
+    chaserReady = chaser.prepare (sampleRate);
 
     // The host hands its own MIDI buffer to processBlock, which may have no room yet; this one
     // is swapped in there so that no message grows it on the audio thread.
@@ -261,6 +282,22 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     mtc.userBits = lastUserBits;
     mtc.userBitFlags = lastUserBitFlags;
     mtcSender.process (clock, mtc, midiMessages, &frameEdges);
+
+    // The input has been read and the clock has taken the block's frames: the outputs are
+    // free for the LTC that chases it.
+    if (chaserReady && chaseArmed.load (std::memory_order_acquire))
+    {
+        LtcChaser::BlockInput chase;
+        chase.windowStart = blockStart + getChaseLead();
+        chase.offsetFrames = mtc.offsetFrames;
+        chase.levelDbfs = getLtcLevelDbfs();
+        chase.source = followsLtc ? &lastFrame.frame.ltc : nullptr;
+        chaser.process (clock, chase, buffer);
+    }
+    else
+    {
+        chaser.stop();
+    }
 }
 
 bool PluginProjectAudioProcessor::takeExternalFrame (TimecodeSource from, const Timecode& timecode, int rateCode,

@@ -2,6 +2,7 @@
 
 #include "FrameContinuity.h"
 #include "FrameEdgeList.h"
+#include "LtcChaser.h"
 #include "LtcGenerator.h"
 #include "LtcReader.h"
 #include "MtcSender.h"
@@ -21,7 +22,8 @@
 
 //==============================================================================
 /** The audio processor: generates LTC on outputs 0 and 1, reads LTC from inputs 0 and 1 and
-    sends what it reads as MIDI Time Code.
+    sends what it reads as MIDI Time Code; or, chasing the source, regenerates on the outputs
+    the LTC the clock follows.
 
     What is read drives a timecode clock, and the display and the MIDI Time Code follow the
     clock: they count on through short dropouts and never move for a frame that nothing
@@ -42,7 +44,9 @@ public:
 
     //==============================================================================
     /** Starts LTC from the given timecode at the rate of `generatorRateIndex`, or stops it.
-        Starting needs a sample rate of 1 Hz or more; otherwise generation stays off.
+        Chasing the source (getGenerateMode()), the timecode is not used: starting arms the
+        output, which then plays LTC wherever the clock runs. Starting needs a sample rate of
+        1 Hz or more; otherwise generation stays off.
     */
     void setGenerating (bool shouldGenerate, int hours, int minutes, int seconds, int frames);
 
@@ -59,7 +63,7 @@ public:
     /** MIDI Time Code type: false sends quarter-frame pieces, true full-frame messages. */
     std::atomic<bool> sendFullFrame { false };
 
-    /** LTC is being generated. */
+    /** LTC is being generated, or armed to chase the source. */
     std::atomic<bool> generating { false };
 
     LastFrame lastFrame;
@@ -163,6 +167,24 @@ public:
     void setTimecodeSource (TimecodeSource) noexcept;
     TimecodeSource getTimecodeSource() const noexcept { return timecodeSource.load (std::memory_order_relaxed); }
 
+    /** What GENERATE starts; stored like the other sync settings, taken at the next start. */
+    void setGenerateMode (GenerateMode) noexcept;
+    GenerateMode getGenerateMode() const noexcept { return generateMode.load (std::memory_order_relaxed); }
+
+    /** Chasing, how far ahead of the clock's stream the LTC is written, in samples: the time
+        from a sample at the input connector to the one written in its place leaving the
+        output connector (the device's latencies, and its buffering where the driver does not
+        count it), so that a frame edge leaves as the source's edge arrives. The host knows
+        its devices and sets this; from the next block.
+    */
+    void setChaseLead (int samples) noexcept { chaseLead.store (samples, std::memory_order_relaxed); }
+    int getChaseLead() const noexcept { return chaseLead.load (std::memory_order_relaxed); }
+
+    /** The outputs carry the LTC the reader reads back, rather than what came in: generating
+        from the start offset.
+    */
+    bool readsOwnOutput() const noexcept { return generator.isRunning(); }
+
     /** Audio thread, between blocks: a frame from another source than the LTC input (Art-Net
         TimeCode, MIDI Time Code), which starts `offsetSamples` samples after the start of the
         next block (negative: before it), as its arrival time maps onto the audio stream; a
@@ -262,6 +284,9 @@ private:
     std::atomic<bool> sendUserBits { SyncSettings::defaultSendUserBits };
     std::atomic<int> midiLeadReading { 0 }, midiLeadGenerating { 0 };
     std::atomic<TimecodeSource> timecodeSource { TimecodeSource::ltcInput };
+    std::atomic<GenerateMode> generateMode { GenerateMode::startOffset };
+    std::atomic<bool> chaseArmed { false };
+    std::atomic<int> chaseLead { 0 };
     ArtNetSettings artNetSettings; // message thread
     FrameEdgeList frameEdges;      // audio thread
 
@@ -282,6 +307,8 @@ private:
     static constexpr juce::int64 noFrameTaken = std::numeric_limits<juce::int64>::min();
     juce::int64 lastTakenStart = noFrameTaken; // libltc may place a first frame before sample 0
     LtcGenerator generator;
+    LtcChaser chaser; // audio thread, once prepared
+    bool chaserReady = false;
     LtcReader reader;
     MtcSender mtcSender;
 

@@ -187,6 +187,24 @@ const char* SyncSettings::sourceName (TimecodeSource source) noexcept
     return "ltc";
 }
 
+std::optional<GenerateMode> SyncSettings::parseGenerateMode (const juce::String& text)
+{
+    const auto t = text.trim();
+
+    if (t == "offset")
+        return GenerateMode::startOffset;
+
+    if (t == "chase")
+        return GenerateMode::chaseSource;
+
+    return {};
+}
+
+const char* SyncSettings::generateModeName (GenerateMode mode) noexcept
+{
+    return mode == GenerateMode::chaseSource ? "chase" : "offset";
+}
+
 std::optional<int> SyncSettings::parseStreamId (const juce::String& text)
 {
     const auto t = text.trim();
@@ -254,6 +272,9 @@ SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
     if (auto source = parseSource (properties.getValue (sourceKey)))
         result.source = *source;
 
+    if (auto mode = parseGenerateMode (properties.getValue (generateKey)))
+        result.generate = *mode;
+
     if (auto send = parseSwitch (properties.getValue (artNetSendKey)))
         result.artNet.send = *send;
 
@@ -284,6 +305,7 @@ void SyncSettings::toProperties (juce::PropertySet& properties) const
     properties.setValue (sendUserBitsKey, sendUserBits ? "1" : "0");
     properties.setValue (ltcLevelKey, formatLtcLevelDbfs (ltcLevelDbfs));
     properties.setValue (sourceKey, sourceName (source));
+    properties.setValue (generateKey, generateModeName (generate));
     properties.setValue (artNetSendKey, artNet.send ? "1" : "0");
     properties.setValue (artNetDestinationKey, artNet.destination);
     properties.setValue (artNetStreamIdKey, juce::String (artNet.streamId));

@@ -41,6 +41,15 @@ enum class TimecodeSource
     mtcInput
 };
 
+/** What the LTC output plays while GENERATE is on: a count from the typed start, or the
+    clock's own position, rate and direction (jam sync).
+*/
+enum class GenerateMode
+{
+    startOffset,
+    chaseSource
+};
+
 /** Art-Net TimeCode out and in. The destination is "HOST" or "HOST:PORT" as typed, resolved
     where it is used; empty means the directed broadcast address of the network interface.
     The interface is a dotted quad, empty for the first one that is not the loopback.
@@ -81,6 +90,7 @@ struct SyncSettings
     static constexpr const char* sendUserBitsKey = "sendUserBits";
     static constexpr const char* ltcLevelKey = "ltcLevelDbfs";
     static constexpr const char* sourceKey = "source";
+    static constexpr const char* generateKey = "generate";
     static constexpr const char* artNetSendKey = "artNetSend";
     static constexpr const char* artNetDestinationKey = "artNetDestination";
     static constexpr const char* artNetStreamIdKey = "artNetStreamId";
@@ -114,6 +124,10 @@ struct SyncSettings
     static std::optional<TimecodeSource> parseSource (const juce::String&);
     static const char* sourceName (TimecodeSource) noexcept;
 
+    /** "offset" or "chase". */
+    static std::optional<GenerateMode> parseGenerateMode (const juce::String&);
+    static const char* generateModeName (GenerateMode) noexcept;
+
     /** A whole number from 0 to 255. */
     static std::optional<int> parseStreamId (const juce::String&);
 
@@ -131,6 +145,7 @@ struct SyncSettings
     bool sendUserBits = defaultSendUserBits;
     double ltcLevelDbfs = LtcLevel::defaultDbfs();
     TimecodeSource source = TimecodeSource::ltcInput;
+    GenerateMode generate = GenerateMode::startOffset;
     ArtNetSettings artNet;
 
     static SyncSettings fromProperties (const juce::PropertySet&);

@@ -125,6 +125,11 @@ public:
     /** Where counting on without frames ends: no boundary is handed out from here on. */
     double getStopSample() const noexcept { return stopSample(); }
 
+    /** Where the tape enters `frame`, as the current phase has it: the frame's start
+        forwards, its end backwards. Meaningful while the clock runs.
+    */
+    double entrySampleOf (juce::int64 frame) const noexcept { return boundarySample (4 * (frame + (direction < 0 ? 1 : 0))); }
+
     /** The frame the tape is in at `sample`, as the current phase has it. */
     juce::int64 frameAt (juce::int64 sample) const noexcept;
 

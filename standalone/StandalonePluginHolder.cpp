@@ -295,7 +295,8 @@ void StandalonePluginHolder::audioDeviceStopped()
 void StandalonePluginHolder::blockMidiProduced (const juce::MidiBuffer& midi, int numSamples) noexcept
 {
     auto* timecode = timecodeProcessor;
-    const int generating = timecode != nullptr && timecode->generating.load (std::memory_order_relaxed) ? 1 : 0;
+    // Chasing, the reader reads the input as it does without GENERATE: the reading leads apply.
+    const int generating = timecode != nullptr && timecode->readsOwnOutput() ? 1 : 0;
     const auto lead = timecode != nullptr ? timecode->getMidiLead (generating != 0) : 0;
 
     // One block of latency gives the sending thread the time the block takes to play to be
@@ -634,6 +635,10 @@ void StandalonePluginHolder::updateMidiLead()
     timedLead[1] = timed[1];
     int lead[2] = { timed[0], timed[1] };
 
+    // Jam sync: from an edge at the input connector to the LTC written for it leaving the
+    // output connector, which is what the reading lead is more than the generating one.
+    int chaseLead = timed[0] - timed[1];
+
 #if JUCE_LINUX
     if (jackMidiOutput != nullptr)
     {
@@ -641,6 +646,7 @@ void StandalonePluginHolder::updateMidiLead()
         const int jack[2] = { block + input + port, block + port - output };
         jackLead[0] = jack[0];
         jackLead[1] = jack[1];
+        chaseLead = jack[0] - jack[1];
 
         // Art-Net is timed by JACK's frame times as the port is, without the port's latency.
         artNetJackLead[0] = jack[0] - port;
@@ -657,6 +663,7 @@ void StandalonePluginHolder::updateMidiLead()
     if (auto* timecode = timecodeProcessor)
     {
         timecode->setMidiLead (lead[0], lead[1]);
+        timecode->setChaseLead (chaseLead);
 
         const auto fps = timecode->getDetectedRate().isKnown() ? timecode->getDetectedRate().realFramesPerSecond() : 30.0;
         midiSender.setStaleLimit (std::chrono::nanoseconds ((juce::int64) (1.0e9 / (4.0 * fps))));

@@ -103,11 +103,19 @@ TEST_F (SyncPage, FillsItsPageWithTitledGroupsThatFitWithoutScrolling)
 
     auto& output = *page->getGroups()[1];
     EXPECT_EQ (output.getText(), "LTC output");
-    ASSERT_EQ (output.getNumRows(), 1);
-    EXPECT_EQ (output.getCaption (0)->getText(), "LTC level (dBFS)");
-    EXPECT_EQ (page->getLtcLevelField().getParentComponent(), &output);
-    EXPECT_TRUE (page->getLtcLevelField().isShowing());
-    EXPECT_TRUE (page->getLocalBounds().contains (page->getLocalArea (&output, page->getLtcLevelField().getBounds())));
+    ASSERT_EQ (output.getNumRows(), 2);
+    juce::Component* outputFields[] = { &page->getLtcLevelField(), &page->getGenerateCombo() };
+    const char* outputCaptions[] = { "LTC level (dBFS)", "Generate" };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (output.getCaption (i)->getText(), outputCaptions[i]);
+        EXPECT_EQ (outputFields[i]->getParentComponent(), &output) << outputCaptions[i];
+        EXPECT_TRUE (outputFields[i]->isShowing()) << outputCaptions[i];
+        EXPECT_TRUE (page->getLocalBounds().contains (page->getLocalArea (&output, outputFields[i]->getBounds()))) << outputCaptions[i];
+    }
+
+    EXPECT_EQ (page->getGenerateCombo().getText(), "from the start offset");
     EXPECT_FALSE (output.getBounds().intersects (group.getBounds()));
     EXPECT_EQ (page->getLtcLevelField().getText(), "-9.05");
 
@@ -165,9 +173,13 @@ TEST_F (SyncPage, TypedValuesGoToTheProcessorAndIntoTheGlobalsFile)
     EXPECT_TRUE (level.hasKeyboardFocus (false));
     type ("-18");
     pressTab();
-    EXPECT_TRUE (page->getArtNetSendToggle().hasKeyboardFocus (false));
+    EXPECT_TRUE (page->getGenerateCombo().hasKeyboardFocus (false));
     EXPECT_TRUE (pumpUntil ([&] { return processor.getLtcLevelDbfs() == -18.0; }));
     EXPECT_EQ (level.getText(), "-18.00");
+    pressTab();
+    EXPECT_TRUE (page->getArtNetSendToggle().hasKeyboardFocus (false));
+    pressTab (true);
+    EXPECT_TRUE (page->getGenerateCombo().hasKeyboardFocus (false));
     pressTab (true);
     EXPECT_TRUE (level.hasKeyboardFocus (false));
     pressTab (true);
@@ -351,6 +363,8 @@ TEST (SyncSettingsComponentAlone, ArtNetChoicesGoToTheProcessorAndBadDestination
     EXPECT_EQ (processor.getTimecodeSource(), TimecodeSource::mtcInput);
     sources.setSelectedItemIndex (2, juce::sendNotificationSync);
     EXPECT_EQ (processor.getTimecodeSource(), TimecodeSource::artNetInput);
+    page.getGenerateCombo().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getGenerateMode(), GenerateMode::chaseSource);
 
     // Empty goes back to the interface's broadcast address.
     enter (page.getArtNetDestinationField(), "");
@@ -362,12 +376,14 @@ TEST (SyncSettingsComponentAlone, ArtNetChoicesGoToTheProcessorAndBadDestination
     EXPECT_EQ (next.getArtNetSettings().streamId, 17);
     EXPECT_EQ (next.getArtNetSettings().interfaceAddress, "127.0.0.1");
     EXPECT_EQ (next.getTimecodeSource(), TimecodeSource::artNetInput);
+    EXPECT_EQ (next.getGenerateMode(), GenerateMode::chaseSource);
 
     SyncSettingsComponent again (next);
     EXPECT_TRUE (again.getArtNetSendToggle().getToggleState());
     EXPECT_EQ (again.getArtNetStreamField().getText(), "17");
     EXPECT_EQ (again.getArtNetInterfaceCombo().getText(), "127.0.0.1");
     EXPECT_EQ (again.getSourceCombo().getText(), "Art-Net input");
+    EXPECT_EQ (again.getGenerateCombo().getText(), "chase the source");
     EXPECT_TRUE (juce::File (next.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
 }
 

@@ -403,6 +403,27 @@ TEST (SyncSettings, ArtNetTextIsReadStrictly)
 
     for (auto source : { TimecodeSource::ltcInput, TimecodeSource::artNetInput, TimecodeSource::mtcInput })
         EXPECT_EQ (SyncSettings::parseSource (SyncSettings::sourceName (source)), source);
+
+    struct ModeCase
+    {
+        const char* text;
+        std::optional<GenerateMode> mode;
+    };
+    const ModeCase modeCases[] = {
+        { "offset", GenerateMode::startOffset },
+        { "chase", GenerateMode::chaseSource },
+        { " chase ", GenerateMode::chaseSource },
+        { "Chase", {} },
+        { "1", {} },
+        { "", {} },
+        { "host", {} },
+    };
+
+    for (const auto& c : modeCases)
+        EXPECT_EQ (SyncSettings::parseGenerateMode (c.text), c.mode) << c.text;
+
+    for (const auto mode : { GenerateMode::startOffset, GenerateMode::chaseSource })
+        EXPECT_EQ (SyncSettings::parseGenerateMode (SyncSettings::generateModeName (mode)), mode);
 }
 
 TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
@@ -419,6 +440,7 @@ TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
         EXPECT_FALSE (p.getArtNetSettings().send);
         EXPECT_FALSE (p.getArtNetSettings().input);
         EXPECT_EQ (p.getTimecodeSource(), TimecodeSource::ltcInput);
+        EXPECT_EQ (p.getGenerateMode(), GenerateMode::startOffset);
 
         int changes = 0;
         p.onArtNetSettingsChanged = [&changes] { ++changes; };
@@ -432,6 +454,7 @@ TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
         p.setArtNetSettings (s);
         EXPECT_EQ (changes, 1);
         p.setTimecodeSource (TimecodeSource::artNetInput);
+        p.setGenerateMode (GenerateMode::chaseSource);
         p.saveSyncSettings();
     }
 
@@ -443,6 +466,7 @@ TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
         EXPECT_TRUE (p.getArtNetSettings().input);
         EXPECT_EQ (p.getArtNetSettings().interfaceAddress, "127.0.0.1");
         EXPECT_EQ (p.getTimecodeSource(), TimecodeSource::artNetInput);
+        EXPECT_EQ (p.getGenerateMode(), GenerateMode::chaseSource);
     }
 
     {
@@ -452,6 +476,7 @@ TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
         options.folderName = globalsFile.getParentDirectory().getFullPathName();
         juce::PropertiesFile file (options);
         file.setValue (SyncSettings::sourceKey, "midi");
+        file.setValue (SyncSettings::generateKey, "tape");
         file.setValue (SyncSettings::artNetSendKey, "maybe");
         file.setValue (SyncSettings::artNetDestinationKey, "127.0.0.300");
         file.setValue (SyncSettings::artNetStreamIdKey, "300");
@@ -463,5 +488,6 @@ TEST (SyncSettings, ArtNetAndSourceLiveInTheGlobalsFileAndGarbleToDefaults)
     PluginProjectAudioProcessor p;
     EXPECT_EQ (p.getArtNetSettings(), ArtNetSettings());
     EXPECT_EQ (p.getTimecodeSource(), TimecodeSource::ltcInput);
+    EXPECT_EQ (p.getGenerateMode(), GenerateMode::startOffset);
     EXPECT_TRUE (globalsFile.deleteFile());
 }
