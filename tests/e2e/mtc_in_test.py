@@ -2,11 +2,13 @@
 """End-to-end test of MIDI Time Code as the program's source on a JACK dummy server: a probe
 client plays MIDI Time Code into the program's JACK MIDI input (quarter frames at 25 fps with a
 dropout of ten frames, a full frame that locates elsewhere, then 29.97 drop-frame) and records
-the program's MIDI Time Code output with JACK's own frame times.
+the program's MIDI Time Code output and its first audio output, where GENERATE chases the
+source, with JACK's own frame times.
 
 Each output cycle must name a frame the input named at that frame time, its piece 0 within a
-millisecond of that frame's edge in the input once the program has locked; the output goes on
-through the dropout, and follows the locate and the change of rate.
+millisecond of that frame's edge in the input once the program has locked; each LTC frame the
+same, its edge within a millisecond of the input's; both go on through the dropout without a
+break, and follow the locate and the change of rate.
 
     mtc_in_test.py PATH_TO_TICKLANE PATH_TO_PROBE
 """
@@ -100,9 +102,21 @@ class MtcInTest(unittest.TestCase):
             with harness.App(BINARY, env={**x.env(), **jack.env()}) as app:
                 harness.write_properties(harness.settings_path(app.home),
                                          {"audioSetup": product_test.jack_device_setup()})
-                harness.write_properties(harness.globals_path(app.home), {"source": "mtc"})
+                harness.write_properties(harness.globals_path(app.home), {"source": "mtc", "generate": "chase"})
                 app.start()
                 window = app.wait_for_window(x, TITLE)
+                ports = harness.wait_until(lambda: (lambda p: p if len(p) == 4 else None)(jack.client_ports(TITLE)),
+                                           what="the program's four JACK ports")
+                outputs = sorted(n for n, p in ports.items() if "output" in p["flags"])
+                ltc_out = outputs[0]
+
+                # The probe is the output connector: the program's outputs go to it alone, so the
+                # latency the server reports for them is the probe's (none), not the playback
+                # ports' the program connects itself to.
+                for name in outputs:
+                    for destination in jack.ports()[name]["connections"]:
+                        harness.run(["jack_disconnect", name, destination], env={**os.environ, **jack.env()})
+                product_test.ProductTest.click(type("Target", (), {"x": x, "window": window})(), product_test.GENERATE_BUTTON)
 
                 def port_ending(suffix, flag):
                     names = [n for n, p in jack.ports(check=False).items() if n.endswith(":" + suffix) and flag in p["flags"]]
@@ -116,7 +130,8 @@ class MtcInTest(unittest.TestCase):
                 prefix = os.path.join(self.folder.name, "probe")
                 harness.run([PROBE, "--name", PROBE_NAME, "--out", prefix, "--seconds", str(length + 1.5),
                              "--play-midi", midi_file, "--play-midi-to", in_port, "--play-delay", "0.2",
-                             "--record-midi-from", out_port], env={**os.environ, **jack.env()}, timeout=length + 40)
+                             "--record-midi-from", out_port, "--record-audio-from", ltc_out],
+                            env={**os.environ, **jack.env()}, timeout=length + 40)
 
                 harness.click_close_button(x, window)
                 self.assertEqual(app.wait_for_exit(), 0, "the program's exit status")
@@ -124,6 +139,10 @@ class MtcInTest(unittest.TestCase):
 
         recording = mtc_latency_test.Recording(prefix)
         play_start = recording.info["play_start"]
+        # A JACK cycle the machine was too busy to run (an xrun) shifts or cuts what follows it;
+        # each excuses two faults of each kind, as in the other JACK tests.
+        xruns = max(recording.info["xruns"], log.count(harness.XRUN_NOTICE))
+        excused = 2 * xruns
         by_frame_time = {}
         for key, sample in edges.items():
             by_frame_time.setdefault(play_start + sample, []).append(key)
@@ -136,6 +155,11 @@ class MtcInTest(unittest.TestCase):
         self.assertTrue(cycles, f"no MIDI Time Code came out; the program's log:\n{log[-2000:]}")
         print(next((ln for ln in log.splitlines() if ln.startswith("MIDI Time Code in")), "no MIDI Time Code in line"),
               file=sys.stderr)
+
+        # The LTC's frames, each by the frame time of its end: the edge of the frame after it.
+        ltc = [(recording.frame_time_of(end) - play_start, tc, dropped)
+               for end, tc, dropped in product_test.decode_ltc(list(recording.audio))]
+        self.assertTrue(ltc, f"no LTC came out; the program's log:\n{log[-2000:]}")
 
         t = 0.0
         for fps, drop, start, seconds, before, gap in PHASES:
@@ -159,13 +183,30 @@ class MtcInTest(unittest.TestCase):
                     f"{statistics.median(offsets):+g} samples, from {min(offsets):+d} to {max(offsets):+d}; "
                     f"worst {[(o, tc, round(at / RATE, 3)) for o, (at, tc, _) in worst]}")
             print(seen, file=sys.stderr)
-            self.assertTrue(all(abs(o) <= TOLERANCE for o in offsets), seen)
+            self.assertLessEqual(sum(1 for o in offsets if abs(o) > TOLERANCE), excused, f"{seen}; {xruns} xruns")
             # Every cycle two frames after the one before: through the dropout too.
             steps = [count_of(b[1], fps, drop) - count_of(a[1], fps, drop) for a, b in zip(window_cycles, window_cycles[1:])]
             jumps = [(round(a[0] / RATE, 3), a[1], b[1]) for a, b in zip(window_cycles, window_cycles[1:])
                      if count_of(b[1], fps, drop) - count_of(a[1], fps, drop) != 2]
             full_frames = [round((t - play_start) / RATE, 3) for t, data in recording.midi if data[0] == 0xf0]
-            self.assertTrue(all(s == 2 for s in steps), f"{seen}; steps not 2 frames: {jumps}; full frames at {full_frames}")
+            self.assertLessEqual(len(jumps), excused, f"{seen}; steps not 2 frames: {jumps}; full frames at {full_frames}")
+
+            # The LTC: every frame of the phase once locked, named as the input names it, its
+            # edge on the input's, one frame after the other through the dropout.
+            frames = [f for f in ltc if begin <= f[0] < end]
+            self.assertGreater(len(frames), (end - begin) / period * 0.9, f"{what}: too few LTC frames: {frames[:5]}")
+            ltc_offsets = []
+            for at, tc, dropped in frames:
+                self.assertEqual(dropped, drop, f"{what}: the drop-frame flag of LTC frame {tc}")
+                edge = edges.get((count_of(tc, fps, drop) + 1, fps, drop))
+                self.assertIsNotNone(edge, f"{what}: LTC frame {tc}, which the input never reached")
+                ltc_offsets.append(at - edge)
+            seen = (f"{what}: LTC frame edge minus the input's, over {len(ltc_offsets)} frames: median "
+                    f"{statistics.median(ltc_offsets):+g} samples, from {min(ltc_offsets):+d} to {max(ltc_offsets):+d}")
+            print(seen, file=sys.stderr)
+            self.assertLessEqual(sum(1 for o in ltc_offsets if abs(o) > TOLERANCE), excused, f"{seen}; {xruns} xruns")
+            breaks = [(a[1], b[1]) for a, b in zip(frames, frames[1:]) if count_of(b[1], fps, drop) != count_of(a[1], fps, drop) + 1]
+            self.assertLessEqual(len(breaks), excused, f"{what}: LTC frames that do not follow on: {breaks}")
 
 
 if __name__ == "__main__":
