@@ -185,7 +185,6 @@ class MtcInTest(unittest.TestCase):
             print(seen, file=sys.stderr)
             self.assertLessEqual(sum(1 for o in offsets if abs(o) > TOLERANCE), excused, f"{seen}; {xruns} xruns")
             # Every cycle two frames after the one before: through the dropout too.
-            steps = [count_of(b[1], fps, drop) - count_of(a[1], fps, drop) for a, b in zip(window_cycles, window_cycles[1:])]
             jumps = [(round(a[0] / RATE, 3), a[1], b[1]) for a, b in zip(window_cycles, window_cycles[1:])
                      if count_of(b[1], fps, drop) - count_of(a[1], fps, drop) != 2]
             full_frames = [round((t - play_start) / RATE, 3) for t, data in recording.midi if data[0] == 0xf0]
