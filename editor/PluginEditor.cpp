@@ -62,8 +62,8 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
         setResizable (true, true);
         setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
 
-        if (auto* constrainer = getConstrainer())
-            constrainer->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+        if (auto* sizeLimits = getConstrainer())
+            sizeLimits->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     }
 
     setSize (designWidth, designHeight);

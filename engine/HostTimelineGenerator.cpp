@@ -21,6 +21,43 @@ juce::int64 positiveModulo (juce::int64 value, juce::int64 divisor) noexcept
     const auto r = value % divisor;
     return r < 0 ? r + divisor : r;
 }
+
+juce::int64 floorDivide (juce::int64 value, juce::int64 divisor) noexcept
+{
+    return (value - positiveModulo (value, divisor)) / divisor;
+}
+
+// Where a timeline sample falls: in which frame, and in which half of which bit. Frames start
+// on real instants (1601.6 samples apart at 29.97 and 48 kHz); in whole numbers the sample
+// that holds a frame's start is always counted to that frame, where a division in floating
+// point can land a hair short of it. A sample rate with a fraction is counted in floating point.
+struct Place
+{
+    juce::int64 frame = 0;
+    int halfBit = 0; // 0 to 159
+};
+
+Place placeOf (juce::int64 t, const FrameRate& rate, double sampleRate) noexcept
+{
+    const juce::int64 framesNumerator = rate.runsSlow() ? rate.framesPerSecond * 1000 : rate.framesPerSecond;
+    const juce::int64 framesDenominator = rate.runsSlow() ? 1001 : 1;
+    const auto wholeRate = (juce::int64) sampleRate;
+
+    if ((double) wholeRate == sampleRate)
+    {
+        // Frame n starts at n * wholeRate * framesDenominator / framesNumerator samples.
+        const auto frameLength = wholeRate * framesDenominator;
+        const auto scaled = t * framesNumerator;
+        const auto frame = floorDivide (scaled, frameLength);
+        const auto into = scaled - frame * frameLength;
+        return { frame, (int) juce::jlimit ((juce::int64) 0, (juce::int64) 159, into * 160 / frameLength) };
+    }
+
+    const auto samplesPerFrame = sampleRate / rate.realFramesPerSecond();
+    const auto frame = (juce::int64) std::floor ((double) t / samplesPerFrame);
+    const auto into = ((double) t - (double) frame * samplesPerFrame) / samplesPerFrame;
+    return { frame, juce::jlimit (0, 159, (int) (into * 160.0)) };
+}
 } // namespace
 
 //==============================================================================
@@ -66,12 +103,34 @@ HostTimelineGenerator::Transport HostTimelineGenerator::transportOf (const juce:
     return transport;
 }
 
+HostTimelineGenerator::Transport HostTimelineGenerator::follow (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
+                                                                double sampleRate, int numSamples) noexcept
+{
+    const auto transport = position.hasValue() ? transportOf (*position, sampleRate) : carried;
+
+    carried = transport;
+
+    if (transport.playing)
+        carried.timeInSamples = timelineAfter (transport, numSamples);
+
+    return transport;
+}
+
+juce::int64 HostTimelineGenerator::timelineAfter (const Transport& transport, juce::int64 numSamples) noexcept
+{
+    const auto end = transport.timeInSamples + numSamples;
+
+    if (transport.looping && transport.loopEnd > transport.loopStart && transport.timeInSamples < transport.loopEnd
+        && end >= transport.loopEnd)
+        return transport.loopStart + (end - transport.loopEnd) % (transport.loopEnd - transport.loopStart);
+
+    return end;
+}
+
 Timecode HostTimelineGenerator::timecodeAt (juce::int64 timelineSample, const Timecode& offset, const FrameRate& rate,
                                             double sampleRate) noexcept
 {
-    const auto samplesPerFrame = sampleRate / rate.realFramesPerSecond();
-    const auto index = (juce::int64) std::floor ((double) timelineSample / samplesPerFrame);
-    const auto count = TimecodeArithmetic::toFrameCount (offset, rate) + index;
+    const auto count = TimecodeArithmetic::toFrameCount (offset, rate) + placeOf (timelineSample, rate, sampleRate).frame;
     return TimecodeArithmetic::fromFrameCount (positiveModulo (count, TimecodeArithmetic::framesPerDay (rate)), rate);
 }
 
@@ -141,32 +200,21 @@ bool HostTimelineGenerator::process (juce::AudioBuffer<float>& buffer, const Tra
     // The encoder's two levels, as the start-offset generator plays them.
     const auto peak = level.convert (218);
     const auto offset = startOffset.load();
-    const auto samplesPerFrame = sampleRate / rate.realFramesPerSecond();
-    const auto samplesPerBit = samplesPerFrame / bitsPerFrame;
     const bool loops = transport.looping && transport.loopEnd > transport.loopStart;
     auto* out = buffer.getWritePointer (0);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        auto t = transport.timeInSamples + i;
-
-        if (loops && t >= transport.loopEnd && transport.timeInSamples < transport.loopEnd)
-            t = transport.loopStart + (t - transport.loopEnd) % (transport.loopEnd - transport.loopStart);
-
         // A sample holds the level from its own instant on, so each edge lands on the first
         // sample at or after its place on the timeline.
-        auto index = (juce::int64) std::floor ((double) t / samplesPerFrame);
+        const auto t = loops ? timelineAfter (transport, i) : transport.timeInSamples + i;
+        const auto place = placeOf (t, rate, sampleRate);
 
-        if ((double) t < (double) index * samplesPerFrame)
-            --index;
+        if (! frame.valid || frame.index != place.frame || frame.rate != rate || frame.offset != offset)
+            prepareFrame (place.frame, rate, offset);
 
-        if (! frame.valid || frame.index != index || frame.rate != rate || frame.offset != offset)
-            prepareFrame (index, rate, offset);
-
-        const auto intoFrame = (double) t - (double) index * samplesPerFrame;
-        const auto bitPosition = intoFrame / samplesPerBit;
-        const auto bit = juce::jlimit (0, bitsPerFrame - 1, (int) bitPosition);
-        const bool secondHalf = bitPosition - bit >= 0.5;
+        const auto bit = place.halfBit / 2;
+        const bool secondHalf = (place.halfBit & 1) != 0;
         const bool high = frame.highBefore[bit] != (secondHalf && frame.bits[bit]);
 
         out[i] = ((high ? 1.0f : -1.0f) - frame.dc) * peak;

@@ -42,6 +42,16 @@ public:
     /** The transport of a play head's position, at the given sample rate. */
     static Transport transportOf (const juce::AudioPlayHead::PositionInfo&, double sampleRate) noexcept;
 
+    /** Audio thread, once every block: the transport for a block of `numSamples` samples. A
+        play head that has a position gives it; without one (an LV2 host tells of the transport
+        only when it changes, and JUCE's LV2 wrapper then has no position) the transport of the
+        last block carries on from where that block ended, looping as it did.
+    */
+    Transport follow (const juce::Optional<juce::AudioPlayHead::PositionInfo>&, double sampleRate, int numSamples) noexcept;
+
+    /** Where a transport is after `numSamples` samples, its loop included. */
+    static juce::int64 timelineAfter (const Transport&, juce::int64 numSamples) noexcept;
+
     /** The host's rate as a timecode rate: 24, 23.976, 25, 30, 29.97 drop or not; any other
         is unknown.
     */
@@ -82,6 +92,7 @@ private:
     void prepareFrame (juce::int64 index, const FrameRate&, const Timecode& offset) noexcept;
 
     AtomicTimecode startOffset;
+    Transport carried; // audio thread: the last block's transport, at the block's end
     LtcLevel level;
     Frame frame; // audio thread: the frame of the last sample written
 

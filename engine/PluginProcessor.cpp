@@ -276,14 +276,14 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
 bool PluginProjectAudioProcessor::generateBlock (juce::AudioBuffer<float>& buffer) noexcept
 {
+    // Followed in every block, so that a switch to the host's timeline finds the transport
+    // where it is even under a host that tells of it only when it changes.
+    auto* head = getPlayHead();
+    const auto transport = hostTimeline.follow (head != nullptr ? head->getPosition() : juce::nullopt, getSampleRate(),
+                                                buffer.getNumSamples());
+
     if (! isHostTimelineMode())
         return generator.process (buffer);
-
-    HostTimelineGenerator::Transport transport;
-
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            transport = HostTimelineGenerator::transportOf (*position, getSampleRate());
 
     return hostTimeline.process (buffer, transport, getGeneratorRate (generatorRateIndex.load (std::memory_order_relaxed)).toFrameRate(),
                                  getSampleRate(), getLtcLevelDbfs());

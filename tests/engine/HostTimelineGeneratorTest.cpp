@@ -74,7 +74,9 @@ Recording play (HostTimelineGenerator& generator, const TransportRun& run, const
             recording.timeline.push_back (transport.playing ? t : -1);
 
             if (! transport.playing)
+            {
                 EXPECT_EQ (buffer.getSample (0, i), 0.25f) << "sample " << i << " of a stopped block";
+            }
         }
 
         auto next = recording.timeline.back() + 1;
@@ -201,4 +203,79 @@ TEST (HostTimelineGenerator, ReadsTheHostsRateAndLoopFromItsPlayHead)
 
     position.setBpm (juce::nullopt);
     EXPECT_FALSE (HostTimelineGenerator::transportOf (position, 48000.0).looping);
+}
+
+// An LV2 host sends the transport's position only when it changes; between, the generator
+// carries it on block by block, round its loop, until the host says it stopped.
+TEST (HostTimelineGenerator, CarriesTheTransportOnWhileTheHostSaysNothingNew)
+{
+    HostTimelineGenerator generator;
+    const Timecode offset { 1, 0, 0, 0 };
+    generator.setStartOffset (offset);
+
+    juce::AudioPlayHead::PositionInfo rolling;
+    rolling.setIsPlaying (true);
+    rolling.setTimeInSamples (48000 * 20);
+    rolling.setPpqPosition (40.0); // 120 beats a minute: 24000 samples a beat
+    rolling.setBpm (120.0);
+    rolling.setIsLooping (true);
+    rolling.setLoopPoints (juce::AudioPlayHead::LoopPoints { 40.0, 42.0 }); // a second
+    rolling.setFrameRate (juce::AudioPlayHead::FrameRate().withBaseRate (25));
+
+    juce::AudioPlayHead::PositionInfo stopped;
+    stopped.setIsPlaying (false);
+
+    juce::Random random (3);
+    juce::AudioBuffer<float> buffer (2, 2048);
+    std::vector<float> left;
+    TimelineLtcCheck::TimelineOfSamples timeline;
+    juce::int64 expectedTime = 48000 * 20;
+
+    for (int block = 0; block < 90; ++block)
+    {
+        const int n = 32 + random.nextInt (2048 - 32 + 1);
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+
+        // News only in the first block and in the one that stops it.
+        const bool stopping = block == 80;
+        const auto news = block == 0 ? juce::makeOptional (rolling) : stopping ? juce::makeOptional (stopped)
+                                                                               : juce::nullopt;
+        const auto transport = generator.follow (news, 48000.0, n);
+
+        EXPECT_EQ (transport.playing, block < 80) << "block " << block;
+
+        if (transport.playing)
+        {
+            EXPECT_EQ (transport.timeInSamples, expectedTime) << "block " << block;
+        }
+
+        generator.process (buffer, transport, {}, 48000.0, -10.0);
+
+        for (int i = 0; i < n; ++i)
+        {
+            left.push_back (buffer.getSample (0, i));
+            timeline.push_back (transport.playing ? HostTimelineGenerator::timelineAfter (transport, i) : -1);
+
+            if (! transport.playing)
+            {
+                EXPECT_EQ (buffer.getSample (0, i), 0.0f);
+            }
+        }
+
+        if (transport.playing)
+        {
+            expectedTime += n;
+
+            if (expectedTime >= 48000 * 21)
+                expectedTime = 48000 * 20 + (expectedTime - 48000 * 21);
+        }
+    }
+
+    const auto result = TimelineLtcCheck::check (left, timeline, offset, { 25, false, false }, 48000.0);
+
+    for (const auto& failure : result.failures)
+        ADD_FAILURE() << failure;
+
+    EXPECT_GE (result.framesChecked, 35);
 }
