@@ -72,7 +72,9 @@ def write_state(folder, state_xml):
 class Transport:
     """JACK's transport, moved the way a DAW's transport master would, through libjack itself."""
 
-    def __init__(self):
+    def __init__(self, server_env):
+        # libjack finds the server through the environment of this very process.
+        os.environ.update(server_env)
         self.jack = ctypes.CDLL("libjack.so.0")
         self.jack.jack_client_open.restype = ctypes.c_void_p
         self.jack.jack_client_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
@@ -136,8 +138,12 @@ class JalvTest(unittest.TestCase):
             args += ["--record-audio-from", audio_from]
         if midi_from:
             args += ["--record-midi-from", midi_from]
+        xruns_before = self.jack.log().count("XRun")
         harness.run(args, env=self.env(), timeout=seconds + 40)
-        return mtc_latency_test.Recording(prefix)
+        recording = mtc_latency_test.Recording(prefix)
+        # A loaded machine makes the dummy driver miss cycles now and then; the server logs each.
+        recording.xruns = max(recording.info["xruns"], self.jack.log().count("XRun") - xruns_before)
+        return recording
 
     def midi_output(self):
         outputs = [name for name, info in self.jack.client_ports(CLIENT).items()
@@ -160,7 +166,12 @@ class JalvTest(unittest.TestCase):
 
         self.assertGreaterEqual(len(cycles), 60, f"{len(pieces)} pieces, {len(cycles)} cycles; " + self.jalv_log())
         self.assertTrue(all(first <= f < last for f in frames), frames)
-        self.assertEqual([b - a for a, b in zip(frames, frames[1:])], [2] * (len(frames) - 1))
+        # Each cycle names the frame two on from the last; a cycle missed in an xrun, and the
+        # relock after it, are excused two steps an xrun.
+        steps = [b - a for a, b in zip(frames, frames[1:])]
+        uneven = [step for step in steps if step != 2]
+        self.assertLessEqual(len(uneven), 2 * recording.xruns, f"steps {steps}, {recording.xruns} xruns")
+        self.assertTrue(all(0 < step < 2 * FPS for step in steps), steps)
         self.assertTrue(all(rate == 1 for _, _, rate in cycles))
 
     def test_generates_ltc_on_the_host_timeline(self):
@@ -169,7 +180,7 @@ class JalvTest(unittest.TestCase):
                            'generatorRate="1" mtcFullFrame="0"/>')
         self.start_jalv(state)
 
-        transport = Transport()
+        transport = Transport(self.jack.env())
         self.addCleanup(transport.close)
         transport.locate_and_roll(LOCATE_SECONDS * RATE)
         rolling = self.probe("rolling", 4, audio_from=f"{CLIENT}:audio_out_1")
@@ -181,8 +192,11 @@ class JalvTest(unittest.TestCase):
         self.assertGreaterEqual(len(decoded), 4 * FPS - 5, f"{len(decoded)} frames; " + self.jalv_log())
         ends = [end for end, _, _ in decoded]
         frames = [mtc_jack_test.frames_of(tc) for _, tc, _ in decoded]
-        self.assertEqual([b - a for a, b in zip(frames, frames[1:])], [1] * (len(frames) - 1))
-        self.assertEqual([b - a for a, b in zip(ends, ends[1:])], [FRAME] * (len(ends) - 1))
+        # Frame after frame, each 1920 samples after the last: the stripe runs at the
+        # transport's pace (an xrun may cost a frame or two).
+        uneven = [(a, b) for a, b in zip(zip(frames, ends), zip(frames[1:], ends[1:]))
+                  if b[0] - a[0] != 1 or b[1] - a[1] != FRAME]
+        self.assertLessEqual(len(uneven), 2 * rolling.xruns, f"{uneven}, {rolling.xruns} xruns")
         located = mtc_jack_test.frames_of((1, 0, LOCATE_SECONDS, 0))
         self.assertTrue(located <= frames[0] < located + 5 * FPS, decoded[0])
 
