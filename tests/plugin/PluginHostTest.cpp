@@ -31,7 +31,14 @@ HostedTicklane load (const juce::String& formatName, double rate = sampleRate, i
     if (formatName == "VST3")
     {
         hosted.format = std::make_unique<juce::VST3PluginFormat>();
-        identifier = TICKLANE_VST3_BUNDLE;
+        // As the system spells paths: under Wine the build's path comes with forward slashes.
+        const juce::File bundle (TICKLANE_VST3_BUNDLE);
+#if JUCE_WINDOWS
+        // JUCE 7.0.5's hosting on Windows loads the module inside the bundle by its own path.
+        identifier = bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName()).getFullPathName();
+#else
+        identifier = bundle.getFullPathName();
+#endif
     }
 #ifdef TICKLANE_LV2_FOLDER
     else if (formatName == "LV2")
