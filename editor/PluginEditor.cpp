@@ -55,6 +55,17 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
 {
     openWebSite = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
 
+    // A host gives its plug-in windows the size the user drags them to; the layout scales
+    // with the window and keeps its proportions.
+    if (p.runsAsPlugIn())
+    {
+        setResizable (true, true);
+        setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
+
+        if (auto* sizeLimits = getConstrainer())
+            sizeLimits->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    }
+
     setSize (designWidth, designHeight);
     buildUserInterface (readEmbeddedLayout());
     startTimer (activeRefreshMs);
@@ -64,6 +75,8 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
 {
     processor.removeActionListener (this);
     stopTimer();
+    generateFrom.reset();
+    generateFromLabel.reset();
     syncSettings.reset();
     dialog.reset();
     pluginUI.reset();
@@ -77,6 +90,8 @@ juce::URL PluginProjectAudioProcessorEditor::getMakerWebSite()
 //==============================================================================
 void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& layoutText)
 {
+    generateFrom.reset();
+    generateFromLabel.reset();
     syncSettings.reset();
     dialog.reset();
     pluginUI = std::make_unique<PluginUI>();
@@ -112,11 +127,65 @@ void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& 
 
     lastPushedMeterLevel = -1.0f;
 
+    if (processor.runsAsPlugIn())
+        addPlugInChoices();
+
     pluginUI->onValueChanged = [this] (const juce::String&, const juce::String& identifier, double value) {
         handleValueChange (identifier, value);
     };
 
     resized();
+}
+
+// A plug-in instance keeps its generator settings in the host's session, so the editor shows
+// what the instance holds, and offers the host's timeline as the place LTC starts from.
+void PluginProjectAudioProcessorEditor::addPlugInChoices()
+{
+    pluginUI->setValueById ("cmb_GenFPS", processor.generatorRateIndex.load() + 1);
+    pluginUI->setValueById ("btn_MTC_Type", processor.sendFullFrame.load() ? 1.0 : 0.0);
+
+    if (auto* field = pluginUI->findTextEditor ("fld_StartOffset"))
+        field->setText (processor.getStartOffset().toString(), juce::dontSendNotification);
+
+    auto* page = pluginUI->findPage ("panel_main");
+
+    if (page == nullptr)
+        return;
+
+    // In the gap between the start offset and the GENERATE button, labelled as the layout
+    // labels its own fields.
+    const juce::Rectangle<int> area (550, 400, 200, 30);
+    generateFromLabel = std::make_unique<juce::Label> ("lbl_GenerateFrom", "Generate:");
+    generateFromLabel->setColour (juce::Label::textColourId, juce::Colour (0xFFC8C8CA));
+    generateFromLabel->setBounds (area.translated (0, -area.getHeight()));
+    page->addAndMakeVisible (*generateFromLabel);
+
+    generateFrom = std::make_unique<juce::ComboBox> ("cmb_GenerateFrom");
+    generateFrom->addItem ("start offset", 1);
+    generateFrom->addItem ("host timeline", 2);
+    generateFrom->setSelectedId (processor.isHostTimelineMode() ? 2 : 1, juce::dontSendNotification);
+    generateFrom->setBounds (area);
+    generateFrom->onChange = [this] {
+        const bool followHost = generateFrom->getSelectedId() == 2;
+
+        // The GENERATE button starts the start-offset generator only; the host's transport
+        // starts and stops a stripe on its timeline.
+        if (followHost && processor.generating.load())
+            startOrStopGenerator (false);
+
+        processor.setHostTimelineMode (followHost);
+    };
+    page->addAndMakeVisible (*generateFrom);
+}
+
+void PluginProjectAudioProcessorEditor::keepStartOffset (const juce::String& text)
+{
+    int hours = 0, minutes = 0, seconds = 0, frames = 0;
+    auto normalised = text;
+    parseStartOffset (normalised, hours, minutes, seconds, frames);
+
+    const auto lastFrame = juce::roundToInt (getGeneratorRate (processor.generatorRateIndex.load()).framesPerSecond) - 1;
+    processor.setStartOffset ({ hours, minutes, seconds, juce::jmin (frames, lastFrame) });
 }
 
 //==============================================================================
@@ -164,6 +233,9 @@ void PluginProjectAudioProcessorEditor::startOrStopGenerator (bool shouldGenerat
         field->setText (text, juce::dontSendNotification);
     }
 
+    if (shouldGenerate)
+        processor.setStartOffset ({ hours, minutes, seconds, frames });
+
     processor.setGenerating (shouldGenerate, hours, minutes, seconds, frames);
 
     // Without a running audio device the processor cannot start; a button left on STOP would
@@ -183,6 +255,7 @@ void PluginProjectAudioProcessorEditor::normaliseStartOffset()
     auto text = field->getText();
     parseStartOffset (text, hours, minutes, seconds, frames);
     field->setText (text, juce::dontSendNotification);
+    keepStartOffset (text);
 }
 
 //==============================================================================

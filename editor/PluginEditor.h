@@ -45,6 +45,11 @@ public:
 
     PluginUI* getPluginUI() const noexcept { return pluginUI.get(); }
     SyncSettingsComponent* getSyncSettings() const noexcept { return syncSettings.get(); }
+
+    /** Inside a plug-in host: where generated LTC starts, from the start offset when GENERATE
+        is pressed or on the host's timeline; nullptr in our own program.
+    */
+    juce::ComboBox* getGenerateFromChoice() const noexcept { return generateFrom.get(); }
     ZelDialogWindow* getDialog() const noexcept { return dialog.get(); }
     float getMeterLevel() const noexcept { return meterLevel; }
 
@@ -70,12 +75,16 @@ private:
     void startOrStopGenerator (bool shouldGenerate);
     void setLabelText (const char* identifier, const juce::String& text);
     void showFreewheeling (bool freewheeling);
+    void addPlugInChoices();
+    void keepStartOffset (const juce::String& text);
 
     //==============================================================================
     PluginProjectAudioProcessor& processor;
     std::unique_ptr<PluginUI> pluginUI;
     std::unique_ptr<ZelDialogWindow> dialog;
     std::unique_ptr<SyncSettingsComponent> syncSettings;
+    std::unique_ptr<juce::Label> generateFromLabel;
+    std::unique_ptr<juce::ComboBox> generateFrom;
 
     float meterLevel = 0.0f;
 

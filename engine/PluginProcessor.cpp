@@ -38,6 +38,14 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     setGenerateMode (sync.generate);
     artNetSettings = sync.artNet;
 
+    // A plug-in has no Art-Net sockets of its own (they belong to our program's shell), so it
+    // reads the track it sits on; the host, not a device, decides its channels.
+    if (runsAsPlugIn())
+    {
+        setTimecodeSource (TimecodeSource::ltcInput);
+        enableAllBuses();
+    }
+
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         housekeeper = std::make_unique<Housekeeper> (*this);
 }
@@ -217,7 +225,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     }
 
     const int numSamples = buffer.getNumSamples();
-    const bool generatedThisBlock = generator.process (buffer);
+    const bool generatedThisBlock = generateBlock (buffer);
 
     // The reader sees the LTC just written while generating, the input otherwise; both are
     // centred on zero.
@@ -270,7 +278,10 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     clock.advanceTo (samplesRead);
     publishReadOuts();
 
-    MtcSender::BlockInput mtc { blockStart, numSamples, sendFullFrame.load (std::memory_order_relaxed),
+    // JUCE's VST3 wrapper keeps only the low nibble of a quarter-frame and loses the piece
+    // number, while SysEx reaches the host byte for byte: a VST3 sends full frames only.
+    const bool fullFrame = sendFullFrame.load (std::memory_order_relaxed) || wrapperType == wrapperType_VST3;
+    MtcSender::BlockInput mtc { blockStart, numSamples, fullFrame,
                                 mtcRateCode.load (std::memory_order_relaxed), offsetFrames() };
     const auto sampleRate = juce::jmax (1.0, getSampleRate());
     const auto rate = rateDetector.getRate();
@@ -298,6 +309,21 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     {
         chaser.stop();
     }
+}
+
+bool PluginProjectAudioProcessor::generateBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Followed in every block, so that a switch to the host's timeline finds the transport
+    // where it is even under a host that tells of it only when it changes.
+    auto* head = getPlayHead();
+    const auto transport = hostTimeline.follow (head != nullptr ? head->getPosition() : juce::nullopt, getSampleRate(),
+                                                buffer.getNumSamples());
+
+    if (! isHostTimelineMode())
+        return generator.process (buffer);
+
+    return hostTimeline.process (buffer, transport, getGeneratorRate (generatorRateIndex.load (std::memory_order_relaxed)).toFrameRate(),
+                                 getSampleRate(), getLtcLevelDbfs());
 }
 
 bool PluginProjectAudioProcessor::takeExternalFrame (TimecodeSource from, const Timecode& timecode, int rateCode,
@@ -444,8 +470,57 @@ void PluginProjectAudioProcessor::setCurrentProgram (int) { updateHostDisplay();
 const juce::String PluginProjectAudioProcessor::getProgramName (int) { return {}; }
 void PluginProjectAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PluginProjectAudioProcessor::setStateInformation (const void*, int) {}
+bool PluginProjectAudioProcessor::runsAsPlugIn() const noexcept
+{
+    return wrapperType != wrapperType_Undefined && wrapperType != wrapperType_Standalone;
+}
+
+namespace
+{
+const char* const stateTag = "TicklaneInstance";
+const char* const generateFromAttribute = "generateFrom";
+const char* const hostTimelineValue = "hostTimeline";
+const char* const startOffsetValue = "startOffset";
+const char* const startOffsetAttribute = "startOffset";
+const char* const generatorRateAttribute = "generatorRate";
+const char* const fullFrameAttribute = "mtcFullFrame";
+} // namespace
+
+// Our own program keeps its settings as it always has, in its settings file; only a plug-in
+// instance has a state of its own, which the host keeps in its session.
+void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (! runsAsPlugIn())
+        return;
+
+    juce::XmlElement state (stateTag);
+    state.setAttribute (generateFromAttribute, isHostTimelineMode() ? hostTimelineValue : startOffsetValue);
+    state.setAttribute (startOffsetAttribute, getStartOffset().toString());
+    state.setAttribute (generatorRateAttribute, generatorRateIndex.load());
+    state.setAttribute (fullFrameAttribute, sendFullFrame.load());
+    copyXmlToBinary (state, destData);
+}
+
+void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (! runsAsPlugIn())
+        return;
+
+    const auto state = getXmlFromBinary (data, sizeInBytes);
+
+    if (state == nullptr || ! state->hasTagName (stateTag))
+        return;
+
+    setHostTimelineMode (state->getStringAttribute (generateFromAttribute) == hostTimelineValue);
+    generatorRateIndex.store (juce::jlimit (0, numGeneratorRates - 1, state->getIntAttribute (generatorRateAttribute)));
+    sendFullFrame.store (state->getBoolAttribute (fullFrameAttribute));
+
+    const auto rate = getGeneratorRate (generatorRateIndex.load()).toFrameRate();
+
+    if (const auto restored = TimecodeArithmetic::parseStrict (state->getStringAttribute (startOffsetAttribute), rate))
+        if (restored->hours < 24)
+            setStartOffset (*restored);
+}
 
 void PluginProjectAudioProcessor::parameterValueChanged (int, float) {}
 void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}

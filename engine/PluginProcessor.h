@@ -2,6 +2,7 @@
 
 #include "FrameContinuity.h"
 #include "FrameEdgeList.h"
+#include "HostTimelineGenerator.h"
 #include "LtcChaser.h"
 #include "LtcGenerator.h"
 #include "LtcReader.h"
@@ -49,6 +50,26 @@ public:
         1 Hz or more; otherwise generation stays off.
     */
     void setGenerating (bool shouldGenerate, int hours, int minutes, int seconds, int frames);
+
+    //==============================================================================
+    /** True inside a plug-in host (not in our own program, nor in a test that builds the
+        processor by itself). Only a plug-in follows a host's timeline and keeps its settings
+        in the host's session.
+    */
+    bool runsAsPlugIn() const noexcept;
+
+    /** Plug-in only: LTC laid on the host's timeline while its transport plays, at the
+        timeline's position plus the start offset, in place of the start-offset generator.
+        Kept in the instance's state. From the next block.
+    */
+    void setHostTimelineMode (bool shouldFollowHost) noexcept { hostTimelineMode.store (shouldFollowHost, std::memory_order_relaxed); }
+    bool isHostTimelineMode() const noexcept { return hostTimelineMode.load (std::memory_order_relaxed); }
+
+    /** The start offset as the instance keeps it: the timecode at the host timeline's zero,
+        and what the start field shows when the editor opens. Any thread; from the next block.
+    */
+    void setStartOffset (const Timecode& newOffset) noexcept { hostTimeline.setStartOffset (newOffset); }
+    Timecode getStartOffset() const noexcept { return hostTimeline.getStartOffset(); }
 
     //==============================================================================
     /** The signal level of the last decoded frame in dBFS; the rest of the frame's record
@@ -238,6 +259,11 @@ public:
 
 private:
     //==============================================================================
+    /** Writes the block's LTC from the host's timeline or from the start-offset generator;
+        true when there was any.
+    */
+    bool generateBlock (juce::AudioBuffer<float>&) noexcept;
+
     /** Takes a frame that passed the digit and continuity checks into the rate and the clock. */
     void takeFrame (const Timecode&, juce::int64 startSample) noexcept;
     void publishReadOuts() noexcept;
@@ -309,6 +335,8 @@ private:
     LtcGenerator generator;
     LtcChaser chaser; // audio thread, once prepared
     bool chaserReady = false;
+    HostTimelineGenerator hostTimeline;
+    std::atomic<bool> hostTimelineMode { false };
     LtcReader reader;
     MtcSender mtcSender;
 

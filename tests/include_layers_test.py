@@ -21,7 +21,7 @@ FLOORS = [
     ["layout"],
     ["editor"],
     ["standalone", "offline", "preview"],
-    ["app", "tools", "bench"],
+    ["app", "tools", "bench", "plugin"],
 ]
 
 FLOOR_OF = {folder: level for level, folders in enumerate(FLOORS) for folder in folders}

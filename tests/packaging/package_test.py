@@ -75,9 +75,13 @@ class PackageContentsTest(unittest.TestCase):
     def test_files_are_the_installed_layout_under_usr(self):
         listing = run(["dpkg-deb", "-c", DEB]).splitlines()
         files = sorted(line.split()[-1].lstrip(".") for line in listing if not line.startswith("d"))
+        # Besides the program, the plug-in bundles where LV2 and VST3 hosts look for them.
+        plugin_bundles = ("/usr/lib/lv2/Ticklane.lv2/", "/usr/lib/vst3/Ticklane.vst3/")
         for f in files:
-            self.assertTrue(f.startswith("/usr/bin/") or f.startswith("/usr/share/"), f)
+            self.assertTrue(f.startswith(("/usr/bin/", "/usr/share/") + plugin_bundles), f)
         for expected in ["/usr/bin/ticklane", "/usr/share/man/man1/ticklane.1.gz",
+                         "/usr/lib/lv2/Ticklane.lv2/libTicklane.so", "/usr/lib/lv2/Ticklane.lv2/manifest.ttl",
+                         f"/usr/lib/vst3/Ticklane.vst3/Contents/{os.uname().machine}-linux/Ticklane.so",
                          f"/usr/share/applications/{APP_ID}.desktop",
                          f"/usr/share/metainfo/{APP_ID}.metainfo.xml",
                          f"/usr/share/icons/hicolor/48x48/apps/{APP_ID}.png",

@@ -196,3 +196,97 @@ TEST (AudioThreadAllocation, NoneWhileReadingSendingAndGenerating)
             holder.audioDeviceStopped();
     }
 }
+
+// A plug-in striping its host's timeline: the transport given every block (as a VST3 host
+// does) or only when it changes (as an LV2 host does), through locates and round a loop.
+TEST (AudioThreadAllocation, NoneWhileStripingTheHostTimeline)
+{
+    struct ScriptedPlayHead : public juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            return tellsEveryBlock || changed ? juce::makeOptional (position) : juce::nullopt;
+        }
+
+        PositionInfo position;
+        bool tellsEveryBlock = true, changed = false;
+    };
+
+    for (const bool tellsEveryBlock : { true, false })
+    {
+        SCOPED_TRACE (tellsEveryBlock ? "told every block" : "told of changes only");
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+        auto processor = std::make_unique<PluginProjectAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        ScriptedPlayHead playHead;
+        playHead.tellsEveryBlock = tellsEveryBlock;
+        processor->setPlayHead (&playHead);
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+        processor->generatorRateIndex = 1;
+        processor->setStartOffset ({ 1, 0, 0, 0 });
+        processor->setHostTimelineMode (true);
+
+        auto& p = playHead.position;
+        p.setIsPlaying (true);
+        p.setBpm (120.0);
+        p.setLoopPoints (juce::AudioPlayHead::LoopPoints { 8.0, 10.0 });
+        juce::int64 time = 0;
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        auto playBlock = [&] (bool locate) {
+            playHead.changed = locate;
+
+            if (locate)
+            {
+                p.setTimeInSamples (time);
+                p.setPpqPosition ((double) time / (sampleRate / 2.0));
+                p.setIsLooping (time >= 4 * (juce::int64) sampleRate);
+            }
+            else if (tellsEveryBlock)
+            {
+                p.setTimeInSamples (time);
+                p.setPpqPosition ((double) time / (sampleRate / 2.0));
+            }
+
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+
+            time += blockSize;
+
+            if (p.getIsLooping() && time >= 5 * (juce::int64) sampleRate)
+                time -= (juce::int64) sampleRate;
+        };
+
+        // The first block may find lazily made things of the framework's own.
+        playBlock (true);
+
+        {
+            AllocationCounter counter;
+
+            for (int b = 0; b < 4 * blocksPerSecond; ++b)
+            {
+                // A locate a second in, and into the loop two seconds in.
+                const bool locate = b == blocksPerSecond || b == 2 * blocksPerSecond;
+
+                if (b == blocksPerSecond)
+                    time = 60 * (juce::int64) sampleRate;
+                else if (b == 2 * blocksPerSecond)
+                    time = 4 * (juce::int64) sampleRate;
+
+                playBlock (locate);
+            }
+
+            EXPECT_EQ (counter.count(), 0);
+        }
+
+        EXPECT_GT (buffer.getMagnitude (0, 0, blockSize), 0.1f);
+        EXPECT_EQ (processor->currentTimecode.load().hours, 1);
+        EXPECT_EQ (processor->currentTimecode.load().minutes, 0);
+        EXPECT_EQ (processor->currentTimecode.load().seconds, 4);
+        processor->setPlayHead (nullptr);
+    }
+}

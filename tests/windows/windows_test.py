@@ -365,6 +365,9 @@ class InstallerTests(unittest.TestCase):
         folder = os.path.join(PREFIX, "drive_c", "Program Files", "Ticklane")
         for name in ("Ticklane.exe", "ticklane-cli.exe", "ticklane-layout.exe", "Uninstall.exe"):
             self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
+        # The VST3 plug-in where hosts look for it.
+        vst3 = os.path.join(PREFIX, "drive_c", "Program Files", "Common Files", "VST3", "Ticklane.vst3")
+        self.assertTrue(os.path.isfile(os.path.join(vst3, "Contents", "x86_64-win", "Ticklane.vst3")), vst3)
         menu = os.path.join(PREFIX, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Ticklane")
         self.assertTrue(any(n.endswith(".lnk") for n in os.listdir(menu)), os.listdir(menu))
 
@@ -379,6 +382,7 @@ class InstallerTests(unittest.TestCase):
                            what="the uninstaller to remove the program")
         subprocess.run(["wineserver", "--wait"], env=wine_env(), timeout=300)
         self.assertFalse(os.path.exists(folder), os.listdir(folder) if os.path.exists(folder) else None)
+        self.assertFalse(os.path.exists(vst3), vst3)
 
 
 if __name__ == "__main__":
