@@ -44,7 +44,7 @@ PAGE_NAMES = ("Zel Ticklane", "Device Settings", "Sync", "Help / About")
 # The tab buttons are as wide as their names and sit side by side from the left.
 PAGE_TAB_CENTRES = (47, 153, 242, 321)
 # On the Sync page, inside the page's one-pixel edge and the first group's 10-pixel margin.
-MIDI_LATENCY_FIELD = (1 + 10 + 199 + 100, TAB_BAR + 10 + 26 + 2 * 34 + 12)
+MIDI_LATENCY_FIELD = (1 + 10 + 199 + 100, TAB_BAR + 10 + 26 + 3 * 34 + 12)
 
 
 def jack_device_setup():

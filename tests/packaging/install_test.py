@@ -73,9 +73,13 @@ class InstallLayoutTest(unittest.TestCase):
         return self.path("share", "metainfo", ARGS.app_id + ".metainfo.xml")
 
     # --------------------------------------------------------------------------
-    def test_installs_only_under_bin_and_share(self):
+    def test_installs_only_under_bin_share_and_the_plug_in_folders(self):
         self.assertEqual(sorted(os.listdir(self.destdir)), [PREFIX.strip("/")])
-        self.assertEqual(sorted(os.listdir(self.root)), ["bin", "share"])
+        self.assertEqual(sorted(os.listdir(self.root)), ["bin", "lib", "share"])
+        # Under lib only the plug-in bundles, where LV2 and VST3 hosts look for them.
+        self.assertEqual(sorted(os.listdir(self.path("lib"))), ["lv2", "vst3"])
+        self.assertEqual(os.listdir(self.path("lib", "lv2")), ["Ticklane.lv2"])
+        self.assertEqual(os.listdir(self.path("lib", "vst3")), ["Ticklane.vst3"])
 
     def test_the_program_is_ticklane_and_every_program_is_executable_with_a_manual_page(self):
         self.assertIn("ticklane", self.programs)
