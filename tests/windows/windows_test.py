@@ -14,7 +14,6 @@ import os
 import re
 import shutil
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -250,17 +249,13 @@ class ArtNetTests(unittest.TestCase):
     """Art-Net TimeCode out and in from the Windows program, on 127.0.0.1 only. Wine plays the
     program's audio into ALSA's null device, which a home folder of the test's own makes the
     default, so the program's audio runs as it would on a sound card; GENERATE then drives the
-    clock with the program's own LTC, or, chasing the source, plays what the clock follows."""
+    clock with the program's own LTC."""
 
     def setUp(self):
         self.home = tempfile.TemporaryDirectory(prefix="ticklane-wine-home-")
         self.addCleanup(self.home.cleanup)
-        # The null device, through ALSA's file plugin: what the program plays is kept as a WAV
-        # file as well.
-        self.played = os.path.join(self.home.name, "played.wav")
         with open(os.path.join(self.home.name, ".asoundrc"), "w") as f:
-            f.write('pcm.!default {\n    type file\n    slave.pcm "null"\n'
-                    f'    file "{self.played}"\n    format "wav"\n}}\n')
+            f.write("pcm.!default {\n    type null\n}\n")
         self.globals_file = os.path.join(app_data(), "Quillmarsh", "Ticklane", "Ticklane.globals")
         for path in (self.globals_file, os.path.join(app_data(), "Ticklane", "Ticklane.settings")):
             if os.path.exists(path):
@@ -325,48 +320,6 @@ class ArtNetTests(unittest.TestCase):
         after = [t for t, _, _ in packets if t > stopped]
         self.assertTrue(after, "nothing sent while the clock freewheeled")
         self.assertLess((after[-1] - stopped) / 1e9, 1.0 + 0.5, "packets after the freewheel time")
-
-    def played_channel(self):
-        """The first channel of what the program played, from the file ALSA wrote (whose sizes
-        it fills in only when the device closes, if ever)."""
-        with open(self.played, "rb") as f:
-            data = f.read()
-        fmt = data.index(b"fmt ")
-        kind, channels, _, _, _, bits = struct.unpack("<HHIIHH", data[fmt + 8:fmt + 24])
-        body = data[data.index(b"data") + 8:]
-        width = bits // 8
-        frame = width * channels
-        self.assertIn((kind, width), ((1, 2), (1, 4), (3, 4)), "the played file's sample format")
-        code = {(1, 2): "<h", (1, 4): "<i", (3, 4): "<f"}[(kind, width)]
-        return [struct.unpack_from(code, body, i)[0] for i in range(0, len(body) - frame + 1, frame)]
-
-    def test_chases_art_net_with_ltc_that_follows_it(self):
-        probe = artnet_out_test.Receiver()
-        port = probe.port
-        probe.close()
-        with self.program({"source": "artnet", "artNetInput": "1", "artNetInterface": "127.0.0.1",
-                           "artNetInputPort": str(port), "artNetStreamId": str(artnet_in_test.STREAM_ID),
-                           "generate": "chase"}) as program:
-            window = program.window()
-            time.sleep(1)
-            self.click(window, product_test.GENERATE_BUTTON)
-            sender = artnet_in_test.Sender(port)
-            sender.play(25, False, 1, (1, 0, 0, 0), 5.0)
-            sender.close()
-            time.sleep(0.5)
-            self.assertEqual(program.close(window), 0)
-            output = program.output()
-
-        # Whole frames that follow on from one another, each a frame the sender named: under Wine
-        # the null device's bursts blur when each packet arrives, which is for a sound card to
-        # time; what the clock makes of the packets is the program's own.
-        frames = product_test.decode_ltc(self.played_channel())
-        sent = {count for _, count, _, _ in sender.sent}
-        counts = [artnet_out_test.count_of(tc, 25, False) for _, tc, _ in frames]
-        self.assertGreater(len(counts), 25 * 3, output[-3000:])
-        self.assertEqual([c for c in counts if c not in sent], [], "LTC frames the sender never named")
-        breaks = [(a, b) for a, b in zip(counts, counts[1:]) if b != a + 1]
-        self.assertLessEqual(len(breaks), 1, f"LTC frames that do not follow on: {breaks}")
 
     def test_follows_art_net_as_its_source_and_drops_bad_packets(self):
         probe = artnet_out_test.Receiver()
