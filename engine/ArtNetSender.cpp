@@ -141,7 +141,9 @@ void ArtNetSender::run()
             continue;
         }
 
-        if (now - item->due > getLatenessLimit (item->type))
+        const auto* next = queue.peekAt (1);
+
+        if (now - item->due > getLatenessLimit (item->type) && next != nullptr && next->due <= now)
             numDroppedLate.fetch_add (1, std::memory_order_relaxed);
         else
             send (*item);

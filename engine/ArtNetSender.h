@@ -19,9 +19,10 @@
     then sleeps until the packet is due and sends it. Pushes are expected in the order they
     fall due, as a running timecode makes them.
 
-    A packet is sent on time or not at all: one that the thread reaches more than a quarter
-    of a frame after it fell due is dropped and counted, so a stall never turns into a burst
-    of stale timecode on the network.
+    A packet the thread reaches late is still sent: a desk counts frames, and one left out
+    looks like a jump. It is dropped (and counted) only when it is more than a quarter of a
+    frame late and the packet after it has fallen due as well, so a stall never turns into a
+    burst of stale timecode on the network: only the newest goes out.
 
     Threads: setDestination(), setStreamId(), start() and stop() belong to the message thread
     (or one other thread that owns the sender); push() to the audio thread; the counters may
@@ -88,7 +89,9 @@ public:
     juce::int64 getNumSendErrors() const noexcept { return numSendErrors.load(); }
     juce::int64 getNumDiscarded() const noexcept { return numDiscarded.load(); }
 
-    /** How late a packet may be sent: a quarter of a frame at the type's real rate. */
+    /** How late a packet may be before a newer one that is due replaces it: a quarter of a
+        frame at the type's real rate.
+    */
     static Clock::duration getLatenessLimit (int type) noexcept;
 
 private:

@@ -53,6 +53,19 @@ public:
         return &items[r & mask];
     }
 
+    /** Consumer side: the item `index` places behind the oldest (0 is peek()), left in the
+        queue. Null when fewer are queued.
+    */
+    const Item* peekAt (size_t index) const noexcept
+    {
+        const auto r = read.load (std::memory_order_relaxed);
+
+        if (written.load (std::memory_order_acquire) - r <= index)
+            return nullptr;
+
+        return &items[(r + index) & mask];
+    }
+
     /** Consumer side: takes the oldest item into `result`; false when the queue is empty. */
     bool pop (Item& result) noexcept
     {

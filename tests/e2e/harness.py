@@ -202,6 +202,12 @@ class JackServer:
         with open(self.log_path, errors="replace") as f:
             return f.read()
 
+    def xruns(self):
+        """The xrun lines in the server's log so far. The server writes them as they happen; a
+        client's own notice of an xrun can come later than the harm, or not at all when the
+        client is the one that was late, so a test that excuses xruns asks the server too."""
+        return sum(1 for line in self.log().splitlines() if "XRun" in line)
+
     def ports(self, check=True):
         """{port name: {"flags": set of properties, "connections": [port names]}} from jack_lsp."""
         text = run(["jack_lsp", "-c", "-p"], env=_merged_env(self.env()), check=check)

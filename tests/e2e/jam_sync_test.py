@@ -142,6 +142,7 @@ class JamSyncTest(unittest.TestCase):
                     prefix = os.path.join(self.folder.name, f"jam{attempt}")
                     seconds = 2 * PLAY_DELAY + len(samples) / RATE + TAIL_SECONDS
                     xruns_before = app.log().count(harness.XRUN_NOTICE)
+                    server_xruns_before = jack.xruns()
                     recorder = subprocess.Popen([PROBE, "--name", PROBE_NAME + "-rec", "--out", prefix + "-rec",
                                                  "--seconds", str(seconds), "--record-audio-from", outputs[0]],
                                                 env=env, stdout=subprocess.DEVNULL)
@@ -154,7 +155,8 @@ class JamSyncTest(unittest.TestCase):
                     recording = mtc_latency_test.Recording(prefix + "-rec")
                     player = mtc_latency_test.Recording(prefix + "-play")
                     xruns = max(recording.info["xruns"], player.info["xruns"],
-                                app.log().count(harness.XRUN_NOTICE) - xruns_before)
+                                app.log().count(harness.XRUN_NOTICE) - xruns_before,
+                                jack.xruns() - server_xruns_before)
                     print(f"attempt {attempt}: {xruns} xruns", file=sys.stderr)
                     # Both probes count JACK's frame times from their own first cycle; the play
                     # start is taken into the recorder's count through the cycles' frame times.

@@ -136,12 +136,13 @@ class MtcInTest(unittest.TestCase):
                 harness.click_close_button(x, window)
                 self.assertEqual(app.wait_for_exit(), 0, "the program's exit status")
                 log = app.log()
+                server_xruns = jack.xruns()
 
         recording = mtc_latency_test.Recording(prefix)
         play_start = recording.info["play_start"]
         # A JACK cycle the machine was too busy to run (an xrun) shifts or cuts what follows it;
         # each excuses two faults of each kind, as in the other JACK tests.
-        xruns = max(recording.info["xruns"], log.count(harness.XRUN_NOTICE))
+        xruns = max(recording.info["xruns"], log.count(harness.XRUN_NOTICE), server_xruns)
         excused = 2 * xruns
         by_frame_time = {}
         for key, sample in edges.items():

@@ -142,8 +142,11 @@ class MtcJackTest(unittest.TestCase):
                 best = None
                 for attempt in range(1, LISTEN_ATTEMPTS + 1):
                     xruns_before = app.log().count(harness.XRUN_NOTICE)
+                    server_xruns_before = jack.xruns()
                     dump = self.listen(port, LISTEN_SECONDS)
-                    xruns = app.log().count(harness.XRUN_NOTICE) - xruns_before
+                    time.sleep(0.3)
+                    xruns = max(app.log().count(harness.XRUN_NOTICE) - xruns_before,
+                                jack.xruns() - server_xruns_before)
                     events = parse_dump(dump)
                     pieces = [(t, data[1]) for t, data in events if len(data) == 2 and data[0] == 0xf1]
                     cycles = assemble_cycles(pieces)

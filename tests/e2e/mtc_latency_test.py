@@ -165,9 +165,11 @@ class MtcLatencyTest(unittest.TestCase):
         if midi_from:
             args += ["--record-midi-from", midi_from]
         xruns_before = self.app.log().count(harness.XRUN_NOTICE)
+        server_xruns_before = self.jack.xruns()
         harness.run(args, env=self.env(), timeout=seconds + 40)
         recording = Recording(prefix)
-        xruns = max(recording.info["xruns"], self.app.log().count(harness.XRUN_NOTICE) - xruns_before)
+        xruns = max(recording.info["xruns"], self.app.log().count(harness.XRUN_NOTICE) - xruns_before,
+                    self.jack.xruns() - server_xruns_before)
         return recording, xruns
 
     def judge(self, what, attempts):

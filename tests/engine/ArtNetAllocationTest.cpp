@@ -87,9 +87,9 @@ TEST (ArtNetAllocation, NoneOnTheAudioThreadNorOnTheSendingAndReadingThreads)
     for (size_t i = 1; i < frames.size(); ++i)
     {
         asAudioThread ([&] {
-            sender.push (Clock::now(), frames[i], 1);
+            sender.push (Clock::now() - std::chrono::seconds (1), frames[i], 1); // replaced if seen late
             sender.push (Clock::now(), { 0, 0, 0, 99 }, 1);                      // refused
-            sender.push (Clock::now() - std::chrono::seconds (1), frames[i], 1); // dropped late
+            sender.push (Clock::now(), frames[i], 1);
         });
 
         rival.send (receiver.getBoundPort(), ArtNetTimecode::build (frames[i], 9, 0)); // dropped as bad
@@ -105,7 +105,7 @@ TEST (ArtNetAllocation, NoneOnTheAudioThreadNorOnTheSendingAndReadingThreads)
 
     EXPECT_EQ (drained, (int) sender.getNumSent());
     EXPECT_GT (drained, 1);
-    EXPECT_GE (sender.getNumDroppedLate(), (juce::int64) frames.size() - 1);
+    EXPECT_EQ (sender.getNumSent() + sender.getNumDroppedLate(), 2 * (juce::int64) frames.size() - 1);
     EXPECT_EQ (sender.getNumRejected(), (juce::int64) frames.size() - 1);
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (otherThreadAllocations.load(), 0);

@@ -81,8 +81,9 @@ TEST (ArtNetSender, SendsEveryFieldInOrderAndNothingBeforeItIsDue)
         ASSERT_TRUE (waitFor ([&] { return listener.receiver.getNumRead() >= sender.getNumSent(); }));
         const auto arrivals = drainAll (listener.receiver);
 
-        // Whatever the machine's load made too late was dropped, not sent; all the rest came,
-        // in order, each at or after its due time.
+        // Only a packet whose successor was due too can have been dropped (the machine's load
+        // may stall the thread for that long); all the rest came, in order, each at or after
+        // its due time.
         EXPECT_EQ (sender.getNumSent() + sender.getNumDroppedLate(), (juce::int64) frames.size());
         EXPECT_EQ ((juce::int64) arrivals.size(), sender.getNumSent());
         EXPECT_GT (arrivals.size(), 0u);
@@ -105,32 +106,38 @@ TEST (ArtNetSender, SendsEveryFieldInOrderAndNothingBeforeItIsDue)
     }
 }
 
-TEST (ArtNetSender, DropsWhatIsAlreadyLateAndSendsWhatIsNot)
+TEST (ArtNetSender, AfterAStallSendsOnlyTheNewestOfWhatIsDueAndALatePacketOtherwise)
 {
     Listener listener;
     ArtNetSender sender;
     sender.setDestination (listener.endpoint());
 
+    // As a stall leaves the queue: three packets overdue, the last of them least, and one
+    // still to come.
     const auto now = Clock::now();
-    const auto late = now - ArtNetSender::getLatenessLimit (1) - std::chrono::milliseconds (5);
-
-    ASSERT_TRUE (sender.push (late, { 0, 0, 0, 1 }, 1));
-    ASSERT_TRUE (sender.push (late, { 0, 0, 0, 2 }, 1));
-    ASSERT_TRUE (sender.push (now + std::chrono::milliseconds (20), { 0, 0, 0, 3 }, 1));
+    const auto limit = ArtNetSender::getLatenessLimit (1);
+    ASSERT_TRUE (sender.push (now - limit * 3, { 0, 0, 0, 1 }, 1));
+    ASSERT_TRUE (sender.push (now - limit * 2, { 0, 0, 0, 2 }, 1));
+    ASSERT_TRUE (sender.push (now - limit * 2 + std::chrono::milliseconds (1), { 0, 0, 0, 3 }, 1));
+    ASSERT_TRUE (sender.push (now + std::chrono::milliseconds (200), { 0, 0, 0, 4 }, 1));
     ASSERT_TRUE (sender.start());
 
-    ASSERT_TRUE (waitFor ([&] { return allHandled (sender, 3); }));
+    ASSERT_TRUE (waitFor ([&] { return allHandled (sender, 4); }));
     ASSERT_TRUE (waitFor ([&] { return listener.receiver.getNumRead() >= sender.getNumSent(); }));
     const auto arrivals = drainAll (listener.receiver);
 
-    // The first two can only be dropped; the third is sent unless the machine held the
-    // thread back past its own limit.
+    // The first two are replaced by the one behind them. The third is late but nothing newer
+    // is due, so it goes (unless the machine held the thread back until the fourth fell due);
+    // the fourth always goes.
     EXPECT_GE (sender.getNumDroppedLate(), 2);
-    EXPECT_EQ (sender.getNumSent() + sender.getNumDroppedLate(), 3);
-    EXPECT_EQ ((juce::int64) arrivals.size(), sender.getNumSent());
+    EXPECT_LE (sender.getNumDroppedLate(), 3);
+    EXPECT_EQ (sender.getNumSent() + sender.getNumDroppedLate(), 4);
+    ASSERT_EQ ((juce::int64) arrivals.size(), sender.getNumSent());
+    ASSERT_FALSE (arrivals.empty());
+    EXPECT_EQ (arrivals.back().frame.timecode, (Timecode { 0, 0, 0, 4 }));
 
     for (const auto& a : arrivals)
-        EXPECT_EQ (a.frame.timecode, (Timecode { 0, 0, 0, 3 })) << "a late frame was sent";
+        EXPECT_GE (a.frame.timecode.frames, 3) << "a replaced frame was sent";
 }
 
 TEST (ArtNetSender, RefusesWhatIsNotATimecodeAtItsTypeAndWhatDoesNotFit)

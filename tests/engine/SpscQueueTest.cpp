@@ -33,6 +33,15 @@ TEST (SpscQueue, KeepsOrderRefusesWhenFullAndTakesAgainOnceDrained)
     EXPECT_FALSE (queue.push (99));
     ASSERT_NE (queue.peek(), nullptr);
     EXPECT_EQ (*queue.peek(), 3);
+
+    // Looks behind the oldest across the wrap, and no further than what is queued.
+    for (size_t i = 0; i < 8; ++i)
+    {
+        ASSERT_NE (queue.peekAt (i), nullptr);
+        EXPECT_EQ (*queue.peekAt (i), 3 + (int) i);
+    }
+
+    EXPECT_EQ (queue.peekAt (8), nullptr);
     queue.discardFront();
     EXPECT_EQ (queue.clear(), 7);
     EXPECT_EQ (queue.peek(), nullptr);
