@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/FocusCaret.h"
 #include "controls/SettingsGroup.h"
 #include "engine/PluginProcessor.h"
 
@@ -61,7 +62,7 @@ private:
 
     //==============================================================================
     PluginProjectAudioProcessor& processor;
-    juce::LookAndFeel_V4 lookAndFeel;
+    FocusCaretLookAndFeel lookAndFeel;
 
     // A new group is a member here with its fields, filled in the constructor and listed in
     // `groups`; the page lays out whatever the list holds.

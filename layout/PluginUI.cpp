@@ -101,7 +101,7 @@ PluginUI::PluginUI()
 PluginUI::~PluginUI()
 {
     removeMouseListener (&tooltips);
-    tooltips.window.reset();
+    tooltips.end();
 
     // Nothing may still point at ownLookAndFeel when it goes; the controls are deleted before
     // it, but this component and the sliders hold it explicitly.
@@ -111,8 +111,10 @@ PluginUI::~PluginUI()
         slider->setLookAndFeel (nullptr);
 }
 
-void PluginUI::TooltipsWhileHovered::mouseEnter (const juce::MouseEvent&)
+void PluginUI::TooltipsWhileHovered::watch()
 {
+    startTimer (restMs);
+
     if (window != nullptr)
         return;
 
@@ -125,7 +127,13 @@ void PluginUI::TooltipsWhileHovered::mouseExit (const juce::MouseEvent&)
     // Moving between the UI's own components exits one and enters the next; only leaving
     // them all ends the tooltips.
     if (! ui.isMouseOver (true))
-        window.reset();
+        end();
+}
+
+void PluginUI::TooltipsWhileHovered::end()
+{
+    stopTimer();
+    window.reset();
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/FocusCaret.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -103,8 +105,16 @@ public:
 
     int getNumPages() const noexcept { return panels.size(); }
 
-    /** Whether a tooltip window watches the mouse: only while the pointer is over the UI. */
+    /** Whether a tooltip window watches the mouse: only while the pointer moves over the UI,
+        and for the rest time after it stops.
+    */
     bool hasTooltipWindow() const noexcept { return tooltips.window != nullptr; }
+
+    /** How long the pointer may rest on the UI before its tooltips stop being watched (and
+        a tip that shows goes), as a tip goes on its own after a few seconds on Windows.
+    */
+    void setTooltipRestTime (int milliseconds) noexcept { tooltips.restMs = milliseconds; }
+    static constexpr int defaultTooltipRestMs = 8000;
     juce::Component* getPage (int index) const noexcept { return panels[index]; }
 
     /** The page built from the panel with this identifier, or nullptr; the owner fills a panel
@@ -226,7 +236,7 @@ private:
     void reportValue (const juce::String& id, double value);
 
     //==============================================================================
-    juce::LookAndFeel_V4 ownLookAndFeel;
+    FocusCaretLookAndFeel ownLookAndFeel;
     juce::MidiKeyboardState keyboardState;
 
     juce::OwnedArray<juce::Component> panels;
@@ -259,16 +269,24 @@ private:
     std::unique_ptr<juce::Component> settingsComponent;
     juce::Viewport settingsViewport;
 
-    /** Tooltips only while the pointer is over the UI: the framework's tooltip window looks
-        at the mouse eight times a second for as long as it exists, even in an idle app.
+    /** Tooltips only while the pointer moves over the UI: the framework's tooltip window
+        looks at the mouse eight times a second for as long as it exists, and has the desktop
+        poll the pointer ten times a second, even in an idle app whose window the pointer
+        merely rests on.
     */
-    struct TooltipsWhileHovered : juce::MouseListener
+    struct TooltipsWhileHovered : juce::MouseListener, private juce::Timer
     {
         explicit TooltipsWhileHovered (PluginUI& owner) : ui (owner) {}
-        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseEnter (const juce::MouseEvent&) override { watch(); }
+        void mouseMove (const juce::MouseEvent&) override { watch(); }
+        void mouseDrag (const juce::MouseEvent&) override { watch(); }
         void mouseExit (const juce::MouseEvent&) override;
+        void watch();
+        void end();
+        void timerCallback() override { end(); }
 
         PluginUI& ui;
+        int restMs = defaultTooltipRestMs;
         std::unique_ptr<juce::TooltipWindow> window;
     } tooltips { *this };
 

@@ -5,6 +5,7 @@
 #include "SampleClockMapping.h"
 #include "TimedMidiSender.h"
 
+#include "controls/FocusCaret.h"
 #include "engine/ArtNetReceiver.h"
 #include "engine/ArtNetSender.h"
 #include "engine/MtcReceiver.h"
@@ -160,7 +161,7 @@ public:
         void componentVisibilityChanged() override { updateDeviceSelector(); }
         void updateDeviceSelector();
 
-        juce::LookAndFeel_V4 lookAndFeel;
+        FocusCaretLookAndFeel lookAndFeel;
         StandalonePluginHolder& owner;
         juce::AudioDeviceManager& deviceManager;
         const int maxInputs, maxOutputs;

@@ -1,4 +1,5 @@
 #include "LayoutTestSupport.h"
+#include "support/MessagePump.h"
 #include "support/SyntheticMouse.h"
 
 using namespace LayoutTest;
@@ -240,7 +241,7 @@ TEST (PluginUIPages, AHiddenInterfaceKeepsItsPageHostWhenResized)
     EXPECT_EQ (ui.tabs->getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
 }
 
-TEST_F (PluginUIValues, TooltipsAreWatchedForOnlyWhileThePointerIsOverTheInterface)
+TEST_F (PluginUIValues, TooltipsAreWatchedForOnlyWhileThePointerMovesOverTheInterface)
 {
     // The framework's tooltip window polls the mouse for as long as it exists; an idle app
     // whose window the pointer is not over must not keep one.
@@ -274,6 +275,14 @@ TEST_F (PluginUIValues, TooltipsAreWatchedForOnlyWhileThePointerIsOverTheInterfa
     moveTo ({ 500.0f, 500.0f });
     EXPECT_FALSE (ui.hasTooltipWindow());
 
+    moveTo (onButton);
+    EXPECT_TRUE (ui.hasTooltipWindow());
+
+    // A pointer left resting on the window is not watched for ever; the next move is.
+    ui.setTooltipRestTime (100);
+    moveTo (beside);
+    EXPECT_TRUE (ui.hasTooltipWindow());
+    EXPECT_TRUE (pumpUntil ([this] { return ! ui.hasTooltipWindow(); }));
     moveTo (onButton);
     EXPECT_TRUE (ui.hasTooltipWindow());
 }
