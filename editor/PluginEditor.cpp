@@ -144,6 +144,18 @@ void PluginProjectAudioProcessorEditor::addPlugInChoices()
     pluginUI->setValueById ("cmb_GenFPS", processor.generatorRateIndex.load() + 1);
     pluginUI->setValueById ("btn_MTC_Type", processor.sendFullFrame.load() ? 1.0 : 0.0);
 
+    // What a VST3 host is handed of a quarter-frame loses its piece number, so the processor
+    // sends full frames there whatever the switch says; the switch says so too.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST3)
+    {
+        if (auto* mtcType = findMtcTypeSwitch())
+        {
+            pluginUI->setValueById ("btn_MTC_Type", 1.0);
+            mtcType->setEnabled (false);
+            mtcType->setTooltip ("A VST3 host is sent full frames only: its MIDI carries no quarter-frames intact.");
+        }
+    }
+
     if (auto* field = pluginUI->findTextEditor ("fld_StartOffset"))
         field->setText (processor.getStartOffset().toString(), juce::dontSendNotification);
 
@@ -176,6 +188,25 @@ void PluginProjectAudioProcessorEditor::addPlugInChoices()
         processor.setHostTimelineMode (followHost);
     };
     page->addAndMakeVisible (*generateFrom);
+}
+
+juce::Button* PluginProjectAudioProcessorEditor::findMtcTypeSwitch() const
+{
+    std::function<juce::Button* (juce::Component&)> search = [&search] (juce::Component& parent) -> juce::Button* {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == "btn_MTC_Type")
+                if (auto* button = dynamic_cast<juce::Button*> (child))
+                    return button;
+
+            if (auto* found = search (*child))
+                return found;
+        }
+
+        return nullptr;
+    };
+
+    return pluginUI != nullptr ? search (*pluginUI) : nullptr;
 }
 
 void PluginProjectAudioProcessorEditor::keepStartOffset (const juce::String& text)

@@ -50,6 +50,9 @@ public:
         is pressed or on the host's timeline; nullptr in our own program.
     */
     juce::ComboBox* getGenerateFromChoice() const noexcept { return generateFrom.get(); }
+
+    /** The main page's switch between quarter-frames and full frames, or nullptr. */
+    juce::Button* findMtcTypeSwitch() const;
     ZelDialogWindow* getDialog() const noexcept { return dialog.get(); }
     float getMeterLevel() const noexcept { return meterLevel; }
 

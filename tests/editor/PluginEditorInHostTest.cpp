@@ -78,6 +78,26 @@ TEST (PluginEditorInHost, OffersTheHostTimelineAndKeepsTheChoicesInTheInstanceSt
     }
 }
 
+// A VST3 host gets full frames only (its MIDI loses a quarter-frame's piece number); the
+// switch shows it and cannot be moved. Elsewhere it is the user's.
+TEST (PluginEditorInHost, TheMtcSwitchShowsFullFramesFixedOnlyInAVst3)
+{
+    for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2,
+                             juce::AudioProcessor::wrapperType_Standalone })
+    {
+        auto processor = makeProcessor (type);
+        processor->sendFullFrame.store (false);
+        auto editor = openEditor (*processor);
+        ASSERT_NE (editor, nullptr);
+        auto* mtcType = editor->findMtcTypeSwitch();
+        ASSERT_NE (mtcType, nullptr);
+
+        const bool vst3 = type == juce::AudioProcessor::wrapperType_VST3;
+        EXPECT_EQ (mtcType->getToggleState(), vst3) << processor->getWrapperTypeDescription (type);
+        EXPECT_EQ (mtcType->isEnabled(), ! vst3) << processor->getWrapperTypeDescription (type);
+    }
+}
+
 // Our own program keeps today's choices and its own settings file: no timeline choice, no
 // instance state, and a state handed in changes nothing.
 TEST (PluginEditorInHost, OurOwnProgramHasNeitherTheChoiceNorAnInstanceState)
