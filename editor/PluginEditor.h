@@ -53,6 +53,7 @@ public:
 
     /** The main page's switch between quarter-frames and full frames, or nullptr. */
     juce::Button* findMtcTypeSwitch() const;
+
     ZelDialogWindow* getDialog() const noexcept { return dialog.get(); }
     float getMeterLevel() const noexcept { return meterLevel; }
 

@@ -115,6 +115,7 @@ public:
     */
     void setTooltipRestTime (int milliseconds) noexcept { tooltips.restMs = milliseconds; }
     static constexpr int defaultTooltipRestMs = 8000;
+
     juce::Component* getPage (int index) const noexcept { return panels[index]; }
 
     /** The page built from the panel with this identifier, or nullptr; the owner fills a panel
