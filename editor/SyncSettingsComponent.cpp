@@ -94,7 +94,13 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
         processor.saveSyncSettings();
     };
 
-    midiTimeCode.addRow ("Source", sourceCombo);
+    // A plug-in reads the track it sits on: the MIDI and network inputs, and the Art-Net
+    // sockets, belong to our own program, so a plug-in's page offers neither.
+    const bool inPlugIn = processor.runsAsPlugIn();
+
+    if (! inPlugIn)
+        midiTimeCode.addRow ("Source", sourceCombo);
+
     midiTimeCode.addRow ("Freewheel (s)", freewheelField);
     midiTimeCode.addRow ("Offset", offsetField);
     midiTimeCode.addRow ("MIDI latency (ms)", midiLatencyField);
@@ -115,7 +121,9 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
     groups.add (&ltcOutput);
 
     setUpArtNet();
-    groups.add (&artNet);
+
+    if (! inPlugIn)
+        groups.add (&artNet);
 
     for (auto* group : groups)
         addAndMakeVisible (group);

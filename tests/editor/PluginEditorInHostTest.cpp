@@ -98,6 +98,37 @@ TEST (PluginEditorInHost, TheMtcSwitchShowsFullFramesFixedOnlyInAVst3)
     }
 }
 
+// A plug-in reads its track: the Sync page offers no other source and no Art-Net, whose
+// inputs and sockets belong to our own program.
+TEST (PluginEditorInHost, ThePlugInsSyncPageOffersNeitherAnotherSourceNorArtNet)
+{
+    for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2,
+                             juce::AudioProcessor::wrapperType_Standalone })
+    {
+        auto processor = makeProcessor (type);
+        auto editor = openEditor (*processor);
+        ASSERT_NE (editor, nullptr);
+        auto* page = editor->getSyncSettings();
+        ASSERT_NE (page, nullptr);
+
+        const bool plugIn = processor->runsAsPlugIn();
+        const auto name = processor->getWrapperTypeDescription (type);
+        bool hasArtNet = false;
+        juce::Component* source = nullptr;
+
+        for (auto* group : page->getGroups())
+        {
+            hasArtNet = hasArtNet || group->getText() == "Art-Net TimeCode";
+
+            if (auto* found = group->findChildWithID ("cmb_Source"))
+                source = found;
+        }
+
+        EXPECT_EQ (hasArtNet, ! plugIn) << name;
+        EXPECT_EQ (source != nullptr, ! plugIn) << name;
+    }
+}
+
 // Our own program keeps today's choices and its own settings file: no timeline choice, no
 // instance state, and a state handed in changes nothing.
 TEST (PluginEditorInHost, OurOwnProgramHasNeitherTheChoiceNorAnInstanceState)

@@ -1,6 +1,8 @@
 // Renders the Sync settings page at the size of its tab, and at the smallest size the tab is
-// given, to PNG files, so that a person can check that it fits:  sync_page_gallery [output folder]
+// given, to PNG files, so that a person can check that it fits; then the page and the main
+// page as a VST3 plug-in shows them:  sync_page_gallery [output folder]
 
+#include "editor/PluginEditor.h"
 #include "editor/SyncSettingsComponent.h"
 
 #include "support/Gallery.h"
@@ -28,6 +30,19 @@ int main (int argc, char** argv)
         page.setSize (size.x, size.y);
         Gallery::save (page, folder, "sync-page-" + juce::String (size.x) + "x" + juce::String (size.y), 1.0f);
     }
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    PluginProjectAudioProcessor plugIn;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    Backdrop plugInPage;
+    SyncSettingsComponent plugInSettings (plugIn);
+    plugInPage.addAndMakeVisible (plugInSettings);
+    plugInPage.setSize (1024, 482);
+    Gallery::save (plugInPage, folder, "sync-page-vst3-1024x482", 1.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugIn.createEditor());
+    Gallery::save (*editor, folder, "main-page-vst3", 1.0f);
 
     return 0;
 }
