@@ -140,19 +140,20 @@ class MtcInTest(unittest.TestCase):
 
         recording = mtc_latency_test.Recording(prefix)
         play_start = recording.info["play_start"]
-        # A JACK cycle the machine was too busy to run (an xrun) shifts or cuts what follows it;
-        # each excuses two faults of each kind, as in the other JACK tests.
+        # A JACK cycle the machine was too busy to run (an xrun) shifts or cuts what follows it:
+        # the MIDI that arrived in it is read a period late, and the clock takes a few frames
+        # to settle back onto the edges. Each xrun excuses the faults of half a second of each
+        # kind (at least two), a run without one is judged exactly.
         xruns = max(recording.info["xruns"], log.count(harness.XRUN_NOTICE), server_xruns)
-        excused = 2 * xruns
         by_frame_time = {}
         for key, sample in edges.items():
             by_frame_time.setdefault(play_start + sample, []).append(key)
 
-        cycles = []
-        for piece0, tc, _ in mtc_latency_test.cycle_pieces(recording.pieces()):
-            rate_code = next(c for t, _, c in mtc_jack_test.assemble_cycles(
-                [(t, d) for t, d in recording.pieces() if t >= piece0][:8]))
-            cycles.append((piece0 - play_start, tc, rate_code))
+        # Every run of pieces 0 to 7 in order, with the rate it names. (Looking the rate up again
+        # by piece 0's time could pick up a piece of the cycle before that an xrun put at the
+        # same frame time.)
+        cycles = [(piece0 - play_start, tc, rate_code)
+                  for piece0, tc, rate_code in mtc_jack_test.assemble_cycles(recording.pieces())]
         self.assertTrue(cycles, f"no MIDI Time Code came out; the program's log:\n{log[-2000:]}")
         print(next((ln for ln in log.splitlines() if ln.startswith("MIDI Time Code in")), "no MIDI Time Code in line"),
               file=sys.stderr)
@@ -171,14 +172,20 @@ class MtcInTest(unittest.TestCase):
             t += played
             window_cycles = [c for c in cycles if begin <= c[0] < end]
             what = f"{fps}{' drop-frame' if drop else ''} from {start}"
+            excused = xruns * max(2, fps // 2)
             self.assertGreater(len(window_cycles), (seconds - SETTLE_SECONDS) * fps / 2 * 0.9,
                                f"{what}: too few cycles: {[(round(a / RATE, 3), tc, c) for a, tc, c in window_cycles[:40]]}")
-            offsets = []
+            # A cycle at the wrong rate or naming a frame the input never reached is a fault, as
+            # is a piece off its edge.
+            offsets, wrong = [], []
             for at, tc, rate_code in window_cycles:
-                self.assertEqual(rate_code, RATE_CODES[(fps, drop)], f"{what}: the rate of {tc}")
                 edge = edges.get((count_of(tc, fps, drop), fps, drop))
-                self.assertIsNotNone(edge, f"{what}: the output names {tc}, which the input never reached")
-                offsets.append(at - edge)
+                if rate_code != RATE_CODES[(fps, drop)] or edge is None:
+                    wrong.append((tc, rate_code))
+                else:
+                    offsets.append(at - edge)
+            self.assertLessEqual(len(wrong), excused, f"{what}: cycles at another rate or of frames never played: "
+                                                      f"{wrong}; {xruns} xruns")
             worst = sorted(zip(offsets, window_cycles), key=lambda o: -abs(o[0]))[:3]
             seen = (f"{what}: piece 0 minus its frame's edge in the input, over {len(offsets)} cycles: median "
                     f"{statistics.median(offsets):+g} samples, from {min(offsets):+d} to {max(offsets):+d}; "
@@ -195,18 +202,24 @@ class MtcInTest(unittest.TestCase):
             # edge on the input's, one frame after the other through the dropout.
             frames = [f for f in ltc if begin <= f[0] < end]
             self.assertGreater(len(frames), (end - begin) / period * 0.9, f"{what}: too few LTC frames: {frames[:5]}")
-            ltc_offsets = []
+            # An xrun silences the output for a period, cutting the frame under way: what the
+            # test's reader makes of the rest is a garbled frame, a fault the xrun excuses.
+            ltc_offsets, garbled = [], []
             for at, tc, dropped in frames:
-                self.assertEqual(dropped, drop, f"{what}: the drop-frame flag of LTC frame {tc}")
                 edge = edges.get((count_of(tc, fps, drop) + 1, fps, drop))
-                self.assertIsNotNone(edge, f"{what}: LTC frame {tc}, which the input never reached")
-                ltc_offsets.append(at - edge)
+                if dropped != drop or edge is None:
+                    garbled.append((tc, dropped))
+                else:
+                    ltc_offsets.append(at - edge)
+            self.assertLessEqual(len(garbled), excused, f"{what}: LTC frames with the wrong drop-frame flag or "
+                                                        f"never played: {garbled}; {xruns} xruns")
             seen = (f"{what}: LTC frame edge minus the input's, over {len(ltc_offsets)} frames: median "
                     f"{statistics.median(ltc_offsets):+g} samples, from {min(ltc_offsets):+d} to {max(ltc_offsets):+d}")
             print(seen, file=sys.stderr)
             self.assertLessEqual(sum(1 for o in ltc_offsets if abs(o) > TOLERANCE), excused, f"{seen}; {xruns} xruns")
             breaks = [(a[1], b[1]) for a, b in zip(frames, frames[1:]) if count_of(b[1], fps, drop) != count_of(a[1], fps, drop) + 1]
-            self.assertLessEqual(len(breaks), excused, f"{what}: LTC frames that do not follow on: {breaks}")
+            self.assertLessEqual(len(breaks), excused + 2 * len(garbled),
+                                 f"{what}: LTC frames that do not follow on: {breaks}; {xruns} xruns")
 
 
 if __name__ == "__main__":
