@@ -193,6 +193,7 @@ class ArtNetInTest(unittest.TestCase):
                 harness.click_close_button(x, window)
                 self.assertEqual(app.wait_for_exit(), 0, "the program's exit status")
                 log = app.log()
+                xruns = max(log.count(harness.XRUN_NOTICE), jack.xruns())
 
         recording = artnet_out_test.Recording(prefix)
         midi = []
@@ -238,9 +239,15 @@ class ArtNetInTest(unittest.TestCase):
                     f"packet was sent: median {statistics.median(ms):+.1f} ms, from {ms[0]:+.1f} to {ms[-1]:+.1f} ms")
             print(seen, file=sys.stderr)
             self.assertTrue(all(abs(d) < period_ns for d in differences), seen)
-            # Steady through the flood: every cycle two frames after the one before.
-            steps = [count_of(b[1], fps, drop) - count_of(a[1], fps, drop) for a, b in zip(window, window[1:])]
-            self.assertTrue(all(s == 2 for s in steps), f"{seen}; steps {steps}")
+            # Steady through the flood: every cycle two frames after the one before, unless the
+            # test's own sender stalled in between (the program then rightly freewheels and
+            # stops) or an xrun did (each excuses two).
+            stalled = lambda a, b: not all(
+                abs(sender.lateness.get((c, fps, drop), 1.0)) < 0.005
+                for c in range(count_of(a[1], fps, drop), count_of(b[1], fps, drop) + 1))
+            uneven = [(a[1], b[1]) for a, b in zip(window, window[1:])
+                      if count_of(b[1], fps, drop) - count_of(a[1], fps, drop) != 2 and not stalled(a, b)]
+            self.assertLessEqual(len(uneven), 2 * xruns, f"{seen}; cycles not two frames apart {uneven}; {xruns} xruns")
 
         # Every bad packet dropped and counted; the flood's random bytes among them.
         line = [ln for ln in log.splitlines() if ln.startswith("Art-Net in:")]
