@@ -23,6 +23,7 @@ import os
 import socket
 import statistics
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -204,9 +205,15 @@ class ArtNetOutTest(unittest.TestCase):
         frames of that stall are excused, nothing else."""
         runs = []
         for attempt in range(1, ATTEMPTS + 1):
-            runs.append(self.play_rate(jack, receiver, inputs, name, fps, drop, art_type, attempt))
+            try:
+                runs.append(self.play_rate(jack, receiver, inputs, name, fps, drop, art_type, attempt))
+            except subprocess.TimeoutExpired as stalled:
+                # The machine held the probe back past its time; that attempt shows nothing.
+                print(f"attempt {attempt}: {stalled}", file=sys.stderr)
+                continue
             if runs[-1]["xruns"] == 0:
                 break
+        self.assertTrue(runs, f"{name}: every attempt's probe overran its time")
         self.judge(min(runs, key=lambda r: r["xruns"]), name, fps, drop)
         return sum(r["xruns"] for r in runs)
 

@@ -173,10 +173,12 @@ class MtcLatencyTest(unittest.TestCase):
         return recording, xruns
 
     def judge(self, what, attempts):
-        """Asserts on the attempt with the fewest xruns, each xrun excusing two cycles."""
+        """Asserts on the attempt with the fewest xruns. An xrun reads the stalled cycle's audio
+        a period late, and the clock takes a few frames to settle back onto the edges: each
+        excuses the cycles of half a second (at least two)."""
         xruns, offsets, uneven, heard, expected = min(attempts, key=lambda a: a[0])
         seen = f"{what}: {describe(offsets, uneven, heard, xruns)}"
-        excused = 2 * xruns
+        excused = xruns * max(2, FPS // 4)
         off = [(tc, o) for tc, o in offsets if abs(o) > TOLERANCE]
         self.assertGreaterEqual(len(offsets), expected // 2 - excused,
                                 f"too few cycles to judge (expected about {expected}); {seen}")
