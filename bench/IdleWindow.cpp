@@ -1,11 +1,7 @@
 // The yardstick for Ticklane's idle CPU use: an empty window of the app's size with an audio
 // device open on JACK the way the app opens it, whose callback only writes silence. Whatever
 // this costs is what JUCE, the X server connection and the JACK client cost anyway; bench/
-// idle_cpu.py sets the app beside it. With --jack-midi-port it also holds the JACK MIDI port
-// the app offers, in a client of its own as the app's is, and hands it each (empty) block: the
-// app's devices in full, with nothing of the app on them.
-
-#include "standalone/JackMidiOutput.h"
+// idle_cpu.py sets the app beside it.
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,13 +26,7 @@ public:
         for (int channel = 0; channel < numOutputChannels; ++channel)
             if (outputChannelData[channel] != nullptr)
                 juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
-
-        if (auto* port = midiPort.load (std::memory_order_acquire))
-            port->pushBlock (noMidi, numSamples);
     }
-
-    std::atomic<ZelStandalone::JackMidiOutput*> midiPort { nullptr };
-    juce::MidiBuffer noMidi;
 
     void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
     void audioDeviceStopped() override {}
@@ -74,7 +64,7 @@ public:
     const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise (const juce::String& commandLine) override
+    void initialise (const juce::String&) override
     {
         // The same description of the device the app stores in its settings file. No fallback
         // to another device: a comparison against some other device would mean nothing.
@@ -94,22 +84,6 @@ public:
             return;
         }
 
-        if (commandLine.contains ("--jack-midi-port"))
-        {
-            // The names the app gives its own port, so that both programs ask the same of JACK.
-            midiPort = ZelStandalone::JackMidiOutput::open (JUCE_JACK_CLIENT_NAME " MTC", "mtc_out");
-
-            if (midiPort == nullptr)
-            {
-                std::cerr << "ticklane_idle_window: cannot open the JACK MIDI port" << std::endl;
-                setApplicationReturnValue (1);
-                quit();
-                return;
-            }
-
-            callback.midiPort = midiPort.get();
-        }
-
         deviceManager.addAudioCallback (&callback);
         window = std::make_unique<IdleWindow>();
     }
@@ -119,14 +93,11 @@ public:
         window = nullptr;
         deviceManager.removeAudioCallback (&callback);
         deviceManager.closeAudioDevice();
-        callback.midiPort = nullptr;
-        midiPort = nullptr;
     }
 
 private:
     juce::AudioDeviceManager deviceManager;
     SilentCallback callback;
-    std::unique_ptr<ZelStandalone::JackMidiOutput> midiPort;
     std::unique_ptr<IdleWindow> window;
 };
 

@@ -2,14 +2,12 @@
 """How much CPU Ticklane uses while it idles, beside an empty JUCE window on the same JACK device.
 
 Starts a private Xvfb and a JACK dummy server (48 kHz, 512-frame periods), then runs in turn,
-a few rounds each: Ticklane (nothing generated, nothing read, its JACK ports up);
-bench/IdleWindow.cpp's empty window with the same audio device; and the same window holding the
-JACK MIDI port Ticklane offers too ("window+port": JACK runs every client's thread every
-period, so a second client costs something whatever it does). Every run gets a warm-up, then a
+a few rounds each: Ticklane (nothing generated, nothing read, its JACK ports up) and
+bench/IdleWindow.cpp's empty window with the same audio device. Every run gets a warm-up, then a
 measuring window over which the program's CPU time is read: from /proc/PID/stat (user + system
 time of all its threads in clock ticks, the figure top shows) and, finer, from each thread's
 schedstat (nanoseconds run, as the scheduler counts them). Both as a percentage of one core.
-Prints one line per run, then the medians and Ticklane's ratio to each yardstick, and the load
+Prints one line per run, then the medians and Ticklane's ratio to the window, and the load
 average. It judges nothing: the exit status is 0 whenever it measured, whatever the ratio. With
 --threads each run also lists its threads: CPU ticks, wake-ups a second and milliseconds run,
 which is where a thread that polls gives itself away.
@@ -45,9 +43,6 @@ RATE = 48000
 PERIOD = 512
 # Both programs link the same library, which names the JACK client after the app.
 JACK_CLIENT = "Ticklane"
-MIDI_CLIENT = "Ticklane MTC"
-MIDI_PORT_ARGUMENT = "--jack-midi-port"
-WINDOW_WITH_PORT = "window+port"
 APP_TITLE = "Ticklane"
 WINDOW_TITLE = "Idle window"
 TOOLS = ("Xvfb", "xprop", "xdotool", "jackd", "jack_lsp")
@@ -166,17 +161,15 @@ class Run:
         self.precise_percent = 100.0 * sum(t[4] for t in threads) / 1e9 / seconds
 
 
-def measure_one(round_number, label, binary, title, xserver, jack, args, settings=None, program_args=()):
+def measure_one(round_number, label, binary, title, xserver, jack, args, settings=None):
     env = {**xserver.env(), **jack.env()}
-    with harness.App(binary, env=env, args=program_args) as app:
+    with harness.App(binary, env=env) as app:
         for path, values in (settings or {}).items():
             harness.write_properties(path(app.home), values)
         app.start()
         try:
             app.wait_for_window(xserver, title)
-            harness.wait_until(lambda: (len(jack.client_ports(JACK_CLIENT)) == 4
-                                        and (MIDI_PORT_ARGUMENT not in program_args or jack.client_ports(MIDI_CLIENT)))
-                               or not app.is_running(),
+            harness.wait_until(lambda: len(jack.audio_ports(JACK_CLIENT)) == 4 or not app.is_running(),
                                what=f"{label}'s JACK ports")
         except harness.HarnessError as error:
             raise BenchError(f"{label} did not come up: {last_words(app, error)}") from None
@@ -203,8 +196,7 @@ def measure_one(round_number, label, binary, title, xserver, jack, args, setting
         # Its own quit request, as a user's close would be; the harness kills it if it hangs.
         harness.stop_process(app.process, signal.SIGTERM)
     # The next program takes the same client name only once this one's ports are gone.
-    harness.wait_until(lambda: not jack.client_ports(JACK_CLIENT) and not jack.client_ports(MIDI_CLIENT),
-                       what=f"{label}'s JACK clients to leave")
+    harness.wait_until(lambda: not jack.client_ports(JACK_CLIENT), what=f"{label}'s JACK client to leave")
     return Run(round_number, label, end_ticks - start_ticks, end_time - start_time, threads)
 
 
@@ -230,7 +222,7 @@ def print_run(run, args):
 
 def print_summary(runs, load_at_start, args):
     tick_percent = 100.0 / os.sysconf("SC_CLK_TCK") / args.measure
-    labels = ("Ticklane", "empty window", WINDOW_WITH_PORT)
+    labels = ("Ticklane", "empty window")
     print()
     for title, key in (("as top shows it (clock ticks)", "percent"), ("as the scheduler counts it", "precise_percent")):
         medians = {label: statistics.median(getattr(r, key) for r in runs if r.label == label) for label in labels}
@@ -259,8 +251,7 @@ def main():
 
     programs = (("Ticklane", os.path.abspath(args.app), APP_TITLE,
                  {harness.settings_path: {"audioSetup": product_test.jack_device_setup()}}),
-                ("empty window", os.path.abspath(args.window), WINDOW_TITLE, None),
-                (WINDOW_WITH_PORT, os.path.abspath(args.window), WINDOW_TITLE, None))
+                ("empty window", os.path.abspath(args.window), WINDOW_TITLE, None))
     load_at_start = os.getloadavg()
     print(f"# {RATE} Hz, {PERIOD}-frame periods, {args.warm_up:g} s warm-up, {args.measure:g} s measured, "
           f"{args.rounds} rounds")
@@ -277,9 +268,7 @@ def main():
             with harness.Xvfb() as xserver, harness.JackServer(rate=RATE, period=PERIOD) as jack:
                 for round_number in range(1, args.rounds + 1):
                     for label, binary, title, settings in programs:
-                        program_args = (MIDI_PORT_ARGUMENT,) if label == WINDOW_WITH_PORT else ()
-                        run = measure_one(round_number, label, binary, title, xserver, jack, args, settings,
-                                          program_args)
+                        run = measure_one(round_number, label, binary, title, xserver, jack, args, settings)
                         runs.append(run)
                         print_run(run, args)
     except (BenchError, harness.HarnessError, OSError) as error:

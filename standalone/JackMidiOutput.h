@@ -4,6 +4,7 @@
 
 #if JUCE_LINUX
 
+    #include "JackLibrary.h"
     #include "MidiEventQueue.h"
 
     #include "engine/MtcReceiver.h"
@@ -15,57 +16,56 @@ namespace ZelStandalone
 {
 
 //==============================================================================
-/** A JACK client of its own with one MIDI output port, on which the messages of each audio
-    block leave at their sample positions, one period later, and one MIDI input port, whose
-    MIDI Time Code is decoded in this client's own callback as it arrives, stamped with the
-    frame time of each message.
+/** The MIDI ports of the program's JACK client: one output, on which the messages of each
+    audio block leave at their sample positions one period later, and one input, whose MIDI
+    Time Code is decoded as it arrives, stamped with the frame time of each message.
 
-    The framework keeps its JACK client to itself, so the port cannot sit on the client that
-    plays the audio. Both clients run in the same JACK cycles, though: pushBlock(), called
-    from the audio client's process callback, stamps each message with that cycle's frame
-    time plus its position plus the period, and this client's own process callback writes it
-    into the port's buffer at that frame in the next cycle. The latency is thus exactly one
-    period whichever client JACK happens to run first.
+    The ports sit on the client that plays the audio, so they cost JACK no client of their
+    own, and the client's process callback frames every cycle: beginCycle() notes the
+    cycle's start and reads the input, the audio callback runs and queues its block with
+    pushBlock(), and endCycle() writes what falls due in the cycle. Every frame time is thus
+    the cycle's own.
 
-    The audio cycle's frame time comes from this client: its last frame time, which some
-    servers keep per client and so may still name the cycle before; there the server's
-    estimate of now tells whether the current cycle is the next one.
-
-    libjack is loaded at run time, as the framework loads it, so that the program starts and
-    runs without it.
+    Everything but the constructor, the latencies and updateClockOffset() belongs to the
+    client's process thread.
 */
 class JackMidiOutput
 {
 public:
-    /** Opens a client of this name (JACK may append a number) and registers and activates
-        the ports (the input only when its name is not empty). Null when libjack or a running
-        JACK server cannot be found; a server is never started for it.
+    /** Registers the ports on a client that is not active yet (the input only when its name
+        is not empty). Null when the output port cannot be registered.
     */
-    static std::unique_ptr<JackMidiOutput> open (const juce::String& clientName, const juce::String& portName,
-                                                 const juce::String& inputPortName = {});
+    static std::unique_ptr<JackMidiOutput> registerOn (jack_client_t* client, const juce::String& portName,
+                                                       const juce::String& inputPortName = {});
 
-    /** Deactivates and closes the client; its port disappears with it. */
-    ~JackMidiOutput();
-
-    /** False once the JACK server has shut the client down; it then only waits to be closed. */
+    /** False once the JACK server has shut the client down. */
     bool isAlive() const noexcept { return alive.load(); }
 
-    /** Audio thread of the audio client, inside its JACK process callback: queues the
-        block's messages for the next cycle. Allocates, locks and waits for nothing.
+    /** The owning client's shutdown callback: nothing is queued or sent from then on. */
+    void serverShutDown() noexcept { alive = false; }
+
+    /** The owning client's process callback, before its audio callback. */
+    void beginCycle (juce::uint32 numFrames) noexcept;
+
+    /** The owning client's process callback, after its audio callback. */
+    void endCycle (juce::uint32 numFrames) noexcept;
+
+    /** Audio callback: queues the block's messages for the next cycle. Allocates, locks and
+        waits for nothing.
     */
     void pushBlock (const juce::MidiBuffer& midi, int numSamples, int extraDelaySamples = 0) noexcept;
 
-    /** Audio thread of the audio client, inside its JACK process callback: when the frame
-        `offset` samples after the start of this cycle is due, by JACK's own estimate of its
-        frames' times, on the steady clock in nanoseconds since its epoch. Lets a sender of
-        its own time what it sends as exactly as the port is timed. False without a server.
+    /** Audio callback: when the frame `offset` samples after the start of this cycle is due,
+        by JACK's own estimate of its frames' times, on the steady clock in nanoseconds since
+        its epoch. Lets a sender of its own time what it sends as exactly as the port is
+        timed. False without a server.
     */
-    bool timeOfFrame (int numSamples, juce::int64 offset, juce::int64& steadyNanoseconds) noexcept;
+    bool timeOfFrame (juce::int64 offset, juce::int64& steadyNanoseconds) noexcept;
 
     /** The inverse: where a steady-clock time falls, as a frame time counted from the start
         of this cycle (negative: before it). Same thread. False without a server.
     */
-    bool frameOfTime (int numSamples, juce::int64 steadyNanoseconds, juce::int64& offset) noexcept;
+    bool frameOfTime (juce::int64 steadyNanoseconds, juce::int64& offset) noexcept;
 
     /** Measures how far the steady clock is from JACK's; any thread but the audio thread.
         timeOfFrame() goes by the last measurement.
@@ -73,15 +73,14 @@ public:
     void updateClockOffset() noexcept;
 
     /** The frame edges decoded from the input port's MIDI Time Code, their times in JACK
-        frames; drained by the audio client.
+        frames; drained by the audio callback.
     */
     MtcReceiver& getMtcReceiver() noexcept { return mtcReceiver; }
 
-    /** Audio thread of the audio client, inside its JACK process callback: where the JACK
-        frame `frame` (taken modulo 2^32) falls, counted from the start of this cycle
-        (negative: before it). False without a server.
+    /** Audio callback: where the JACK frame `frame` (taken modulo 2^32) falls, counted from
+        the start of this cycle (negative: before it). False without a server.
     */
-    bool offsetOfFrame (int numSamples, juce::int64 frame, juce::int64& offset) noexcept;
+    bool offsetOfFrame (juce::int64 frame, juce::int64& offset) noexcept;
 
     /** The input port's capture latency: how long before reaching it a message left the world. */
     int getInputCaptureLatency() const noexcept;
@@ -92,33 +91,23 @@ public:
     /** Messages that found no room, in the queue or in the port's buffer. */
     int getNumDropped() const noexcept { return numDropped.load(); }
 
-    struct Api;
-    struct Client;
-
 private:
-    JackMidiOutput();
+    JackMidiOutput (jack_client_t*, jack_port_t* output, jack_port_t* input);
 
-    static int processCallback (juce::uint32 numFrames, void* self);
-    static void shutdownCallback (void* self);
-    int process (juce::uint32 numFrames) noexcept;
-    void readInput (juce::uint32 numFrames, juce::uint32 cycleStart) noexcept;
+    void readInput (juce::uint32 numFrames) noexcept;
 
-    /** The frame time at which the audio client's current cycle began. */
-    juce::uint32 audioCycleStart (int numSamples) noexcept;
-
-    std::unique_ptr<Client> client;
+    jack_client_t* const client;
+    jack_port_t* const port;
+    jack_port_t* const inputPort; // null without a name
     MidiEventQueue queue { 1024 };
     std::atomic<bool> alive { true };
-    std::atomic<juce::uint32> ownCycleStart { 0 };
-    std::atomic<bool> ownCycleSeen { false };
-    bool lastFrameTimeShared = false; // audio thread only
+    juce::uint32 cycleStart = 0;
+    bool cycleSeen = false;
     std::atomic<int> numDropped { 0 };
     std::atomic<juce::int64> steadyMinusJackNanoseconds { 0 };
 
     MtcReceiver mtcReceiver;
-    // This client's callback alone: its cycle starts counted on without wrapping.
-    bool inputFramesSeen = false;
-    juce::uint32 lastInputCycleStart = 0;
+    // The cycle starts counted on without wrapping, for the decoder.
     juce::int64 unwrappedCycleStart = 0;
 
     JUCE_DECLARE_NON_COPYABLE (JackMidiOutput)

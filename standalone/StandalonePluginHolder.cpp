@@ -75,9 +75,6 @@ StandalonePluginHolder::~StandalonePluginHolder()
     logMtcCounters();
     midiSender.setMidiOutput (nullptr);
 
-#if JUCE_LINUX
-    jackMidiOutput = nullptr;
-#endif
 }
 
 //==============================================================================
@@ -254,8 +251,8 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
     blockStartTime = TimedMidiSender::Clock::time_point (
         std::chrono::duration_cast<TimedMidiSender::Clock::duration> (std::chrono::nanoseconds (sampleClock.timeOf (streamSamples))));
 
-    feedArtNetArrivals (numSamples);
-    feedMtcArrivals (numSamples);
+    feedArtNetArrivals();
+    feedMtcArrivals();
 
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
                                              outputChannelData, numOutputChannels,
@@ -276,7 +273,10 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
 
     player.audioDeviceAboutToStart (device);
     routeMidiOutput();
-    updateJackMidiOutput (device, true);
+#if JUCE_LINUX
+    auto* jackDevice = dynamic_cast<JackAudioDevice*> (device);
+    jackMidiFeed = jackDevice != nullptr ? jackDevice->getMidiPorts() : nullptr;
+#endif
     updateMidiLead();
 }
 
@@ -336,7 +336,7 @@ void StandalonePluginHolder::pushFrameEdges (int generating, int lead, int numSa
         const auto delay = numSamples + juce::jmax (0, lead - artNetJackLead[generating].load (std::memory_order_relaxed));
 
         for (const auto& edge : timecode->getFrameEdges())
-            if (juce::int64 due = 0; jack->timeOfFrame (numSamples, edge.position + delay, due))
+            if (juce::int64 due = 0; jack->timeOfFrame (edge.position + delay, due))
                 artNetSender.push (ArtNetSender::Clock::time_point (std::chrono::duration_cast<ArtNetSender::Clock::duration> (std::chrono::nanoseconds (due))),
                                    edge.timecode, edge.rateCode);
 
@@ -360,7 +360,7 @@ void StandalonePluginHolder::pushFrameEdges (int generating, int lead, int numSa
     }
 }
 
-void StandalonePluginHolder::feedArtNetArrivals (int numSamples) noexcept
+void StandalonePluginHolder::feedArtNetArrivals() noexcept
 {
     auto* timecode = timecodeProcessor;
     const auto sampleRate = deviceSampleRate.load (std::memory_order_relaxed);
@@ -381,7 +381,7 @@ void StandalonePluginHolder::feedArtNetArrivals (int numSamples) noexcept
 #if JUCE_LINUX
         if (auto* jack = jackMidiFeed.load (std::memory_order_acquire))
         {
-            if (! jack->frameOfTime (numSamples, nanoseconds (a.time), offset))
+            if (! jack->frameOfTime (nanoseconds (a.time), offset))
                 return;
 
             offset += input;
@@ -394,8 +394,6 @@ void StandalonePluginHolder::feedArtNetArrivals (int numSamples) noexcept
 
         timecode->takeExternalFrame (TimecodeSource::artNetInput, a.frame.timecode, a.frame.type, offset);
     });
-
-    juce::ignoreUnused (numSamples);
 }
 
 juce::int64 StandalonePluginHolder::offsetOfSteadyTime (juce::int64 nanoseconds) const noexcept
@@ -442,7 +440,7 @@ void StandalonePluginHolder::handleIncomingMidiMessage (juce::MidiInput* source,
     mtcDeviceBusy.clear (std::memory_order_release);
 }
 
-void StandalonePluginHolder::feedMtcArrivals (int numSamples) noexcept
+void StandalonePluginHolder::feedMtcArrivals() noexcept
 {
     auto* timecode = timecodeProcessor;
     const bool follow = timecode != nullptr && deviceSampleRate.load (std::memory_order_relaxed) > 0.0
@@ -466,12 +464,10 @@ void StandalonePluginHolder::feedMtcArrivals (int numSamples) noexcept
         jack->getMtcReceiver().drain ([&] (const MtcReceiver::Arrival& a) {
             juce::int64 offset = 0;
 
-            if (jack->offsetOfFrame (numSamples, a.time, offset))
+            if (jack->offsetOfFrame (a.time, offset))
                 take (a, offset - portLatency + input);
         });
     }
-#else
-    juce::ignoreUnused (numSamples);
 #endif
 }
 
@@ -486,8 +482,8 @@ void StandalonePluginHolder::logMtcCounters()
     log ("MIDI input", mtcDeviceReceiver);
 
 #if JUCE_LINUX
-    if (jackMidiOutput != nullptr)
-        log ("JACK", jackMidiOutput->getMtcReceiver());
+    if (auto* jack = currentJackMidiPorts())
+        log ("JACK", jack->getMtcReceiver());
 #endif
 }
 
@@ -580,11 +576,6 @@ void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
     // The device manager tells of a new MIDI output before it destroys the old one, also
     // while no audio runs.
     routeMidiOutput();
-
-#if JUCE_LINUX
-    if (jackMidiFeed.load() == nullptr)
-        updateJackMidiOutput (deviceManager.getCurrentAudioDevice(), false);
-#endif
 }
 
 void StandalonePluginHolder::routeMidiOutput()
@@ -640,9 +631,9 @@ void StandalonePluginHolder::updateMidiLead()
     int chaseLead = timed[0] - timed[1];
 
 #if JUCE_LINUX
-    if (jackMidiOutput != nullptr)
+    if (auto* jackMidi = currentJackMidiPorts())
     {
-        const auto port = jackMidiOutput->getPlaybackLatency();
+        const auto port = jackMidi->getPlaybackLatency();
         const int jack[2] = { block + input + port, block + port - output };
         jackLead[0] = jack[0];
         jackLead[1] = jack[1];
@@ -651,7 +642,7 @@ void StandalonePluginHolder::updateMidiLead()
         // Art-Net is timed by JACK's frame times as the port is, without the port's latency.
         artNetJackLead[0] = jack[0] - port;
         artNetJackLead[1] = jack[1] - port;
-        jackMidiOutput->updateClockOffset();
+        jackMidi->updateClockOffset();
 
         const bool timedInUse = deviceManager.getDefaultMidiOutput() != nullptr;
 
@@ -670,22 +661,22 @@ void StandalonePluginHolder::updateMidiLead()
     }
 }
 
-void StandalonePluginHolder::updateJackMidiOutput (juce::AudioIODevice* device, bool feedFromAudioThread)
-{
 #if JUCE_LINUX
-    // Called only while no audio thread writes to the port.
-    const auto onJack = device != nullptr && device->getTypeName() == "JACK";
+JackMidiOutput* StandalonePluginHolder::currentJackMidiPorts() const
+{
+    auto* device = dynamic_cast<JackAudioDevice*> (deviceManager.getCurrentAudioDevice());
+    return device != nullptr ? device->getMidiPorts() : nullptr;
+}
+#endif
 
-    if (jackMidiOutput != nullptr && (! onJack || ! jackMidiOutput->isAlive()))
-        jackMidiOutput = nullptr;
+void StandalonePluginHolder::DeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    juce::AudioDeviceManager::createAudioDeviceTypes (types);
 
-    if (onJack && jackMidiOutput == nullptr)
-        jackMidiOutput = JackMidiOutput::open (JUCE_JACK_CLIENT_NAME " MTC", jackMidiPortName, jackMidiInputPortName);
-
-    if (feedFromAudioThread)
-        jackMidiFeed = onJack ? jackMidiOutput.get() : nullptr;
-#else
-    juce::ignoreUnused (device, feedFromAudioThread);
+#if JUCE_LINUX
+    for (int i = 0; i < types.size(); ++i)
+        if (types[i]->getTypeName() == "JACK")
+            types.set (i, new JackAudioDeviceType ({ JUCE_JACK_CLIENT_NAME, jackMidiPortName, jackMidiInputPortName }), true);
 #endif
 }
 

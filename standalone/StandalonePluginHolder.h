@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JackMidiOutput.h"
+#include "JackAudioDevice.h"
 #include "MidiCapturingProcessor.h"
 #include "SampleClockMapping.h"
 #include "TimedMidiSender.h"
@@ -205,18 +205,18 @@ private:
         to the processor; message thread.
     */
     void updateMidiLead();
-    /** Opens or closes the JACK MIDI port to suit the device; with `feedFromAudioThread` the
-        device is about to call in and the port is handed to its thread as well.
-    */
-    void updateJackMidiOutput (juce::AudioIODevice* device, bool feedFromAudioThread);
+#if JUCE_LINUX
+    /** The current device's JACK MIDI ports, or null off JACK; message thread. */
+    JackMidiOutput* currentJackMidiPorts() const;
+#endif
 
     /** Starts, stops and points the Art-Net sender as the processor's settings say; message thread. */
     void applyArtNetSettings();
     void pushFrameEdges (int generating, int lead, int numSamples) noexcept;
     void logArtNetCounters();
     void logMtcCounters();
-    void feedArtNetArrivals (int numSamples) noexcept;
-    void feedMtcArrivals (int numSamples) noexcept;
+    void feedArtNetArrivals() noexcept;
+    void feedMtcArrivals() noexcept;
 
     /** Where a steady-clock time falls in the next block, counted from its start, for the
         timed path (no JACK port); audio thread.
@@ -229,7 +229,13 @@ private:
     std::unique_ptr<juce::AudioProcessor> processor;
     PluginProjectAudioProcessor* timecodeProcessor = nullptr; // the processor, when it is ours
     std::unique_ptr<MidiCapturingProcessor> capture;
-    juce::AudioDeviceManager deviceManager;
+    /** The framework's devices, but on JACK one that carries the MIDI ports on its own client. */
+    struct DeviceManager : juce::AudioDeviceManager
+    {
+        void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override;
+    };
+
+    DeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
     juce::Array<ChannelCounts> channelConfig;
     bool potentialFeedbackLoop = false;
@@ -263,7 +269,6 @@ private:
     TimecodeSource routedForSource = TimecodeSource::ltcInput; // message thread
 
 #if JUCE_LINUX
-    std::unique_ptr<JackMidiOutput> jackMidiOutput;
     std::atomic<JackMidiOutput*> jackMidiFeed { nullptr }; // what the audio thread writes to
 #endif
 

@@ -209,23 +209,31 @@ class JackServer:
         return sum(1 for line in self.log().splitlines() if "XRun" in line)
 
     def ports(self, check=True):
-        """{port name: {"flags": set of properties, "connections": [port names]}} from jack_lsp."""
-        text = run(["jack_lsp", "-c", "-p"], env=_merged_env(self.env()), check=check)
+        """{port name: {"flags": set of properties, "type": JACK port type, "connections": [port
+        names]}} from jack_lsp."""
+        text = run(["jack_lsp", "-c", "-p", "-t"], env=_merged_env(self.env()), check=check)
         ports, current = {}, None
         for line in text.splitlines():
             if not line.strip():
                 continue
             if not line[0].isspace():
-                current = ports.setdefault(line.strip(), {"flags": set(), "connections": []})
+                current = ports.setdefault(line.strip(), {"flags": set(), "type": "", "connections": []})
             elif current is not None and line.strip().startswith("properties:"):
                 props = line.split(":", 1)[1]
                 current["flags"] = {p.strip() for p in props.split(",") if p.strip()}
+            elif current is not None and ":" not in line:
+                # Every port name has a colon; a type ("32 bit float mono audio") has none.
+                current["type"] = line.strip()
             elif current is not None:
                 current["connections"].append(line.strip())
         return ports
 
     def client_ports(self, client):
         return {name: info for name, info in self.ports().items() if name.startswith(client + ":")}
+
+    def audio_ports(self, client):
+        """The client's audio ports: the program's MIDI ports sit on the same client."""
+        return {name: info for name, info in self.client_ports(client).items() if info["type"].endswith("audio")}
 
 
 # ==============================================================================

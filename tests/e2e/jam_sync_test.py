@@ -118,7 +118,7 @@ class JamSyncTest(unittest.TestCase):
                 app.start()
                 self.window = app.wait_for_window(x, TITLE)
                 ports = harness.wait_until(
-                    lambda: (lambda p: p if len(p) == 4 else None)(jack.client_ports(TITLE)),
+                    lambda: (lambda p: p if len(p) == 4 else None)(jack.audio_ports(TITLE)),
                     what="the program's four JACK ports")
                 inputs = sorted(n for n, p in ports.items() if "input" in p["flags"])
                 outputs = sorted(n for n, p in ports.items() if "output" in p["flags"])

@@ -105,7 +105,7 @@ class MtcInTest(unittest.TestCase):
                 harness.write_properties(harness.globals_path(app.home), {"source": "mtc", "generate": "chase"})
                 app.start()
                 window = app.wait_for_window(x, TITLE)
-                ports = harness.wait_until(lambda: (lambda p: p if len(p) == 4 else None)(jack.client_ports(TITLE)),
+                ports = harness.wait_until(lambda: (lambda p: p if len(p) == 4 else None)(jack.audio_ports(TITLE)),
                                            what="the program's four JACK ports")
                 outputs = sorted(n for n, p in ports.items() if "output" in p["flags"])
                 ltc_out = outputs[0]

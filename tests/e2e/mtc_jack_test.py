@@ -119,7 +119,7 @@ class MtcJackTest(unittest.TestCase):
                                          {"audioSetup": product_test.jack_device_setup()})
                 app.start()
                 self.window = app.wait_for_window(x, TITLE)
-                harness.wait_until(lambda: len(jack.client_ports(TITLE)) == 4, what="the program's audio ports")
+                harness.wait_until(lambda: len(jack.audio_ports(TITLE)) == 4, what="the program's audio ports")
                 port = harness.wait_until(self.mtc_port, what=f"a JACK MIDI output port named *:{PORT_SUFFIX}")
                 client = port.split(":")[0]
 
@@ -164,17 +164,17 @@ class MtcJackTest(unittest.TestCase):
                 harness.click_close_button(x, self.window)
                 self.assertEqual(app.wait_for_exit(), 0, "the program's exit status")
 
-                # Closing leaves neither of the program's clients behind.
-                left = [n for n in jack.ports(check=False) if n.startswith((TITLE + ":", client + ":"))]
+                # The MIDI port sits on the program's one client, and closing leaves none of it.
+                self.assertEqual(client, TITLE, "the client the MIDI port is on")
+                left = [n for n in jack.ports(check=False) if n.startswith(TITLE + ":")]
                 self.assertEqual(left, [], "ports left on the server after closing")
-                # ... and each was closed by the program itself, not cleared away by the server
+                # ... and it was closed by the program itself, not cleared away by the server
                 # after the process had gone.
                 log = jack.log()
-                for name in (TITLE, client):
-                    refs = re.findall(rf"ClientActivate ref = (\d+) name = {re.escape(name)}$", log, re.M)
-                    self.assertEqual(len(refs), 1, f"client {name} activated {len(refs)} times")
-                    self.assertRegex(log, rf"ClientExternalClose ref = {refs[0]}\b",
-                                     f"client {name} was not closed by the program")
+                refs = re.findall(rf"ClientActivate ref = (\d+) name = {re.escape(TITLE)}$", log, re.M)
+                self.assertEqual(len(refs), 1, f"client {TITLE} activated {len(refs)} times")
+                self.assertRegex(log, rf"ClientExternalClose ref = {refs[0]}\b",
+                                 f"client {TITLE} was not closed by the program")
 
                 # The plumbing: a cycle's pieces are stamped a quarter frame apart by the processor
                 # and must reach the port exactly so.

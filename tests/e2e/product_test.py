@@ -203,7 +203,7 @@ class ProductTest(unittest.TestCase):
                 app.start()
                 self.window = app.wait_for_window(x, TITLE)
                 ports = harness.wait_until(
-                    lambda: (lambda p: p if len(p) == 4 else None)(jack.client_ports(TITLE)),
+                    lambda: (lambda p: p if len(p) == 4 else None)(jack.audio_ports(TITLE)),
                     what="the program's four JACK ports")
                 outputs = self.loop_back(ports)
 
@@ -292,7 +292,7 @@ class ProductTest(unittest.TestCase):
                     again.start()
                     self.window = again.wait_for_window(x, TITLE)
                     self.assertEqual(harness.window_geometry(x, self.window)[:2], (wx, wy))
-                    harness.wait_until(lambda: len(jack.client_ports(TITLE)) == 4,
+                    harness.wait_until(lambda: len(jack.audio_ports(TITLE)) == 4,
                                        what="the program's JACK ports after a restart")
                     harness.click_close_button(x, self.window)
                     self.assertEqual(again.wait_for_exit(), 0, "the program's exit status")

@@ -41,7 +41,7 @@ class ShellTest(unittest.TestCase):
         # The window shows before the audio device has opened. On a busy machine a move made
         # that early once did not stick (the window stayed where the program had put it); a
         # user moves the window once the program has started.
-        harness.wait_until(lambda: len(jack.client_ports(TITLE)) == 4, what="the program's JACK ports")
+        harness.wait_until(lambda: len(jack.audio_ports(TITLE)) == 4, what="the program's JACK ports")
         time.sleep(0.5)
 
     def test_runs_on_jack_remembers_settings_and_window_position(self):
@@ -59,7 +59,7 @@ class ShellTest(unittest.TestCase):
                 self.assertEqual((wx, wy), ((x.size[0] - width) // 2, (x.size[1] - height) // 2))
 
                 ports = harness.wait_until(
-                    lambda: (lambda p: p if len(p) == 4 else None)(jack.client_ports(TITLE)),
+                    lambda: (lambda p: p if len(p) == 4 else None)(jack.audio_ports(TITLE)),
                     what="the program's four JACK ports")
                 inputs = sorted(n for n, p in ports.items() if "input" in p["flags"])
                 outputs = sorted(n for n, p in ports.items() if "output" in p["flags"])
@@ -75,7 +75,7 @@ class ShellTest(unittest.TestCase):
                                    what="the JACK server to activate the client")
                 time.sleep(1.0)
                 self.assertTrue(first.is_running())
-                self.assertEqual(len(jack.client_ports(TITLE)), 4, "the client was dropped by the server")
+                self.assertEqual(len(jack.audio_ports(TITLE)), 4, "the client was dropped by the server")
 
                 if SCREENSHOT:
                     x.screenshot(SCREENSHOT)

@@ -1,0 +1,25 @@
+#!/usr/bin/env python3
+"""Runs the JACK device's tests (tests/standalone/JackAudioDeviceTest.cpp) against a JACK dummy
+server of their own; the exit status is theirs.
+
+    jack_device_test.py PATH_TO_JACK_DEVICE_TESTS [gtest arguments...]
+"""
+
+import os
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+import harness  # noqa: E402
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    with harness.JackServer() as jack:
+        return subprocess.run(sys.argv[1:], env={**os.environ, **jack.env()}).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())
