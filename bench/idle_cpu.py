@@ -3,8 +3,9 @@
 
 Starts a private Xvfb and a JACK dummy server (48 kHz, 512-frame periods), then runs in turn,
 a few rounds each: Ticklane (nothing generated, nothing read, its JACK ports up) and
-bench/IdleWindow.cpp's empty window with the same audio device. Every run gets a warm-up, then a
-measuring window over which the program's CPU time is read: from /proc/PID/stat (user + system
+bench/IdleWindow.cpp's empty window with the same audio device. Every run gets a warm-up (long
+enough for the app to see that the pointer rests: it stops watching the pointer 8 s after it last
+moved, or after it started), then a measuring window over which the program's CPU time is read: from /proc/PID/stat (user + system
 time of all its threads in clock ticks, the figure top shows) and, finer, from each thread's
 schedstat (nanoseconds run, as the scheduler counts them). Both as a percentage of one core.
 Prints one line per run, then the medians and Ticklane's ratio to the window, and the load
@@ -79,8 +80,8 @@ def parse_arguments():
     parser.add_argument("window", nargs="?", default=os.path.join(build, *WINDOW_PATH),
                         help="the empty window program (default: %(default)s)")
     parser.add_argument("--rounds", type=int, default=3, help="runs of each program, alternating (default: 3)")
-    parser.add_argument("--warm-up", type=float, default=3.0, metavar="SECONDS",
-                        help="time from the JACK ports coming up to the start of measuring (default: 3)")
+    parser.add_argument("--warm-up", type=float, default=12.0, metavar="SECONDS",
+                        help="time from the JACK ports coming up to the start of measuring (default: 12)")
     parser.add_argument("--measure", type=float, default=10.0, metavar="SECONDS",
                         help="length of the measuring window (default: 10)")
     parser.add_argument("--threads", action="store_true",

@@ -2,6 +2,7 @@
 
 #include "LayoutSyntax.h"
 #include "PluginUIBuildSupport.h"
+#include "controls/DesktopPointerPoll.h"
 #include "controls/ImgAnimation.h"
 #include "controls/ImgRotaryKnob.h"
 #include "controls/ImgToggleButton.h"
@@ -133,7 +134,19 @@ void PluginUI::TooltipsWhileHovered::mouseExit (const juce::MouseEvent&)
 void PluginUI::TooltipsWhileHovered::end()
 {
     stopTimer();
+
+    // The window's going ends its global listener, which sets the desktop's poll going again
+    // for the other listeners; so the pause comes last.
     window.reset();
+    DesktopPointerPoll::pause();
+}
+
+void PluginUI::TooltipsWhileHovered::setRestTime (int milliseconds)
+{
+    restMs = milliseconds;
+
+    if (isTimerRunning())
+        startTimer (restMs);
 }
 
 //==============================================================================

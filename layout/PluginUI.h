@@ -113,7 +113,7 @@ public:
     /** How long the pointer may rest on the UI before its tooltips stop being watched (and
         a tip that shows goes), as a tip goes on its own after a few seconds on Windows.
     */
-    void setTooltipRestTime (int milliseconds) noexcept { tooltips.restMs = milliseconds; }
+    void setTooltipRestTime (int milliseconds) { tooltips.setRestTime (milliseconds); }
     static constexpr int defaultTooltipRestMs = 8000;
 
     juce::Component* getPage (int index) const noexcept { return panels[index]; }
@@ -271,13 +271,15 @@ private:
     juce::Viewport settingsViewport;
 
     /** Tooltips only while the pointer moves over the UI: the framework's tooltip window
-        looks at the mouse eight times a second for as long as it exists, and has the desktop
-        poll the pointer ten times a second, even in an idle app whose window the pointer
-        merely rests on.
+        looks at the mouse eight times a second for as long as it exists, even in an idle app
+        whose window the pointer merely rests on. When the pointer has rested (or left), the
+        desktop's pointer poll is paused too (DesktopPointerPoll); a UI that has just been
+        made counts as moved onto.
     */
     struct TooltipsWhileHovered : juce::MouseListener, private juce::Timer
     {
-        explicit TooltipsWhileHovered (PluginUI& owner) : ui (owner) {}
+        explicit TooltipsWhileHovered (PluginUI& owner) : ui (owner) { startTimer (restMs); }
+        void setRestTime (int milliseconds);
         void mouseEnter (const juce::MouseEvent&) override { watch(); }
         void mouseMove (const juce::MouseEvent&) override { watch(); }
         void mouseDrag (const juce::MouseEvent&) override { watch(); }

@@ -2,6 +2,8 @@
 #include "support/MessagePump.h"
 #include "support/SyntheticMouse.h"
 
+#include "controls/DesktopPointerPoll.h"
+
 using namespace LayoutTest;
 
 namespace
@@ -29,6 +31,15 @@ protected:
     }
 
     Reports idsAndValues() const { return log.idsAndValues(); }
+
+    // A pointer move as the window system delivers it.
+    static void movePointer (juce::ComponentPeer& peer, juce::Point<float> at)
+    {
+        const auto time = SyntheticMouse::lastEventTime() += 10;
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
+                               juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, time);
+    }
 
     TestUI ui;
     ReportLog log { ui };
@@ -257,12 +268,7 @@ TEST_F (PluginUIValues, TooltipsAreWatchedForOnlyWhileThePointerMovesOverTheInte
     ASSERT_TRUE (ui.getLocalBounds().contains (onButton.roundToInt()));
     const auto beside = onButton.x < 150.0f ? juce::Point<float> (280.0f, 180.0f) : juce::Point<float> (10.0f, 180.0f);
 
-    auto moveTo = [peer] (juce::Point<float> at) {
-        const auto time = SyntheticMouse::lastEventTime() += 10;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
-                                juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, time);
-    };
+    auto moveTo = [peer] (juce::Point<float> at) { movePointer (*peer, at); };
 
     moveTo (beside);
     EXPECT_TRUE (ui.hasTooltipWindow());
@@ -285,6 +291,28 @@ TEST_F (PluginUIValues, TooltipsAreWatchedForOnlyWhileThePointerMovesOverTheInte
     EXPECT_TRUE (pumpUntil ([this] { return ! ui.hasTooltipWindow(); }));
     moveTo (onButton);
     EXPECT_TRUE (ui.hasTooltipWindow());
+}
+
+TEST_F (PluginUIValues, TheDesktopStopsPollingThePointerWhileItRests)
+{
+    // Every text field is a global mouse listener, for which the desktop asks the window
+    // system where the pointer is ten times a second; an idle app must not keep that up.
+    build ("<Parameter ID=\"ed\" Type=\"TextEditor\" Label=\"Name\" Width=\"50\" Height=\"20\"><TextEditor/></Parameter>");
+    ui.setBounds (0, 0, 300, 200);
+    const SyntheticMouse::OnDesktop onDesktop (ui);
+    auto* peer = ui.getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (DesktopPointerPoll::isRunning());
+
+    // Made and left alone, as an app's window under a resting pointer is.
+    ui.setTooltipRestTime (100);
+    EXPECT_TRUE (pumpUntil ([] { return ! DesktopPointerPoll::isRunning(); }));
+
+    // The next move is the framework's to follow again, until the pointer rests once more.
+    movePointer (*peer, { 20.0f, 20.0f });
+    EXPECT_TRUE (DesktopPointerPoll::isRunning());
+    EXPECT_TRUE (pumpUntil ([] { return ! DesktopPointerPoll::isRunning(); }));
+    EXPECT_NE (ui.findTextEditor ("ed"), nullptr);
 }
 
 TEST (PluginUIPages, TooltipsAreDarkTextOnYellow)
