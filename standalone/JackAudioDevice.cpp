@@ -27,6 +27,20 @@ juce::StringArray audioPorts (jack_client_t* client, unsigned long flags)
     return names;
 }
 
+int longestLatency (const std::vector<jack_port_t*>& ports, jack_latency_callback_mode_t mode)
+{
+    int latency = 0;
+
+    for (auto* port : ports)
+    {
+        jack_latency_range_t range {};
+        JackLibrary::get().portGetLatencyRange (port, mode, &range);
+        latency = juce::jmax (latency, (int) range.max);
+    }
+
+    return latency;
+}
+
 juce::String clientOf (const juce::String& portName) { return portName.upToFirstOccurrenceOf (":", false, false); }
 juce::String shortNameOf (const juce::String& portName) { return portName.fromFirstOccurrenceOf (":", false, false); }
 } // namespace
@@ -150,30 +164,12 @@ double JackAudioDevice::getCurrentSampleRate()
 
 int JackAudioDevice::getInputLatencyInSamples()
 {
-    int latency = 0;
-
-    for (auto* port : inputPorts)
-    {
-        jack_latency_range_t range {};
-        JackLibrary::get().portGetLatencyRange (port, JackCaptureLatency, &range);
-        latency = juce::jmax (latency, (int) range.max);
-    }
-
-    return latency;
+    return longestLatency (inputPorts, JackCaptureLatency);
 }
 
 int JackAudioDevice::getOutputLatencyInSamples()
 {
-    int latency = 0;
-
-    for (auto* port : outputPorts)
-    {
-        jack_latency_range_t range {};
-        JackLibrary::get().portGetLatencyRange (port, JackPlaybackLatency, &range);
-        latency = juce::jmax (latency, (int) range.max);
-    }
-
-    return latency;
+    return longestLatency (outputPorts, JackPlaybackLatency);
 }
 
 //==============================================================================

@@ -74,7 +74,6 @@ StandalonePluginHolder::~StandalonePluginHolder()
     logArtNetCounters();
     logMtcCounters();
     midiSender.setMidiOutput (nullptr);
-
 }
 
 //==============================================================================
