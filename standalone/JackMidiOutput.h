@@ -26,8 +26,8 @@ namespace ZelStandalone
     pushBlock(), and endCycle() writes what falls due in the cycle. Every frame time is thus
     the cycle's own.
 
-    Everything but the constructor, the latencies and updateClockOffset() belongs to the
-    client's process thread.
+    Everything but the constructor, the latencies, updateClockOffset() and serverShutDown()
+    belongs to the client's process thread.
 */
 class JackMidiOutput
 {
@@ -37,9 +37,6 @@ public:
     */
     static std::unique_ptr<JackMidiOutput> registerOn (jack_client_t* client, const juce::String& portName,
                                                        const juce::String& inputPortName = {});
-
-    /** False once the JACK server has shut the client down. */
-    bool isAlive() const noexcept { return alive.load(); }
 
     /** The owning client's shutdown callback: nothing is queued or sent from then on. */
     void serverShutDown() noexcept { alive = false; }
