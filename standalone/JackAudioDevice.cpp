@@ -7,51 +7,26 @@ namespace ZelStandalone
 
 namespace
 {
-/** The full names of the audio ports jack_get_ports() finds, released as JACK asks. */
-juce::StringArray audioPorts (jack_client_t* client, unsigned long flags)
-{
-    const auto& jack = JackLibrary::get();
-    juce::StringArray names;
-
-    if (client == nullptr)
-        return names;
-
-    if (auto** ports = jack.getPorts (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
-    {
-        for (auto** p = ports; *p != nullptr; ++p)
-            names.add (juce::CharPointer_UTF8 (*p));
-
-        jack.free (ports);
-    }
-
-    return names;
-}
-
-int longestLatency (const std::vector<jack_port_t*>& ports, jack_latency_callback_mode_t mode)
-{
-    int latency = 0;
-
-    for (auto* port : ports)
-    {
-        jack_latency_range_t range {};
-        JackLibrary::get().portGetLatencyRange (port, mode, &range);
-        latency = juce::jmax (latency, (int) range.max);
-    }
-
-    return latency;
-}
-
-juce::String clientOf (const juce::String& portName) { return portName.upToFirstOccurrenceOf (":", false, false); }
 juce::String shortNameOf (const juce::String& portName) { return portName.fromFirstOccurrenceOf (":", false, false); }
+
+int countBits (juce::uint64 mask) noexcept
+{
+    int n = 0;
+
+    for (; mask != 0; mask &= mask - 1)
+        ++n;
+
+    return n;
+}
 } // namespace
 
 //==============================================================================
 JackAudioDevice::JackAudioDevice (const Names& names, const juce::String& inputName, const juce::String& outputName,
-                                  std::function<void()> onChannelsChanged)
+                                  std::function<void()> onListChanged)
     : juce::AudioIODevice (outputName.isEmpty() ? inputName : outputName, "JACK"),
       inputDevice (inputName),
       outputDevice (outputName),
-      channelsChanged (std::move (onChannelsChanged))
+      listChanged (std::move (onListChanged))
 {
     const auto& jack = JackLibrary::get();
 
@@ -64,23 +39,19 @@ JackAudioDevice::JackAudioDevice (const Names& names, const juce::String& inputN
     if (client == nullptr)
         return;
 
-    const auto inputs = getInputChannelNames().size();
-    const auto outputs = getOutputChannelNames().size();
-
-    for (int i = 0; i < inputs; ++i)
-        inputPorts.push_back (jack.portRegister (client, ("in_" + juce::String (i + 1)).toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
-
-    for (int i = 0; i < outputs; ++i)
-        outputPorts.push_back (jack.portRegister (client, ("out_" + juce::String (i + 1)).toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
-
-    inputData.resize (inputPorts.size());
-    outputData.resize (outputPorts.size());
+    ports.registerOn (client, getInputChannelNames().size(), getOutputChannelNames().size());
+    inputBase.resize (ports.getInputs().size());
+    inputData.resize (ports.getInputs().size());
+    outputBase.resize (ports.getOutputs().size());
+    outputData.resize (ports.getOutputs().size());
 
     if (names.midiOutput.isNotEmpty())
         midi = JackMidiOutput::registerOn (client, names.midiOutput, names.midiInput);
 
     jack.setProcessCallback (client, processCallback, this);
     jack.setXRunCallback (client, xrunCallback, this);
+    jack.setBufferSizeCallback (client, bufferSizeCallback, this);
+    jack.setLatencyCallback (client, latencyCallback, this);
     jack.setPortConnectCallback (client, portConnectCallback, this);
     jack.onShutdown (client, shutdownCallback, this);
 }
@@ -109,8 +80,8 @@ juce::StringArray JackAudioDevice::devicePorts (const juce::String& device, bool
 {
     juce::StringArray names;
 
-    for (const auto& port : audioPorts (client, theirInputs ? JackPortIsInput : JackPortIsOutput))
-        if (clientOf (port) == device)
+    for (const auto& port : findJackAudioPorts (client, theirInputs ? JackPortIsInput : JackPortIsOutput))
+        if (jackClientOf (port) == device)
             names.add (port);
 
     return names;
@@ -149,11 +120,14 @@ juce::Array<int> JackAudioDevice::getAvailableBufferSizes()
     if (client == nullptr)
         return {};
 
-    return { (int) JackLibrary::get().getBufferSize (client) };
+    return { getCurrentBufferSizeSamples() };
 }
 
 int JackAudioDevice::getCurrentBufferSizeSamples()
 {
+    if (const auto known = period.load (std::memory_order_relaxed); known > 0)
+        return known;
+
     return client != nullptr ? (int) JackLibrary::get().getBufferSize (client) : 0;
 }
 
@@ -162,14 +136,16 @@ double JackAudioDevice::getCurrentSampleRate()
     return client != nullptr ? (double) JackLibrary::get().getSampleRate (client) : 0.0;
 }
 
-int JackAudioDevice::getInputLatencyInSamples()
+juce::BigInteger JackAudioDevice::getConnectedInputPorts() const
 {
-    return longestLatency (inputPorts, JackCaptureLatency);
-}
+    juce::BigInteger connected;
+    const auto mask = ports.getConnectedInputs();
 
-int JackAudioDevice::getOutputLatencyInSamples()
-{
-    return longestLatency (outputPorts, JackPlaybackLatency);
+    for (int i = 0; i < JackPortSet::maxFollowed; ++i)
+        if ((mask >> i) & 1)
+            connected.setBit (i);
+
+    return connected;
 }
 
 //==============================================================================
@@ -192,22 +168,40 @@ juce::String JackAudioDevice::open (const juce::BigInteger& inputChannels, const
     }
 
     xruns.store (0, std::memory_order_relaxed);
+    period.store ((int) jack.getBufferSize (client), std::memory_order_relaxed);
 
     // JACK's sample rate and period are the server's; only the channels are ours to choose.
+    activeInputs.clear();
+    activeOutputs.clear();
     const auto sources = devicePorts (inputDevice, false);
 
-    for (int i = 0; i < sources.size() && i < (int) inputPorts.size(); ++i)
-        if (inputChannels[i])
-            jack.connect (client, sources[i].toRawUTF8(), jack.portName (inputPorts[(size_t) i]));
+    for (int i = 0; i < (int) ports.getInputs().size(); ++i)
+    {
+        if (! inputChannels[i])
+            continue;
+
+        activeInputs.setBit (i);
+
+        if (i < sources.size())
+            jack.connect (client, sources[i].toRawUTF8(), jack.portName (ports.getInputs()[(size_t) i]));
+    }
 
     const auto destinations = devicePorts (outputDevice, true);
 
-    for (int i = 0; i < destinations.size() && i < (int) outputPorts.size(); ++i)
-        if (outputChannels[i])
-            jack.connect (client, jack.portName (outputPorts[(size_t) i]), destinations[i].toRawUTF8());
+    for (int i = 0; i < (int) ports.getOutputs().size(); ++i)
+    {
+        if (! outputChannels[i])
+            continue;
+
+        activeOutputs.setBit (i);
+
+        if (i < destinations.size())
+            jack.connect (client, jack.portName (ports.getOutputs()[(size_t) i]), destinations[i].toRawUTF8());
+    }
 
     deviceOpen = true;
-    updateActivePorts();
+    ports.readConnections();
+    readLatencies();
     return {};
 }
 
@@ -218,10 +212,10 @@ void JackAudioDevice::close()
     // The client stays active, so the MIDI ports keep their connections and their cycles.
     if (deviceOpen && client != nullptr && ! serverGone.load())
     {
-        for (auto* port : inputPorts)
+        for (auto* port : ports.getInputs())
             JackLibrary::get().portDisconnect (client, port);
 
-        for (auto* port : outputPorts)
+        for (auto* port : ports.getOutputs())
             JackLibrary::get().portDisconnect (client, port);
     }
 
@@ -233,6 +227,9 @@ void JackAudioDevice::start (juce::AudioIODeviceCallback* newCallback)
     if (newCallback == callback || (newCallback != nullptr && ! deviceOpen))
         return;
 
+    // The callback prepares for the period it reads now; it is never given a longer block.
+    const auto frames = juce::jmax (1, getCurrentBufferSizeSamples());
+
     if (newCallback != nullptr)
         newCallback->audioDeviceAboutToStart (this);
 
@@ -241,6 +238,11 @@ void JackAudioDevice::start (juce::AudioIODeviceCallback* newCallback)
     {
         const juce::ScopedLock sl (callbackLock);
         callback = newCallback;
+        preparedFrames = frames;
+        numInputSlots = activeInputs.countNumberOfSetBits();
+        numOutputSlots = activeOutputs.countNumberOfSetBits();
+        silence.calloc ((size_t) frames);
+        spill.calloc ((size_t) frames);
     }
 
     if (oldCallback != nullptr)
@@ -253,40 +255,12 @@ void JackAudioDevice::stop()
 }
 
 //==============================================================================
-void JackAudioDevice::updateActivePorts()
+void JackAudioDevice::readLatencies() noexcept
 {
-    if (! deviceOpen || client == nullptr)
-        return;
+    ports.readLatencies();
 
-    const auto& jack = JackLibrary::get();
-    juce::BigInteger inputs, outputs;
-
-    for (size_t i = 0; i < inputPorts.size(); ++i)
-        if (jack.portConnected (inputPorts[i]) > 0)
-            inputs.setBit ((int) i);
-
-    for (size_t i = 0; i < outputPorts.size(); ++i)
-        if (jack.portConnected (outputPorts[i]) > 0)
-            outputs.setBit ((int) i);
-
-    if (inputs == activeInputs && outputs == activeOutputs)
-        return;
-
-    // The callback learns the new channel counts the way it learns of any device: restarted.
-    auto* running = callback;
-    stop();
-
-    {
-        const juce::ScopedLock sl (callbackLock);
-        activeInputs = inputs;
-        activeOutputs = outputs;
-    }
-
-    if (running != nullptr)
-        start (running);
-
-    if (channelsChanged != nullptr)
-        channelsChanged();
+    if (midi != nullptr)
+        midi->refreshLatencies();
 }
 
 void JackAudioDevice::handleAsyncUpdate()
@@ -297,13 +271,19 @@ void JackAudioDevice::handleAsyncUpdate()
         stop();
         deviceOpen = false;
 
-        if (channelsChanged != nullptr)
-            channelsChanged();
+        if (listChanged != nullptr)
+            listChanged();
 
         return;
     }
 
-    updateActivePorts();
+    if (client != nullptr)
+        ports.readConnections();
+
+    readLatencies();
+
+    if (onTimingChanged != nullptr)
+        onTimingChanged();
 }
 
 //==============================================================================
@@ -316,6 +296,24 @@ int JackAudioDevice::xrunCallback (void* self)
 {
     static_cast<JackAudioDevice*> (self)->xruns.fetch_add (1, std::memory_order_relaxed);
     return 0;
+}
+
+int JackAudioDevice::bufferSizeCallback (jack_nframes_t numFrames, void* self)
+{
+    auto* device = static_cast<JackAudioDevice*> (self);
+    device->period.store ((int) numFrames, std::memory_order_relaxed);
+    device->readLatencies();
+    device->triggerAsyncUpdate();
+    return 0;
+}
+
+void JackAudioDevice::latencyCallback (jack_latency_callback_mode_t mode, void* self)
+{
+    auto* device = static_cast<JackAudioDevice*> (self);
+    device->ports.propagateLatency (mode, device->midi != nullptr ? device->midi->getInputPort() : nullptr,
+                                    device->midi != nullptr ? device->midi->getOutputPort() : nullptr);
+    device->readLatencies();
+    device->triggerAsyncUpdate();
 }
 
 void JackAudioDevice::portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* self)
@@ -338,27 +336,42 @@ int JackAudioDevice::process (jack_nframes_t numFrames) noexcept
 {
     const auto& jack = JackLibrary::get();
 
+    // The server may run this cycle at a new period before its buffer-size callback says so.
+    period.store ((int) numFrames, std::memory_order_relaxed);
+
     if (midi != nullptr)
         midi->beginCycle (numFrames);
 
+    for (size_t i = 0; i < ports.getOutputs().size(); ++i)
+        outputBase[i] = static_cast<float*> (jack.portGetBuffer (ports.getOutputs()[i], numFrames));
+
+    const juce::ScopedTryLock sl (callbackLock);
+
+    if (sl.isLocked() && callback != nullptr)
     {
-        const juce::ScopedLock sl (callbackLock);
-        int numInputs = 0, numOutputs = 0;
+        for (size_t i = 0; i < ports.getInputs().size(); ++i)
+            inputBase[i] = static_cast<const float*> (jack.portGetBuffer (ports.getInputs()[i], numFrames));
 
-        for (size_t i = 0; i < inputPorts.size(); ++i)
-            if (activeInputs[(int) i])
-                inputData[(size_t) numInputs++] = static_cast<const float*> (jack.portGetBuffer (inputPorts[i], numFrames));
+        // The outputs the callback does not write to carry silence, connected or not.
+        for (size_t i = 0, slot = 0; i < ports.getOutputs().size(); ++i)
+            if (activeOutputs[(int) i] && (int) slot < numOutputSlots)
+                ++slot;
+            else
+                juce::FloatVectorOperations::clear (outputBase[i], (int) numFrames);
 
-        for (size_t i = 0; i < outputPorts.size(); ++i)
-            if (activeOutputs[(int) i])
-                outputData[(size_t) numOutputs++] = static_cast<float*> (jack.portGetBuffer (outputPorts[i], numFrames));
+        const auto connected = ports.getConnectedInputs();
 
-        if (callback != nullptr)
-            callback->audioDeviceIOCallbackWithContext (inputData.data(), numInputs, outputData.data(), numOutputs,
-                                                        (int) numFrames, {});
-        else
-            for (int i = 0; i < numOutputs; ++i)
-                juce::FloatVectorOperations::clear (outputData[(size_t) i], (int) numFrames);
+        for (jack_nframes_t done = 0; done < numFrames;)
+        {
+            const auto frames = juce::jmin ((int) (numFrames - done), preparedFrames);
+            playBlock (done, frames, connected);
+            done += (jack_nframes_t) frames;
+        }
+    }
+    else
+    {
+        for (auto* output : outputBase)
+            juce::FloatVectorOperations::clear (output, (int) numFrames);
     }
 
     if (midi != nullptr)
@@ -367,59 +380,62 @@ int JackAudioDevice::process (jack_nframes_t numFrames) noexcept
     return 0;
 }
 
-//==============================================================================
-JackAudioDeviceType::JackAudioDeviceType (const JackAudioDevice::Names& n)
-    : juce::AudioIODeviceType ("JACK"), names (n)
+void JackAudioDevice::playBlock (jack_nframes_t offset, int numFrames, juce::uint64 connected) noexcept
 {
-}
+    // The connected inputs in port order; any beyond the callback's channels are mixed into
+    // its last one, so that whatever is patched in is heard.
+    int slot = 0;
+    const auto numConnected = countBits (connected);
 
-void JackAudioDeviceType::scanForDevices()
-{
-    inputNames.clear();
-    outputNames.clear();
+    for (size_t i = 0; i < ports.getInputs().size() && i < (size_t) JackPortSet::maxFollowed && numInputSlots > 0; ++i)
+    {
+        if (((connected >> i) & 1) == 0)
+            continue;
 
-    const auto& jack = JackLibrary::get();
+        const auto* samples = inputBase[i] + offset;
 
-    if (! jack.isComplete())
-        return;
+        if (slot < numInputSlots - 1 || numConnected <= numInputSlots)
+        {
+            inputData[(size_t) slot++] = samples;
+        }
+        else if (slot == numInputSlots - 1)
+        {
+            juce::FloatVectorOperations::copy (spill.get(), samples, numFrames);
+            inputData[(size_t) slot++] = spill.get();
+        }
+        else
+        {
+            juce::FloatVectorOperations::add (spill.get(), samples, numFrames);
+        }
+    }
 
-    jack_status_t status {};
-    auto* scanner = jack.clientOpen ((names.client + " scan").toRawUTF8(), JackNoStartServer, &status);
+    for (; slot < numInputSlots; ++slot)
+        inputData[(size_t) slot] = silence.get();
 
-    if (scanner == nullptr)
-        return;
+    for (size_t i = 0, k = 0; i < ports.getOutputs().size() && (int) k < numOutputSlots; ++i)
+        if (activeOutputs[(int) i])
+            outputData[k++] = outputBase[i] + offset;
 
-    // A client whose outputs can feed ours is an input device, and the other way round.
-    for (const auto& port : audioPorts (scanner, JackPortIsOutput))
-        if (const auto device = clientOf (port); device != names.client)
-            inputNames.addIfNotAlreadyThere (device);
+    uint64_t hostTime = 0;
+    const uint64_t* hostTimeNs = nullptr;
 
-    for (const auto& port : audioPorts (scanner, JackPortIsInput))
-        if (const auto device = clientOf (port); device != names.client)
-            outputNames.addIfNotAlreadyThere (device);
+    if (midi != nullptr)
+    {
+        midi->setBlockOffset (offset);
 
-    jack.clientClose (scanner);
-}
+        // JACK's own estimate of when the block's first frame was at the ports: the cycle's
+        // place on its clock, not the moment this thread happened to wake.
+        if (juce::int64 steady = 0; midi->timeOfFrame (0, steady) && steady > 0)
+        {
+            hostTime = (uint64_t) steady;
+            hostTimeNs = &hostTime;
+        }
+    }
 
-juce::StringArray JackAudioDeviceType::getDeviceNames (bool wantInputNames) const
-{
-    return wantInputNames ? inputNames : outputNames;
-}
-
-int JackAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const
-{
-    if (auto* jackDevice = dynamic_cast<JackAudioDevice*> (device))
-        return asInput ? inputNames.indexOf (jackDevice->inputDevice) : outputNames.indexOf (jackDevice->outputDevice);
-
-    return -1;
-}
-
-juce::AudioIODevice* JackAudioDeviceType::createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName)
-{
-    if (! inputNames.contains (inputDeviceName) && ! outputNames.contains (outputDeviceName))
-        return nullptr;
-
-    return new JackAudioDevice (names, inputDeviceName, outputDeviceName, [this] { callDeviceChangeListeners(); });
+    juce::AudioIODeviceCallbackContext context;
+    context.hostTimeNs = hostTimeNs;
+    callback->audioDeviceIOCallbackWithContext (inputData.data(), numInputSlots, outputData.data(), numOutputSlots,
+                                                numFrames, context);
 }
 
 } // namespace ZelStandalone

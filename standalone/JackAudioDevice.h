@@ -5,6 +5,7 @@
 #if JUCE_LINUX
 
     #include "JackMidiOutput.h"
+    #include "JackPortSet.h"
 
     #include <atomic>
     #include <functional>
@@ -24,11 +25,22 @@ namespace ZelStandalone
     process callback: the MIDI ports are served around the audio callback in the same cycle.
 
     It behaves as the framework's device does where users and stored settings can tell: the
-    same type name, device names and port names; the chosen channels are connected on open;
-    the active channels are the connected ports, and the callback restarts when they change.
-    Unlike it, closing the device disconnects only the audio ports, so connections made to the
-    MIDI ports survive a change of channels, and the callback also runs while no audio port is
-    connected, so MIDI Time Code flows without audio.
+    same type name, device names and port names, and the chosen channels are connected on
+    open. Unlike it, it follows the server without a restart, since a restart loses the
+    stream the timecode clock counts in:
+    - The server may change its period at any moment (PipeWire does whenever another program
+      asks for another latency, and tells of it only after the first cycles of the new size).
+      A cycle longer than the block the callback was started with is played as several
+      blocks of at most that size, so no buffer the callback prepared is ever overrun.
+    - The callback is given the chosen channels for as long as it runs. Re-patching changes
+      what they carry: the callback hears the input ports that are connected, in port order
+      (any beyond the chosen count mixed into the last), and silence for the rest; a port
+      that loses its source is a dropout, as silence on a cable is.
+    - Latencies are read again whenever the server says they changed, after a period change
+      and after every connection, and are there for the audio thread to read.
+    Closing disconnects only the audio ports, so connections made to the MIDI ports survive a
+    change of channels, and the callback also runs while no audio port is connected, so MIDI
+    Time Code flows without audio.
 */
 class JackAudioDevice : public juce::AudioIODevice, private juce::AsyncUpdater
 {
@@ -38,9 +50,11 @@ public:
         juce::String client, midiOutput, midiInput; // an empty MIDI name: no such port
     };
 
-    /** Opens the client and registers its ports; a device without a server says so in open(). */
+    /** Opens the client and registers its ports; a device without a server says so in open().
+        `listChanged` is called on the message thread when the server goes away.
+    */
     JackAudioDevice (const Names&, const juce::String& inputDevice, const juce::String& outputDevice,
-                     std::function<void()> channelsChanged);
+                     std::function<void()> listChanged);
     ~JackAudioDevice() override;
 
     juce::StringArray getOutputChannelNames() override;
@@ -58,73 +72,64 @@ public:
     bool isPlaying() override { return callback != nullptr; }
     juce::String getLastError() override { return lastError; }
 
+    /** The server's period now; any thread. */
     int getCurrentBufferSizeSamples() override;
     double getCurrentSampleRate() override;
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
-    int getOutputLatencyInSamples() override;
-    int getInputLatencyInSamples() override;
+    /** The longest latency of the ports of each direction, as last read; any thread. */
+    int getOutputLatencyInSamples() override { return ports.getOutputLatency(); }
+    int getInputLatencyInSamples() override { return ports.getInputLatency(); }
     int getXRunCount() const noexcept override { return xruns.load (std::memory_order_relaxed); }
 
     /** The MIDI ports, or null where none could be registered. Lives as long as the device. */
     JackMidiOutput* getMidiPorts() const noexcept { return midi.get(); }
+
+    /** Which input ports are connected now, as the callback hears them (bit i: in_{i+1}). */
+    juce::BigInteger getConnectedInputPorts() const;
+
+    /** Called on the message thread after the server's period or latencies changed. */
+    std::function<void()> onTimingChanged;
 
     const juce::String inputDevice, outputDevice;
 
 private:
     static int processCallback (jack_nframes_t, void*);
     static int xrunCallback (void*);
+    static int bufferSizeCallback (jack_nframes_t, void*);
+    static void latencyCallback (jack_latency_callback_mode_t, void*);
     static void portConnectCallback (jack_port_id_t, jack_port_id_t, int, void*);
     static void shutdownCallback (void*);
 
     int process (jack_nframes_t numFrames) noexcept;
+    void playBlock (jack_nframes_t offset, int numFrames, juce::uint64 connected) noexcept;
     void handleAsyncUpdate() override;
-    void updateActivePorts();
+    void readLatencies() noexcept;
     /** The full names of the chosen device's audio ports of one direction, in JACK's order. */
     juce::StringArray devicePorts (const juce::String& device, bool theirInputs) const;
 
     jack_client_t* client = nullptr;
-    std::vector<jack_port_t*> inputPorts, outputPorts;
-    std::vector<const float*> inputData; // the audio thread's, sized once
-    std::vector<float*> outputData;
+    JackPortSet ports;
+    std::vector<const float*> inputBase, inputData; // the audio thread's, sized once
+    std::vector<float*> outputBase, outputData;
     std::unique_ptr<JackMidiOutput> midi;
     bool activated = false, deviceOpen = false;
     std::atomic<bool> serverGone { false };
-    std::atomic<int> xruns { 0 };
+    std::atomic<int> xruns { 0 }, period { 0 };
     juce::String lastError;
 
-    // Held by the audio thread for a callback, by the message thread to swap the callback or
-    // the active channels.
+    // Held by the message thread to swap the callback; the audio thread only tries it, and
+    // plays silence in the rare cycle that finds it taken.
     juce::CriticalSection callbackLock;
     juce::AudioIODeviceCallback* callback = nullptr;
+    int preparedFrames = 0;                 // the largest block the callback is given
+    juce::HeapBlock<float> silence, spill;  // preparedFrames each
+    int numInputSlots = 0, numOutputSlots = 0;
     juce::BigInteger activeInputs, activeOutputs;
-    std::function<void()> channelsChanged;
+    std::function<void()> listChanged;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackAudioDevice)
-};
-
-//==============================================================================
-/** Lists as devices the JACK clients that have audio ports, as the framework's JACK type
-    does, and opens them as JackAudioDevice.
-*/
-class JackAudioDeviceType : public juce::AudioIODeviceType
-{
-public:
-    explicit JackAudioDeviceType (const JackAudioDevice::Names&);
-
-    void scanForDevices() override;
-    juce::StringArray getDeviceNames (bool wantInputNames) const override;
-    int getDefaultDeviceIndex (bool) const override { return 0; }
-    int getIndexOfDevice (juce::AudioIODevice*, bool asInput) const override;
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override;
-
-private:
-    JackAudioDevice::Names names;
-    juce::StringArray inputNames, outputNames;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackAudioDeviceType)
 };
 
 } // namespace ZelStandalone

@@ -12,7 +12,8 @@ bool JackLibrary::isComplete() const noexcept
     const void* const all[] = {
         (const void*) clientOpen, (const void*) clientClose, (const void*) activate, (const void*) deactivate,
         (const void*) setProcessCallback, (const void*) setXRunCallback, (const void*) setPortConnectCallback,
-        (const void*) onShutdown, (const void*) portRegister, (const void*) portGetBuffer, (const void*) portName,
+        (const void*) onShutdown, (const void*) setBufferSizeCallback, (const void*) setLatencyCallback,
+        (const void*) portSetLatencyRange, (const void*) portRegister, (const void*) portGetBuffer, (const void*) portName,
         (const void*) portConnected, (const void*) portDisconnect, (const void*) getPorts, (const void*) connect,
         (const void*) free, (const void*) getBufferSize, (const void*) getSampleRate, (const void*) lastFrameTime,
         (const void*) portGetLatencyRange, (const void*) framesToTime, (const void*) timeToFrames, (const void*) getTime,
@@ -50,6 +51,9 @@ const JackLibrary& JackLibrary::get()
         find (l.setXRunCallback, "jack_set_xrun_callback");
         find (l.setPortConnectCallback, "jack_set_port_connect_callback");
         find (l.onShutdown, "jack_on_shutdown");
+        find (l.setBufferSizeCallback, "jack_set_buffer_size_callback");
+        find (l.setLatencyCallback, "jack_set_latency_callback");
+        find (l.portSetLatencyRange, "jack_port_set_latency_range");
         find (l.portRegister, "jack_port_register");
         find (l.portGetBuffer, "jack_port_get_buffer");
         find (l.portName, "jack_port_name");
@@ -75,6 +79,25 @@ const JackLibrary& JackLibrary::get()
     }();
 
     return library;
+}
+
+juce::StringArray findJackAudioPorts (jack_client_t* client, unsigned long flags)
+{
+    const auto& jack = JackLibrary::get();
+    juce::StringArray names;
+
+    if (client == nullptr)
+        return names;
+
+    if (auto** ports = jack.getPorts (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
+    {
+        for (auto** p = ports; *p != nullptr; ++p)
+            names.add (juce::CharPointer_UTF8 (*p));
+
+        jack.free (ports);
+    }
+
+    return names;
 }
 
 } // namespace ZelStandalone

@@ -25,6 +25,8 @@ struct JackLibrary
     int (*setXRunCallback) (jack_client_t*, JackXRunCallback, void*) = nullptr;
     int (*setPortConnectCallback) (jack_client_t*, JackPortConnectCallback, void*) = nullptr;
     void (*onShutdown) (jack_client_t*, JackShutdownCallback, void*) = nullptr;
+    int (*setBufferSizeCallback) (jack_client_t*, JackBufferSizeCallback, void*) = nullptr;
+    int (*setLatencyCallback) (jack_client_t*, JackLatencyCallback, void*) = nullptr;
     jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
     void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
     const char* (*portName) (const jack_port_t*) = nullptr;
@@ -37,6 +39,7 @@ struct JackLibrary
     jack_nframes_t (*getSampleRate) (jack_client_t*) = nullptr;
     jack_nframes_t (*lastFrameTime) (const jack_client_t*) = nullptr;
     void (*portGetLatencyRange) (jack_port_t*, jack_latency_callback_mode_t, jack_latency_range_t*) = nullptr;
+    void (*portSetLatencyRange) (jack_port_t*, jack_latency_callback_mode_t, jack_latency_range_t*) = nullptr;
     jack_time_t (*framesToTime) (const jack_client_t*, jack_nframes_t) = nullptr;
     jack_nframes_t (*timeToFrames) (const jack_client_t*, jack_time_t) = nullptr;
     jack_time_t (*getTime)() = nullptr;
@@ -50,6 +53,12 @@ struct JackLibrary
 
     static const JackLibrary& get();
 };
+
+/** The full names of the audio ports jack_get_ports() finds with `flags`, released as JACK asks. */
+juce::StringArray findJackAudioPorts (jack_client_t*, unsigned long flags);
+
+/** "system" of "system:capture_1". */
+inline juce::String jackClientOf (const juce::String& portName) { return portName.upToFirstOccurrenceOf (":", false, false); }
 
 } // namespace ZelStandalone
 

@@ -49,6 +49,8 @@ void JackMidiOutput::beginCycle (juce::uint32 numFrames) noexcept
     unwrappedCycleStart = cycleSeen ? unwrappedCycleStart + (juce::int64) (jack_nframes_t) (start - (jack_nframes_t) cycleStart)
                                     : (juce::int64) start;
     cycleStart = start;
+    cycleFrames = numFrames;
+    blockOffset = 0;
     cycleSeen = true;
 
     readInput (numFrames);
@@ -104,7 +106,8 @@ void JackMidiOutput::pushBlock (const juce::MidiBuffer& midi, int numSamples, in
     if (midi.isEmpty() || ! alive.load (std::memory_order_relaxed) || numSamples <= 0)
         return;
 
-    const auto nextCycle = (jack_nframes_t) (cycleStart + (jack_nframes_t) numSamples + (jack_nframes_t) extraDelaySamples);
+    // A period after the block's own place in the cycle, whatever the size of the block.
+    const auto nextCycle = (jack_nframes_t) (cycleStart + cycleFrames + blockOffset + (jack_nframes_t) extraDelaySamples);
 
     for (const auto metadata : midi)
         if (! queue.push ((juce::int64) (jack_nframes_t) (nextCycle + (jack_nframes_t) metadata.samplePosition),
@@ -117,7 +120,7 @@ bool JackMidiOutput::timeOfFrame (juce::int64 offset, juce::int64& steadyNanosec
     if (! alive.load (std::memory_order_relaxed) || ! cycleSeen)
         return false;
 
-    const auto frame = (jack_nframes_t) (cycleStart + (jack_nframes_t) offset);
+    const auto frame = (jack_nframes_t) (cycleStart + blockOffset + (jack_nframes_t) offset);
     steadyNanoseconds = (juce::int64) JackLibrary::get().framesToTime (client, frame) * 1000
         + steadyMinusJackNanoseconds.load (std::memory_order_relaxed);
     return true;
@@ -130,7 +133,7 @@ bool JackMidiOutput::frameOfTime (juce::int64 steadyNanoseconds, juce::int64& of
 
     const auto jackMicroseconds = (steadyNanoseconds - steadyMinusJackNanoseconds.load (std::memory_order_relaxed)) / 1000;
     const auto frame = JackLibrary::get().timeToFrames (client, (jack_time_t) juce::jmax ((juce::int64) 0, jackMicroseconds));
-    offset = (juce::int32) (frame - (jack_nframes_t) cycleStart);
+    offset = (juce::int32) (frame - (jack_nframes_t) (cycleStart + blockOffset));
     return true;
 }
 
@@ -139,7 +142,7 @@ bool JackMidiOutput::offsetOfFrame (juce::int64 frame, juce::int64& offset) noex
     if (! alive.load (std::memory_order_relaxed) || ! cycleSeen)
         return false;
 
-    offset = (juce::int32) ((jack_nframes_t) frame - (jack_nframes_t) cycleStart);
+    offset = (juce::int32) ((jack_nframes_t) frame - (jack_nframes_t) (cycleStart + blockOffset));
     return true;
 }
 
@@ -170,21 +173,20 @@ void JackMidiOutput::updateClockOffset() noexcept
     steadyMinusJackNanoseconds.store (offset, std::memory_order_relaxed);
 }
 
-int JackMidiOutput::getInputCaptureLatency() const noexcept
+void JackMidiOutput::refreshLatencies() noexcept
 {
-    if (inputPort == nullptr)
-        return 0;
-
+    const auto& jack = JackLibrary::get();
     jack_latency_range_t range {};
-    JackLibrary::get().portGetLatencyRange (inputPort, JackCaptureLatency, &range);
-    return (int) range.max;
-}
 
-int JackMidiOutput::getPlaybackLatency() const noexcept
-{
-    jack_latency_range_t range {};
-    JackLibrary::get().portGetLatencyRange (port, JackPlaybackLatency, &range);
-    return (int) range.max;
+    if (inputPort != nullptr)
+    {
+        jack.portGetLatencyRange (inputPort, JackCaptureLatency, &range);
+        captureLatency.store ((int) range.max, std::memory_order_relaxed);
+    }
+
+    range = {};
+    jack.portGetLatencyRange (port, JackPlaybackLatency, &range);
+    playbackLatency.store ((int) range.max, std::memory_order_relaxed);
 }
 
 } // namespace ZelStandalone

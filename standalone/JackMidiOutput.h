@@ -47,12 +47,23 @@ public:
     /** The owning client's process callback, after its audio callback. */
     void endCycle (juce::uint32 numFrames) noexcept;
 
+    /** The owning client's process callback, before each audio callback of a cycle that is
+        played in several blocks: where the next block starts in the cycle. Every offset the
+        audio callback hands in or gets back counts from that block's start.
+    */
+    void setBlockOffset (juce::uint32 framesIntoCycle) noexcept { blockOffset = framesIntoCycle; }
+
+    /** Process thread: the frames of the current cycle, the server's period. Messages leave a
+        period after the cycle they were queued in.
+    */
+    juce::uint32 getCycleFrames() const noexcept { return cycleFrames; }
+
     /** Audio callback: queues the block's messages for the next cycle. Allocates, locks and
         waits for nothing.
     */
     void pushBlock (const juce::MidiBuffer& midi, int numSamples, int extraDelaySamples = 0) noexcept;
 
-    /** Audio callback: when the frame `offset` samples after the start of this cycle is due,
+    /** Audio callback: when the frame `offset` samples after the start of this block is due,
         by JACK's own estimate of its frames' times, on the steady clock in nanoseconds since
         its epoch. Lets a sender of its own time what it sends as exactly as the port is
         timed. False without a server.
@@ -60,7 +71,7 @@ public:
     bool timeOfFrame (juce::int64 offset, juce::int64& steadyNanoseconds) noexcept;
 
     /** The inverse: where a steady-clock time falls, as a frame time counted from the start
-        of this cycle (negative: before it). Same thread. False without a server.
+        of this block (negative: before it). Same thread. False without a server.
     */
     bool frameOfTime (juce::int64 steadyNanoseconds, juce::int64& offset) noexcept;
 
@@ -75,15 +86,26 @@ public:
     MtcReceiver& getMtcReceiver() noexcept { return mtcReceiver; }
 
     /** Audio callback: where the JACK frame `frame` (taken modulo 2^32) falls, counted from
-        the start of this cycle (negative: before it). False without a server.
+        the start of this block (negative: before it). False without a server.
     */
     bool offsetOfFrame (juce::int64 frame, juce::int64& offset) noexcept;
 
-    /** The input port's capture latency: how long before reaching it a message left the world. */
-    int getInputCaptureLatency() const noexcept;
+    /** Reads the ports' latencies again; the client's latency, buffer-size and connection
+        callbacks call it, never the process thread.
+    */
+    void refreshLatencies() noexcept;
+
+    /** The input port's capture latency: how long before reaching it a message left the world.
+        Any thread: the value refreshLatencies() read.
+    */
+    int getInputCaptureLatency() const noexcept { return captureLatency.load (std::memory_order_relaxed); }
 
     /** The port's playback latency: how long after leaving it a message reaches the world. */
-    int getPlaybackLatency() const noexcept;
+    int getPlaybackLatency() const noexcept { return playbackLatency.load (std::memory_order_relaxed); }
+
+    /** The ports themselves, for the client's own latency bookkeeping. */
+    jack_port_t* getOutputPort() const noexcept { return port; }
+    jack_port_t* getInputPort() const noexcept { return inputPort; }
 
     /** Messages that found no room, in the queue or in the port's buffer. */
     int getNumDropped() const noexcept { return numDropped.load(); }
@@ -98,8 +120,9 @@ private:
     jack_port_t* const inputPort; // null without a name
     MidiEventQueue queue { 1024 };
     std::atomic<bool> alive { true };
-    juce::uint32 cycleStart = 0;
+    juce::uint32 cycleStart = 0, cycleFrames = 0, blockOffset = 0;
     bool cycleSeen = false;
+    std::atomic<int> captureLatency { 0 }, playbackLatency { 0 };
     std::atomic<int> numDropped { 0 };
     std::atomic<juce::int64> steadyMinusJackNanoseconds { 0 };
 

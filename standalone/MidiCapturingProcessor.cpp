@@ -50,6 +50,8 @@ void MidiCapturingProcessor::reset() { inner.reset(); }
 template <typename Sample>
 void MidiCapturingProcessor::play (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi)
 {
+    listener.blockAboutToPlay (buffer.getNumSamples());
+
     {
         const juce::ScopedLock sl (inner.getCallbackLock());
 

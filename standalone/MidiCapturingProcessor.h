@@ -22,6 +22,9 @@ public:
     {
         virtual ~Listener() = default;
 
+        /** Audio thread, before the block, while nothing can take the processor away. */
+        virtual void blockAboutToPlay (int numSamples) noexcept { juce::ignoreUnused (numSamples); }
+
         /** Audio thread; `midi` holds the block's messages at their sample positions. */
         virtual void blockMidiProduced (const juce::MidiBuffer& midi, int numSamples) noexcept = 0;
     };

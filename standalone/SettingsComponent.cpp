@@ -1,4 +1,5 @@
 #include "StandalonePluginHolder.h"
+#include "StandaloneFilterWindow.h"
 
 namespace ZelStandalone
 {
@@ -62,6 +63,34 @@ void StandalonePluginHolder::SettingsComponent::updateDeviceSelector()
                                                                            false);
     addAndMakeVisible (*deviceSelector);
     resized();
+}
+
+//==============================================================================
+std::unique_ptr<StandalonePluginHolder::SettingsComponent> StandalonePluginHolder::createSettingsComponent()
+{
+    int maxInputs = 0, maxOutputs = 0;
+
+    if (! channelConfig.isEmpty())
+    {
+        maxInputs = juce::jmax (0, (int) channelConfig.getReference (0).inputs);
+        maxOutputs = juce::jmax (0, (int) channelConfig.getReference (0).outputs);
+    }
+
+    return std::make_unique<SettingsComponent> (*this, deviceManager, maxInputs, maxOutputs);
+}
+
+StandalonePluginHolder* StandalonePluginHolder::getInstance()
+{
+    if (juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_Standalone)
+        return nullptr;
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<StandaloneFilterWindow*> (desktop.getComponent (i)))
+            return window->getHolder();
+
+    return nullptr;
 }
 
 } // namespace ZelStandalone

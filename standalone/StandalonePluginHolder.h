@@ -1,14 +1,14 @@
 #pragma once
 
+#include "ArtNetLink.h"
 #include "JackAudioDevice.h"
 #include "MidiCapturingProcessor.h"
+#include "MidiLeads.h"
+#include "MtcInputLink.h"
 #include "SampleClockMapping.h"
 #include "TimedMidiSender.h"
 
 #include "controls/FocusCaret.h"
-#include "engine/ArtNetReceiver.h"
-#include "engine/ArtNetSender.h"
-#include "engine/MtcReceiver.h"
 #include "engine/SyncSettings.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -34,9 +34,9 @@ namespace ZelStandalone
     on a JACK MIDI port of its own, at its exact sample, one period later.
 
     The holder tells the processor how far ahead to stamp its MIDI Time Code so that each
-    message leaves with the frame edge it marks: the devices' input and output latencies,
-    the block, the sending path's own delay. Where two paths need different leads, the one
-    that needs less waits the difference.
+    message leaves with the frame edge it marks (MidiLeads), worked out on the audio thread
+    for every block from the period and the latencies the device reports then, so that a
+    server that changes its period is followed from the first block of the new size.
 */
 class StandalonePluginHolder : private juce::AudioIODeviceCallback,
                                private juce::MidiInputCallback,
@@ -99,12 +99,12 @@ public:
     /** The thread that sends the processor's frame edges as Art-Net TimeCode, timed as the
         MIDI is, while the processor's Art-Net settings ask for it.
     */
-    ArtNetSender& getArtNetSender() noexcept { return artNetSender; }
+    ArtNetSender& getArtNetSender() noexcept { return artNet.getSender(); }
 
     /** Listens for Art-Net TimeCode while the processor's settings ask for it; what it takes
         drives the processor while Art-Net is its source.
     */
-    ArtNetReceiver& getArtNetReceiver() noexcept { return artNetReceiver; }
+    ArtNetReceiver& getArtNetReceiver() noexcept { return artNet.getReceiver(); }
 
     /** The short name of the JACK MIDI port that carries the processor's MIDI while the audio
         runs on JACK.
@@ -122,7 +122,7 @@ public:
     /** The MIDI Time Code decoded from the enabled MIDI input devices, their times in steady
         clock nanoseconds.
     */
-    MtcReceiver& getMtcDeviceReceiver() noexcept { return mtcDeviceReceiver; }
+    MtcReceiver& getMtcDeviceReceiver() noexcept { return mtcInput.getDeviceReceiver(); }
 
     /** Whether MIDI Time Code may go to the output device named `outputName`: not while it
         is the source and the output is a port of a device it comes in on, which would send
@@ -196,32 +196,23 @@ private:
     //==============================================================================
     void valueChanged (juce::Value& value) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void blockAboutToPlay (int numSamples) noexcept override;
     void blockMidiProduced (const juce::MidiBuffer& midi, int numSamples) noexcept override;
 
     void routeMidiOutput();
     void timerCallback() override;
 
-    /** Works out the lead each MIDI path needs with the current devices and hands the larger
-        to the processor; message thread.
-    */
-    void updateMidiLead();
+    /** Takes in what the current device says of its latencies and MIDI output; message thread. */
+    void updateDeviceTiming();
+    /** The leads for the block about to play, from what the device reports now; audio thread. */
+    MidiLeads leadsForThisBlock() const noexcept;
 #if JUCE_LINUX
     /** The current device's JACK MIDI ports, or null off JACK; message thread. */
     JackMidiOutput* currentJackMidiPorts() const;
 #endif
 
-    /** Starts, stops and points the Art-Net sender as the processor's settings say; message thread. */
+    /** Starts, stops and points Art-Net as the processor's settings say; message thread. */
     void applyArtNetSettings();
-    void pushFrameEdges (int generating, int lead, int numSamples) noexcept;
-    void logArtNetCounters();
-    void logMtcCounters();
-    void feedArtNetArrivals() noexcept;
-    void feedMtcArrivals() noexcept;
-
-    /** Where a steady-clock time falls in the next block, counted from its start, for the
-        timed path (no JACK port); audio thread.
-    */
-    juce::int64 offsetOfSteadyTime (juce::int64 nanoseconds) const noexcept;
 
     //==============================================================================
     juce::PropertySet* settings = nullptr;
@@ -244,32 +235,27 @@ private:
     juce::AudioBuffer<float> silentInputs;
     std::optional<juce::AudioDeviceManager::AudioDeviceSetup> preferredSetup;
 
+    bool playerTakesMidi = false;
+
     TimedMidiSender midiSender;
-    TimedMidiSender::Clock::time_point blockStartTime; // audio thread only
-    SampleClockMapping sampleClock;                    // audio thread only
-    juce::int64 streamSamples = 0;                     // audio thread only
+    SampleClockMapping sampleClock;  // audio thread only
+    juce::int64 streamSamples = 0;   // audio thread only
+    BlockTiming blockTiming;         // audio thread only
+    MidiLeads leads;                 // audio thread only
     std::atomic<bool> sampleClockRestart { true };
 
-    /** The lead each path needs, [path][generating], and whether the timed path is in use. */
-    std::atomic<int> timedLead[2] { { 0 }, { 0 } }, jackLead[2] { { 0 }, { 0 } }, artNetJackLead[2] { { 0 }, { 0 } };
+    // What the message thread learns of the device, for the audio thread.
     std::atomic<double> deviceSampleRate { 0.0 };
-    std::atomic<int> deviceBlockSize { 0 };
+    std::atomic<int> deviceBlockSize { 0 }, deviceInputLatency { 0 }, deviceOutputLatency { 0 };
+    std::atomic<bool> timedOutputInUse { false };
 
-    ArtNetSender artNetSender;
-    std::atomic<bool> artNetSending { false }; // the audio thread pushes only while set
-    ArtNetReceiver artNetReceiver;
-    juce::String listeningAddress; // message thread
-    int listeningPort = 0;         // message thread
-    std::atomic<int> deviceInputLatency { 0 };
-
-    MtcReceiver mtcDeviceReceiver;
-    std::atomic_flag mtcDeviceBusy = ATOMIC_FLAG_INIT; // two devices' threads never decode at once
-    std::atomic<juce::MidiInput*> mtcDeviceFollowed { nullptr };
-    std::atomic<juce::int64> mtcDeviceLastNanoseconds { 0 };
+    ArtNetLink artNet;
+    MtcInputLink mtcInput;
     TimecodeSource routedForSource = TimecodeSource::ltcInput; // message thread
 
 #if JUCE_LINUX
-    std::atomic<JackMidiOutput*> jackMidiFeed { nullptr }; // what the audio thread writes to
+    std::atomic<JackAudioDevice*> jackDeviceFeed { nullptr }; // what the audio thread reads
+    std::atomic<JackMidiOutput*> jackMidiFeed { nullptr };    // and writes to
 #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)

@@ -15,7 +15,7 @@ juce::int64 toNanoseconds (TimedMidiSender::Clock::time_point t) noexcept
 }
 
 // A push or stop wakes the thread; this only bounds a sleep should the system lose a wake-up.
-constexpr double longestSleepMs = 250.0;
+constexpr std::chrono::milliseconds longestSleep { 250 };
 } // namespace
 
 //==============================================================================
@@ -40,7 +40,7 @@ void TimedMidiSender::stop()
     if (thread.joinable())
     {
         stopRequested = true;
-        wake.signal();
+        wake.notify();
         thread.join();
     }
 
@@ -89,9 +89,8 @@ void TimedMidiSender::pushBlock (const juce::MidiBuffer& midi,
         }
     }
 
-    // The waiting thread holds the event's lock only while it goes to sleep or wakes.
     if (queued)
-        wake.signal();
+        wake.notify();
 }
 
 //==============================================================================
@@ -105,7 +104,7 @@ void TimedMidiSender::run()
 
         if (event == nullptr)
         {
-            wake.wait (longestSleepMs);
+            wake.waitUntil (Clock::now() + longestSleep);
             continue;
         }
 
@@ -113,7 +112,7 @@ void TimedMidiSender::run()
 
         if (event->due > now)
         {
-            wake.wait (juce::jmin (longestSleepMs, (double) (event->due - now) * 1.0e-6));
+            wake.waitUntil (Clock::now() + std::min<Clock::duration> (longestSleep, std::chrono::nanoseconds (event->due - now)));
             continue;
         }
 

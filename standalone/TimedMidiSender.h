@@ -2,6 +2,8 @@
 
 #include "MidiEventQueue.h"
 
+#include "engine/WakeupSignal.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -109,7 +111,7 @@ private:
     MidiEventQueue queue;
     std::thread thread;
     std::atomic<bool> stopRequested { false };
-    juce::WaitableEvent wake;
+    WakeupSignal wake; // the audio thread wakes it: no lock, unlike a condition variable
 
     // The sending thread's view of the quarter-frame stream: the last piece seen, the
     // direction the pieces run, and whether the current cycle lost a piece.

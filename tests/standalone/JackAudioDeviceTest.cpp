@@ -2,7 +2,7 @@
 // dummy one and runs these cases with JACK_DEFAULT_SERVER naming it. A client of the test's own
 // (the observer) makes and checks connections and listens on the MIDI output.
 
-#include "standalone/JackAudioDevice.h"
+#include "standalone/JackAudioDeviceType.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 using ZelStandalone::JackAudioDevice;
 using ZelStandalone::JackAudioDeviceType;
@@ -122,6 +124,13 @@ protected:
 
     static std::string port (const char* shortName) { return std::string (names.client.toRawUTF8()) + ":" + shortName; }
 
+    int portLatency (const char* shortName, jack_latency_callback_mode_t mode) const
+    {
+        jack_latency_range_t range {};
+        jack_port_get_latency_range (jack_port_by_name (observer, port (shortName).c_str()), mode, &range);
+        return (int) range.max;
+    }
+
     jack_client_t* observer = nullptr;
     jack_port_t* midiIn = nullptr;
     std::atomic<int> midiReceived { 0 };
@@ -169,26 +178,221 @@ TEST_F (JackAudioDeviceTest, AChangeOfChannelsKeepsTheMidiConnections)
     EXPECT_TRUE (device->getActiveOutputChannels().isZero());
 }
 
-TEST_F (JackAudioDeviceTest, ConnectionsMadeOutsideChangeTheActiveChannelsAndRestartTheCallback)
+//==============================================================================
+/** Notes what each block heard and where it sits among JACK's frames. */
+struct BlockLog : juce::AudioIODeviceCallback
 {
-    Recorder recorder;
-    ASSERT_EQ (device->open (bits (2), bits (2), 48000.0, 512), juce::String());
-    device->start (&recorder);
-    ASSERT_TRUE (waitFor ([&] { return recorder.blocks > 0; }));
-    EXPECT_EQ (recorder.inputs.load(), 2);
+    struct Block
+    {
+        jack_nframes_t start;
+        int frames;
+        float firstSamples[2];
+    };
 
-    ASSERT_EQ (jack_disconnect (observer, "system:capture_2", port ("in_2").c_str()), 0);
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const*, int,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        Block b {};
+        b.frames = numSamples;
 
-    EXPECT_TRUE (waitFor ([&] { return device->getActiveInputChannels() == bits (1); }));
-    EXPECT_EQ (recorder.starts.load(), 2);
-    EXPECT_EQ (recorder.stops.load(), 1);
-    recorder.blocks = 0;
-    EXPECT_TRUE (waitFor ([&] { return recorder.blocks > 1; }));
-    EXPECT_EQ (recorder.inputs.load(), 1);
-    EXPECT_EQ (recorder.outputs.load(), 2);
+        if (juce::int64 offset = 0; ports != nullptr && ports->offsetOfFrame (0, offset))
+            b.start = (jack_nframes_t) -offset;
 
+        for (int i = 0; i < juce::jmin (2, numInputs); ++i)
+            b.firstSamples[i] = inputs[i][0];
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        blocks.push_back (b);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override { ++starts; }
+    void audioDeviceStopped() override { ++stops; }
+
+    std::vector<Block> take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::exchange (blocks, {});
+    }
+
+    ZelStandalone::JackMidiOutput* ports = nullptr;
+    std::mutex mutex;
+    std::vector<Block> blocks;
+    std::atomic<int> starts { 0 }, stops { 0 };
+};
+
+/** A JACK client that plays a constant value on each of its outputs. */
+struct ConstantSources
+{
+    explicit ConstantSources (std::vector<float> levels) : values (std::move (levels))
+    {
+        client = jack_client_open ("sources", JackNoStartServer, nullptr);
+
+        for (size_t i = 0; client != nullptr && i < values.size(); ++i)
+            ports.push_back (jack_port_register (client, ("out_" + std::to_string (i + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+
+        if (client != nullptr)
+        {
+            jack_set_process_callback (client, play, this);
+            jack_activate (client);
+        }
+    }
+
+    ~ConstantSources()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    static int play (jack_nframes_t frames, void* self)
+    {
+        auto* s = static_cast<ConstantSources*> (self);
+
+        for (size_t i = 0; i < s->ports.size(); ++i)
+        {
+            auto* out = static_cast<float*> (jack_port_get_buffer (s->ports[i], frames));
+            std::fill (out, out + frames, s->values[i]);
+        }
+
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    std::vector<jack_port_t*> ports;
+    std::vector<float> values;
+};
+
+/** Frames at which the blocks do not follow on from each other. */
+int breaksBetween (const std::vector<BlockLog::Block>& blocks)
+{
+    int breaks = 0;
+
+    for (size_t i = 1; i < blocks.size(); ++i)
+        if (blocks[i].start != (jack_nframes_t) (blocks[i - 1].start + (jack_nframes_t) blocks[i - 1].frames))
+            ++breaks;
+
+    return breaks;
+}
+
+TEST_F (JackAudioDeviceTest, RePatchingChangesWhatTheCallbackHearsWithoutARestart)
+{
+    struct Case
+    {
+        const char* what;
+        int channelsOpened;
+        std::vector<std::pair<const char*, const char*>> connections; // source port, our port
+        float heard[2];
+    };
+
+    // The sources play 0.25 and 0.5; a port with two sources hears their sum, as JACK mixes.
+    const Case cases[] = {
+        { "nothing connected: silence", 2, {}, { 0.0f, 0.0f } },
+        { "the second input only: it comes first", 2, { { "sources:out_2", "in_2" } }, { 0.5f, 0.0f } },
+        { "both, in port order", 2, { { "sources:out_1", "in_1" }, { "sources:out_2", "in_2" } }, { 0.25f, 0.5f } },
+        { "the first input again", 2, { { "sources:out_1", "in_1" } }, { 0.25f, 0.0f } },
+        { "the system's capture port, with its latency", 2, { { "system:capture_1", "in_1" } }, { 0.0f, 0.0f } },
+        { "more inputs than channels: mixed into the last", 1, { { "sources:out_1", "in_1" }, { "sources:out_2", "in_2" } }, { 0.75f, 0.0f } },
+    };
+
+    ConstantSources sources ({ 0.25f, 0.5f });
+    ASSERT_NE (sources.client, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BlockLog log;
+        log.ports = device->getMidiPorts();
+
+        if (device->getActiveInputChannels() != bits (c.channelsOpened))
+        {
+            device->close();
+            ASSERT_EQ (device->open (bits (c.channelsOpened), bits (2), 48000.0, 512), juce::String());
+        }
+
+        for (const auto* ourPort : { "in_1", "in_2" })
+        {
+            jack_disconnect (observer, "system:capture_1", port (ourPort).c_str());
+            jack_disconnect (observer, "system:capture_2", port (ourPort).c_str());
+            jack_disconnect (observer, "sources:out_1", port (ourPort).c_str());
+            jack_disconnect (observer, "sources:out_2", port (ourPort).c_str());
+        }
+
+        device->start (&log);
+
+        for (const auto& [from, to] : c.connections)
+            ASSERT_EQ (jack_connect (observer, from, port (to).c_str()), 0);
+
+        juce::BigInteger expectedPorts;
+
+        for (const auto& connection : c.connections)
+            expectedPorts.setBit (juce::String (connection.second).getTrailingIntValue() - 1);
+
+        ASSERT_TRUE (waitFor ([&] { return device->getConnectedInputPorts() == expectedPorts; }));
+
+        // The latencies follow the connections: the system's capture ports have some, the
+        // test's sources none.
+        EXPECT_TRUE (waitFor ([&] {
+            return device->getInputLatencyInSamples() == juce::jmax (portLatency ("in_1", JackCaptureLatency), portLatency ("in_2", JackCaptureLatency));
+        }));
+        log.take();
+        ASSERT_TRUE (waitFor ([&] {
+            const std::lock_guard<std::mutex> lock (log.mutex);
+            return log.blocks.size() > 2;
+        }));
+
+        const auto blocks = log.take();
+        EXPECT_FLOAT_EQ (blocks.back().firstSamples[0], c.heard[0]);
+
+        if (c.channelsOpened > 1)
+        {
+            EXPECT_FLOAT_EQ (blocks.back().firstSamples[1], c.heard[1]);
+        }
+
+        // The callback was never restarted for any of it.
+        EXPECT_EQ (log.starts.load(), 1);
+        EXPECT_EQ (log.stops.load(), 0);
+        EXPECT_EQ (device->getActiveInputChannels(), bits (c.channelsOpened));
+        device->stop();
+    }
+}
+
+TEST_F (JackAudioDeviceTest, APeriodChangeIsFollowedWithoutARestartAndNoBlockOutgrowsTheFirst)
+{
+    const auto startPeriod = (int) jack_get_buffer_size (observer);
+    BlockLog log;
+    log.ports = device->getMidiPorts();
+    ASSERT_EQ (device->open (bits (2), {}, 48000.0, 512), juce::String());
+    device->start (&log);
+    ASSERT_TRUE (waitFor ([&] {
+        const std::lock_guard<std::mutex> lock (log.mutex);
+        return log.blocks.size() > 2;
+    }));
+
+    for (const int period : { 4096, 128, 1024, startPeriod })
+    {
+        SCOPED_TRACE ("period " + std::to_string (period));
+        const auto xrunsBefore = device->getXRunCount();
+        ASSERT_EQ (jack_set_buffer_size (observer, (jack_nframes_t) period), 0);
+        ASSERT_TRUE (waitFor ([&] { return device->getCurrentBufferSizeSamples() == period; }));
+
+        EXPECT_EQ (device->getInputLatencyInSamples(), portLatency ("in_1", JackCaptureLatency));
+
+        log.take();
+        ASSERT_TRUE (waitFor ([&] {
+            const std::lock_guard<std::mutex> lock (log.mutex);
+            return log.blocks.size() > 8;
+        }));
+        const auto blocks = log.take();
+
+        // Each cycle is played whole, in blocks no longer than the callback prepared for.
+        for (const auto& b : blocks)
+            EXPECT_LE (b.frames, juce::jmin (period, startPeriod));
+
+        EXPECT_LE (breaksBetween (blocks), device->getXRunCount() - xrunsBefore);
+    }
+
+    EXPECT_EQ (log.starts.load(), 1);
+    EXPECT_EQ (log.stops.load(), 0);
     device->stop();
-    EXPECT_EQ (recorder.stops.load(), 2);
 }
 
 TEST_F (JackAudioDeviceTest, WithNoAudioConnectedTheCallbackStillRunsAndMidiLeaves)
