@@ -3,6 +3,11 @@
 // (the observer) makes and checks connections and listens on the MIDI output.
 
 #include "standalone/JackAudioDeviceType.h"
+#include "standalone/StandalonePluginHolder.h"
+
+#include "engine/PluginProcessor.h"
+#include "support/AllocationHooks.h"
+#include "support/LtcTestSignals.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -20,6 +25,17 @@ using ZelStandalone::JackAudioDeviceType;
 
 namespace
 {
+thread_local bool countingThisThread = false;
+std::atomic<int> allocationsCounted { 0 };
+
+void noteAllocation() noexcept
+{
+    if (countingThisThread)
+        allocationsCounted.fetch_add (1, std::memory_order_relaxed);
+}
+
+const bool allocationHookInstalled = AllocationHooks::observe (noteAllocation);
+
 const JackAudioDevice::Names names { "ticklane-device-test", "mtc_out", "mtc_in" };
 
 /** Pumps the message loop, where the device learns of connections, until `done` holds. */
@@ -220,10 +236,11 @@ struct BlockLog : juce::AudioIODeviceCallback
     std::atomic<int> starts { 0 }, stops { 0 };
 };
 
-/** A JACK client that plays a constant value on each of its outputs. */
+/** A JACK client that plays a constant value on each of its outputs, or a loop of samples. */
 struct ConstantSources
 {
-    explicit ConstantSources (std::vector<float> levels) : values (std::move (levels))
+    explicit ConstantSources (std::vector<float> levels, std::vector<float> loopToPlay = {})
+        : values (std::move (levels)), loop (std::move (loopToPlay))
     {
         client = jack_client_open ("sources", JackNoStartServer, nullptr);
 
@@ -250,15 +267,57 @@ struct ConstantSources
         for (size_t i = 0; i < s->ports.size(); ++i)
         {
             auto* out = static_cast<float*> (jack_port_get_buffer (s->ports[i], frames));
-            std::fill (out, out + frames, s->values[i]);
+
+            if (s->loop.empty())
+                std::fill (out, out + frames, s->values[i]);
+            else
+                for (jack_nframes_t j = 0; j < frames; ++j)
+                    out[j] = s->loop[(s->position + j) % s->loop.size()];
         }
 
+        s->position += frames;
         return 0;
     }
 
     jack_client_t* client = nullptr;
     std::vector<jack_port_t*> ports;
-    std::vector<float> values;
+    std::vector<float> values, loop;
+    size_t position = 0;
+};
+
+/** A JACK client that sends a full-frame MIDI Time Code message every cycle. */
+struct SysExSender
+{
+    SysExSender()
+    {
+        client = jack_client_open ("sysex", JackNoStartServer, nullptr);
+
+        if (client == nullptr)
+            return;
+
+        port = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback (client, send, this);
+        jack_activate (client);
+    }
+
+    ~SysExSender()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    static int send (jack_nframes_t frames, void* self)
+    {
+        auto* s = static_cast<SysExSender*> (self);
+        auto* buffer = jack_port_get_buffer (s->port, frames);
+        jack_midi_clear_buffer (buffer);
+        const jack_midi_data_t fullFrame[] = { 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x21, 0x02, 0x03, 0x04, 0xf7 };
+        jack_midi_event_write (buffer, 0, fullFrame, sizeof (fullFrame));
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
 };
 
 /** Frames at which the blocks do not follow on from each other. */
@@ -392,6 +451,88 @@ TEST_F (JackAudioDeviceTest, APeriodChangeIsFollowedWithoutARestartAndNoBlockOut
 
     EXPECT_EQ (log.starts.load(), 1);
     EXPECT_EQ (log.stops.load(), 0);
+    device->stop();
+}
+
+/** Plays the holder, and counts what its thread allocates while armed. */
+struct CountingCallback : juce::AudioIODeviceCallback
+{
+    explicit CountingCallback (ZelStandalone::StandalonePluginHolder& h) : inner (h) {}
+
+    void audioDeviceIOCallbackWithContext (const float* const* in, int numIn, float* const* out, int numOut,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override
+    {
+        countingThisThread = armed.load();
+        inner.audioDeviceIOCallbackWithContext (in, numIn, out, numOut, numSamples, context);
+        ++blocks;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice* d) override { inner.audioDeviceAboutToStart (d); }
+    void audioDeviceStopped() override { inner.audioDeviceStopped(); }
+
+    ZelStandalone::StandalonePluginHolder& inner;
+    std::atomic<bool> armed { false };
+    std::atomic<int> blocks { 0 };
+};
+
+TEST_F (JackAudioDeviceTest, TheProgramsProcessThreadAllocatesNothingThroughPeriodChangesRepatchingAndSysEx)
+{
+    ASSERT_TRUE (allocationHookInstalled);
+
+    // The program itself on this device: the holder and the product's processor, reading LTC
+    // from a source of the test's, MIDI Time Code going out, full frames coming in.
+    juce::PropertySet settings;
+    const juce::Array<ZelStandalone::StandalonePluginHolder::ChannelCounts> stereo { ZelStandalone::StandalonePluginHolder::ChannelCounts { 2, 2 } };
+    PluginProjectAudioProcessor* processor = nullptr;
+    ZelStandalone::StandalonePluginHolder holder (&settings, {}, stereo, [&processor] {
+        auto p = std::make_unique<PluginProjectAudioProcessor>();
+        processor = p.get();
+        return std::unique_ptr<juce::AudioProcessor> (std::move (p));
+    });
+    holder.getDeviceManager().closeAudioDevice();
+
+    ConstantSources ltc ({ 0.0f }, LtcTestSignals::encodeLtc (25.0, { 1, 0, 0, 0 }, 25 * 20));
+    SysExSender sysex;
+    ASSERT_NE (ltc.client, nullptr);
+    ASSERT_NE (sysex.client, nullptr);
+
+    CountingCallback counting (holder);
+    ASSERT_EQ (device->open (bits (2), {}, 48000.0, 512), juce::String());
+    device->start (&counting);
+    ASSERT_EQ (jack_connect (observer, "sources:out_1", port ("in_1").c_str()), 0);
+    ASSERT_EQ (jack_connect (observer, "sysex:out", port ("mtc_in").c_str()), 0);
+    ASSERT_EQ (jack_connect (observer, port ("mtc_out").c_str(), "observer:midi_in"), 0);
+    ASSERT_TRUE (waitFor ([&] { return processor->detectedFps.load() == 25 && midiReceived > 8; }));
+
+    const auto startPeriod = (int) jack_get_buffer_size (observer);
+    allocationsCounted = 0;
+    counting.armed = true;
+
+    const std::function<void()> changes[] = {
+        [&] { jack_set_buffer_size (observer, 4096); },
+        [&] { jack_disconnect (observer, "system:capture_2", port ("in_2").c_str()); },
+        [&] { jack_set_buffer_size (observer, 128); },
+        [&] { jack_connect (observer, "sources:out_1", port ("in_2").c_str()); },
+        [&] { jack_disconnect (observer, "sources:out_1", port ("in_1").c_str()); },
+        [&] { jack_set_buffer_size (observer, (jack_nframes_t) startPeriod); },
+    };
+
+    for (const auto& change : changes)
+    {
+        change();
+        const auto blocksBefore = counting.blocks.load();
+        EXPECT_TRUE (waitFor ([&] { return counting.blocks.load() > blocksBefore + 20; }));
+    }
+
+    counting.armed = false;
+    EXPECT_EQ (allocationsCounted.load(), 0);
+
+    // It really read, sent and heard all along.
+    const auto received = midiReceived.load();
+    EXPECT_TRUE (waitFor ([&] { return midiReceived > received + 8; }));
+    EXPECT_EQ (processor->currentTimecode.load().hours, 1);
+    EXPECT_GT (holder.getMtcDeviceReceiver().getNumMessages() + device->getMidiPorts()->getMtcReceiver().getNumMessages(), 0);
+
     device->stop();
 }
 
