@@ -292,6 +292,9 @@ void PluginProjectAudioProcessorEditor::normaliseStartOffset()
 //==============================================================================
 void PluginProjectAudioProcessorEditor::timerCallback()
 {
+    if (syncSettings != nullptr)
+        syncSettings->followRate();
+
     float target = 0.0f;
     const auto frames = processor.currentTimecode.frames.load();
 

@@ -23,6 +23,11 @@ constexpr int columns = 2;
 const juce::Colour invalidOutline (0xFFE01010);
 const juce::Colour focusOutline (0xFFC8C8CA);
 
+const juce::Colour notApplyingText (0xFF8A8A88);
+const juce::Colour notApplyingNote (0xFFE0A030);
+const char* const offsetTooltip = "Added to the timecode shown and sent: HH:MM:SS:FF, with a leading minus to subtract";
+constexpr int offsetNoteWidth = 100;
+
 const char* const hostCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:";
 
 // The size the device settings page's choices are written in.
@@ -60,21 +65,31 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
         SyncSettings::parseFreewheelSeconds, [this] (double seconds) { processor.setFreewheelSeconds (seconds); },
         [this] { return juce::String (processor.getFreewheelSeconds(), 1); });
     setUpField (
-        offsetField, "fld_Offset", "0123456789:.+-",
-        "Added to the timecode shown and sent: HH:MM:SS:FF, with a leading minus to subtract",
+        offsetField, "fld_Offset", "0123456789:.+-", offsetTooltip,
         [this] (const juce::String& text) -> std::optional<SyncOffset> {
-            // An offset of 27 frames means nothing at 25 frames per second; taken as it stands it
-            // would add a second and two frames.
             const auto parsed = SyncOffset::parse (text);
-            const auto rate = processor.getDetectedRate();
 
-            if (parsed.has_value() && rate.isKnown() && parsed->timecode.frames >= rate.framesPerSecond)
+            if (parsed.has_value() && ! parsed->fitsRate (processor.getDetectedRate()))
                 return std::nullopt;
 
             return parsed;
         },
         [this] (const SyncOffset& offset) { processor.setOffset (offset); },
         [this] { return processor.getOffset().toString(); });
+
+    // What the field shows may have changed with each of these: the note speaks of the stored
+    // offset only, and only while the field shows it.
+    for (auto* callback : { &offsetField.onTextChange, &offsetField.onReturnKey, &offsetField.onFocusLost })
+        *callback = [this, inner = *callback] {
+            inner();
+            showOffsetFit();
+        };
+
+    offsetNote.setComponentID ("lbl_OffsetNote");
+    offsetNote.setJustificationType (juce::Justification::centredRight);
+    offsetNote.setColour (juce::Label::textColourId, notApplyingNote);
+    offsetNote.setFont (fieldFontHeight - 3.0f);
+    offsetNote.setInterceptsMouseClicks (false, false);
     setUpField (
         midiLatencyField, "fld_MidiLatency", "0123456789.+-",
         "The MIDI interface's own delay, made up by sending each MIDI Time Code message that much earlier: -100 to 100 ms",
@@ -128,6 +143,7 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
     for (auto* group : groups)
         addAndMakeVisible (group);
 
+    addChildComponent (offsetNote);
     showValues();
 }
 
@@ -196,6 +212,42 @@ void SyncSettingsComponent::showValues()
         artNetInterfaceCombo.addItem (interfaces[i], i + 1);
 
     artNetInterfaceCombo.setSelectedId (interfaces.indexOf (chosen) + 1, juce::dontSendNotification);
+    rateFollowed = processor.getDetectedRate();
+    showOffsetFit();
+}
+
+void SyncSettingsComponent::followRate()
+{
+    if (const auto rate = processor.getDetectedRate(); rate != rateFollowed)
+    {
+        rateFollowed = rate;
+        showOffsetFit();
+    }
+}
+
+void SyncSettingsComponent::showOffsetFit()
+{
+    // The offset stays as typed rather than being cut to the rate: a recording at a rate that
+    // has its frames takes it again as it was meant.
+    const auto offset = processor.getOffset();
+    const auto rate = processor.getDetectedRate();
+    const bool notApplying = ! offset.fitsRate (rate) && offsetField.getText().trim() == offset.toString();
+
+    if (notApplying)
+    {
+        offsetField.setColour (juce::TextEditor::textColourId, notApplyingText);
+        offsetField.setTooltip (offset.toString() + " has more frames than " + rate.toLabel()
+                                + " fps has: no offset is added until the rate read has them");
+        offsetNote.setText ("not at " + rate.toLabel() + " fps", juce::dontSendNotification);
+    }
+    else
+    {
+        offsetField.removeColour (juce::TextEditor::textColourId);
+        offsetField.setTooltip (offsetTooltip);
+    }
+
+    offsetField.applyColourToAllText (offsetField.findColour (juce::TextEditor::textColourId));
+    offsetNote.setVisible (notApplying);
 }
 
 void SyncSettingsComponent::setUpArtNet()
@@ -266,6 +318,9 @@ void SyncSettingsComponent::changeArtNet (const std::function<void (ArtNetSettin
 void SyncSettingsComponent::resized()
 {
     fit = SettingsGroup::layOutInColumns (getLocalBounds().reduced (pageMargin), groups, columns, pageMargin);
+
+    // Over the empty right-hand end of the offset field, where the note stays beside the text.
+    offsetNote.setBounds (getLocalArea (&offsetField, offsetField.getLocalBounds()).removeFromRight (offsetNoteWidth).reduced (6, 0));
 }
 
 void SyncSettingsComponent::parentSizeChanged()

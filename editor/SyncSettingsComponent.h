@@ -40,6 +40,16 @@ public:
 
     const juce::Array<SettingsGroup*>& getGroups() const noexcept { return groups; }
 
+    /** Marks the offset as not applying while the rate read lacks its frames (27 frames at 25
+        frames per second): it is kept as typed and counts as no offset until a rate has them.
+        The editor calls it with every refresh of the display; it does nothing while the rate
+        stays the same.
+    */
+    void followRate();
+
+    /** The note beside the offset, visible while the offset does not apply. */
+    const juce::Label& getOffsetNote() const noexcept { return offsetNote; }
+
     /** Whether every group fits the page at its present size. */
     bool groupsFit() const noexcept { return fit; }
 
@@ -59,6 +69,7 @@ private:
     void setUpArtNet();
     void changeArtNet (const std::function<void (ArtNetSettings&)>&);
     void fillParent();
+    void showOffsetFit();
 
     //==============================================================================
     PluginProjectAudioProcessor& processor;
@@ -77,6 +88,9 @@ private:
     juce::ToggleButton artNetSendToggle, artNetInputToggle;
     juce::TextEditor artNetDestinationField, artNetStreamField;
     juce::ComboBox artNetInterfaceCombo, sourceCombo;
+
+    juce::Label offsetNote;
+    FrameRate rateFollowed;
 
     juce::Array<SettingsGroup*> groups;
     std::vector<std::function<void()>> valueShowers;

@@ -275,6 +275,9 @@ private:
     */
     juce::int64 offsetFrames() noexcept;
 
+    /** Opens the global settings file and takes the sync settings from it; constructor only. */
+    void loadSyncSettings();
+
     /** Frees what the audio thread has let go of and makes fresh decoders, on the message thread. */
     struct Housekeeper : private juce::Timer
     {
@@ -295,6 +298,7 @@ private:
     {
         juce::int64 packed = 0;
         FrameRate rate;
+        bool rateKnown = false;
         juce::int64 frames = 0;
     } offsetInFrames;
     struct PublishedFrame

@@ -44,9 +44,17 @@ juce::String SyncOffset::toString() const
     return (negative ? "-" : "") + timecode.toString();
 }
 
+bool SyncOffset::fitsRate (const FrameRate& rate) const noexcept
+{
+    return ! rate.isKnown() || timecode.frames < rate.framesPerSecond;
+}
+
 juce::int64 SyncOffset::toFrames (const FrameRate& rate) const noexcept
 {
-    const auto frames = TimecodeArithmetic::toFrameCount (timecode, rate);
+    if (! fitsRate (rate))
+        return 0;
+
+    const auto frames = TimecodeArithmetic::toFrameCount (TimecodeArithmetic::existingLabelFrom (timecode, rate), rate);
     return negative ? -frames : frames;
 }
 

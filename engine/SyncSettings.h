@@ -13,14 +13,25 @@ struct SyncOffset
     Timecode timecode;
 
     /** "HH:MM:SS:FF" or "-HH:MM:SS:FF" (a leading "+" is allowed too), colons or dots; hours
-        below 24, minutes and seconds below 60, frames below 30. Nothing for any other text.
+        below 24, minutes and seconds below 60, frames below 30, the most any rate has. Nothing
+        for any other text. Whether the rate read has the frames is for fitsRate() to say.
     */
     static std::optional<SyncOffset> parse (const juce::String&);
 
     /** "-01:00:00:00", or without the sign when the offset is positive or zero. */
     juce::String toString() const;
 
-    /** The offset as a signed number of frames at `rate`, drop-frame numbering included. */
+    /** Whether `rate` has the offset's frames: 27 frames mean nothing at 25 frames per second,
+        where taken as they stand they would add a second and two frames. Any offset fits a
+        rate that is not known yet.
+    */
+    bool fitsRate (const FrameRate& rate) const noexcept;
+
+    /** The offset as a signed number of frames at `rate`: none where the rate does not have its
+        frames. At drop-frame a label that the numbering skips counts as the label after it, so
+        that a longer offset never adds fewer frames (00:01:00:00 adds 1800, as 00:01:00:02 does,
+        one more than 00:00:59:29).
+    */
     juce::int64 toFrames (const FrameRate& rate) const noexcept;
 
     bool isZero() const noexcept { return timecode == Timecode(); }

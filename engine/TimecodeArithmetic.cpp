@@ -104,6 +104,13 @@ juce::int64 toFrameCount (const Timecode& t, const FrameRate& rate) noexcept
     return count;
 }
 
+Timecode existingLabelFrom (const Timecode& t, const FrameRate& rate) noexcept
+{
+    auto label = t;
+    label.frames = juce::jmax (label.frames, lowestFrameOf (t, rate));
+    return label;
+}
+
 Timecode fromFrameCount (juce::int64 frames, const FrameRate& rate) noexcept
 {
     if (! rate.isKnown())

@@ -24,6 +24,12 @@ Timecode previous (const Timecode&, const FrameRate&) noexcept;
     */
 juce::int64 toFrameCount (const Timecode&, const FrameRate&) noexcept;
 
+/** The label itself where the rate has it; a drop-frame label that the numbering skips
+        (frames 0 and 1 of most minutes) gives the first label after it, 00:01:00;02 for
+        00:01:00;00, so that counting a typed label never goes backwards.
+    */
+Timecode existingLabelFrom (const Timecode&, const FrameRate&) noexcept;
+
 /** The label of a frame count, modulo one day. */
 Timecode fromFrameCount (juce::int64 frames, const FrameRate&) noexcept;
 

@@ -40,6 +40,24 @@ void applySync (const SyncSettings& sync, PluginProjectAudioProcessor& processor
     processor.setSendUserBits (false);
 }
 
+OffsetCheck::OffsetCheck (const SyncOffset& o, OfflineProcessorRun::StopCheck stop)
+    : offset (o), shouldStop (std::move (stop))
+{
+}
+
+bool OffsetCheck::refuses (const FrameRate& rate)
+{
+    if (error.isEmpty())
+        error = CliOptions::offsetRateError (offset, rate);
+
+    return refused();
+}
+
+OfflineProcessorRun::StopCheck OffsetCheck::stopCheck() const
+{
+    return [this] { return refused() || (shouldStop != nullptr && shouldStop()); };
+}
+
 juce::String readSource (const CliOptions& a, bool& midiTimeCode)
 {
     const auto source = a.value ("--source", "ltc");
@@ -105,8 +123,13 @@ int readFile (const CliOptions& a, const juce::String& path, int (&channels)[2],
     applySync (sync, run.getProcessor());
     LtcFileStart start;
 
+    OffsetCheck offsetCheck (sync.offset, report.stopCheck());
+
     const auto onBlock = [&] (const OfflineProcessorRun::Block& block) {
         forEachDecodedFrame (block, [&] (const DecodedFrame& frame) {
+            if (offsetCheck.refuses (frame.rate))
+                return;
+
             read.analysis->addFrame (frame);
             start.addFrame (frame);
 
@@ -123,15 +146,18 @@ int readFile (const CliOptions& a, const juce::String& path, int (&channels)[2],
         auto& processor = run.getProcessor();
         processor.setTimecodeSource (TimecodeSource::mtcInput);
         run.setBeforeEachBlock ([&] (juce::int64 blockStart, int numSamples) { feed->feed (processor, blockStart, numSamples); });
-        result = run.runSilence (length, onBlock, progress, report.stopCheck());
+        result = run.runSilence (length, onBlock, progress, offsetCheck.stopCheck());
     }
     else
     {
-        result = run.runFile (input, channels, onBlock, progress, report.stopCheck());
+        result = run.runFile (input, channels, onBlock, progress, offsetCheck.stopCheck());
     }
 
     if (showProgress)
         report.clearProgress();
+
+    if (offsetCheck.refused())
+        return CliReporter::failure (err, offsetCheck.getError());
 
     if (result == OfflineProcessorRun::Result::stopped)
         return CliExitCode::interrupted;

@@ -22,6 +22,30 @@ int open (const CliOptions&, const juce::String& path, AudioFileInput&, int (&ch
 /** Sets the processor up with --freewheel and --offset. */
 void applySync (const SyncSettings&, PluginProjectAudioProcessor&);
 
+/** Refuses --offset once a run has read a rate without the offset's frames (27 frames on a
+    25 fps recording): the rate is known only once enough of the recording has been read, and
+    from that frame on the run ends, before anything shows a timecode the offset left out.
+*/
+class OffsetCheck
+{
+public:
+    OffsetCheck (const SyncOffset&, OfflineProcessorRun::StopCheck whenToStopAnyway);
+
+    /** Each frame's rate as the processor read it; true from the first that refuses the offset. */
+    bool refuses (const FrameRate&);
+
+    /** For the run: ends it once refused, or when `whenToStopAnyway` says so. */
+    OfflineProcessorRun::StopCheck stopCheck() const;
+
+    bool refused() const noexcept { return error.isNotEmpty(); }
+    const juce::String& getError() const noexcept { return error; }
+
+private:
+    const SyncOffset offset;
+    const OfflineProcessorRun::StopCheck shouldStop;
+    juce::String error;
+};
+
 /** What a run over a file found: its frames' analysis and where it starts. */
 struct FileRead
 {

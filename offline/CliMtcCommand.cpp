@@ -35,7 +35,8 @@ juce::String MtcCommand::getHelp() const
            "    The output is a Standard MIDI File:\n"
            "    format 0, each message at the sample time it fell due; a quarter-frame message\n"
            "    as an escape event (F7 02 F1 xx), a full-frame or user bits message as a System\n"
-           "    Exclusive event.\n"
+           "    Exclusive event; a silence longer than a delta time holds (2^28 - 1 ticks, 93 minutes at\n"
+           "    48000 Hz) is bridged by empty text events, which carry no MIDI. Up to 48 hours.\n"
            "    The track opens with the tempo and an SMPTE offset event naming the timecode at the\n"
            "    recording's first sample (when its LTC runs cleanly into its first whole second), so\n"
            "    a sequencer can place the file. Ticks are samples: 22050 ticks per quarter note at\n"
@@ -91,9 +92,14 @@ int MtcCommand::run (const juce::StringArray& args, CliReporter& report) const
     run.getProcessor().setSendUserBits (a.has ("--userbits"));
     MtcFileExport exporter (sampleRate);
     LtcFileStart start;
+    CliInput::OffsetCheck offsetCheck (sync.offset, report.stopCheck());
 
     const auto result = run.runFile (
         input, channels, [&] (const OfflineProcessorRun::Block& block) {
+            for (const auto& f : block.frames)
+                if (offsetCheck.refuses ({ f.framesPerSecond, f.dropFrame, f.pulledDown }))
+                    return;
+
             if (! hex)
             {
                 exporter.addBlock (block);
@@ -104,9 +110,12 @@ int MtcCommand::run (const juce::StringArray& args, CliReporter& report) const
             for (const auto m : block.midi)
                 report.context.out << MtcFileExport::formatHexLine (block.start + m.samplePosition, m.data, m.numBytes) << "\n";
         },
-        report.progressFor ("reading " + a.positional[0], (double) input.getLengthInSamples() / sampleRate), report.stopCheck());
+        report.progressFor ("reading " + a.positional[0], (double) input.getLengthInSamples() / sampleRate), offsetCheck.stopCheck());
 
     report.clearProgress();
+
+    if (offsetCheck.refused())
+        return report.failure (offsetCheck.getError());
 
     if (result == OfflineProcessorRun::Result::stopped)
         return report.interrupted();

@@ -102,6 +102,14 @@ juce::String CliOptions::readSync (SyncSettings& sync) const
     return {};
 }
 
+juce::String CliOptions::offsetRateError (const SyncOffset& offset, const FrameRate& rate)
+{
+    if (offset.fitsRate (rate))
+        return {};
+
+    return "--offset " + offset.toString() + " has more frames than " + rate.toLabel() + " fps has";
+}
+
 juce::String CliOptions::readInput (int (&channels)[2], int& blockSize) const
 {
     channels[0] = 0;

@@ -34,6 +34,11 @@ public:
     /** --freewheel and --offset; the processor keeps them for this run only. */
     juce::String readSync (SyncSettings&) const;
 
+    /** The line that refuses --offset once the rate is known and has fewer frames than the
+        offset names; nothing while the offset fits, or while the rate is not known yet.
+    */
+    static juce::String offsetRateError (const SyncOffset&, const FrameRate&);
+
     /** --block and --channels (0-based here, -1 for none). */
     juce::String readInput (int (&channels)[2], int& blockSize) const;
 

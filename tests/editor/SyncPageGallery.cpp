@@ -31,6 +31,19 @@ int main (int argc, char** argv)
         Gallery::save (page, folder, "sync-page-" + juce::String (size.x) + "x" + juce::String (size.y), 1.0f);
     }
 
+    {
+        // A stored offset with more frames than the rate read has.
+        PluginProjectAudioProcessor reading;
+        reading.setOffset (*SyncOffset::parse ("00:00:00:27"));
+        reading.detectedFps = 25;
+        reading.mtcRateCode = MtcRateCode::fps25;
+        Backdrop readingPage;
+        SyncSettingsComponent readingSettings (reading);
+        readingPage.addAndMakeVisible (readingSettings);
+        readingPage.setSize (1024, 482);
+        Gallery::save (readingPage, folder, "sync-page-offset-not-used", 1.0f);
+    }
+
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
     PluginProjectAudioProcessor plugIn;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);

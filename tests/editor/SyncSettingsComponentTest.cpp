@@ -439,4 +439,55 @@ TEST (SyncSettingsComponentAlone, TakesOnlyGoodValuesThroughReturn)
     EXPECT_TRUE (again.getUserBitsToggle().getToggleState());
     EXPECT_TRUE (juce::File (next.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
 }
+TEST (SyncSettingsComponentAlone, AStoredOffsetTheRateLacksIsShownAsNotUsed)
+{
+    PluginProjectAudioProcessor processor;
+    processor.setOffset (*SyncOffset::parse ("00:00:00:27"));
+    SyncSettingsComponent page (processor);
+    page.setSize (1024, 482);
+    auto& field = page.getOffsetField();
+    const auto& note = page.getOffsetNote();
+
+    struct Step
+    {
+        int fps, rateCode;
+        bool noteShown;
+        const char* noteText;
+    };
+    const Step steps[] = {
+        { 0, MtcRateCode::fps24, false, "" }, // not read yet: it may still apply
+        { 25, MtcRateCode::fps25, true, "not at 25 fps" },
+        { 30, MtcRateCode::fps30, false, "" },
+        { 24, MtcRateCode::fps24, true, "not at 24 fps" },
+    };
+
+    for (const auto& step : steps)
+    {
+        processor.detectedFps = step.fps;
+        processor.mtcRateCode = step.rateCode;
+        page.followRate();
+        EXPECT_EQ (note.isVisible(), step.noteShown) << step.fps;
+        EXPECT_EQ (field.getText(), "00:00:00:27") << step.fps;
+
+        if (step.noteShown)
+        {
+            EXPECT_EQ (note.getText(), juce::String (step.noteText));
+            EXPECT_TRUE (field.getTooltip().contains ("no offset is added")) << field.getTooltip();
+            EXPECT_TRUE (field.getBounds().isEmpty() || page.getLocalArea (&field, field.getLocalBounds()).contains (note.getBounds()));
+        }
+    }
+
+    // Typing over it speaks of the new text, not the stored offset; a value the rate has
+    // then applies and the note goes.
+    field.setText ("00:00:00:1", juce::dontSendNotification);
+    ASSERT_TRUE (field.onTextChange);
+    field.onTextChange();
+    EXPECT_FALSE (note.isVisible());
+    field.setText ("00:00:00:12", juce::dontSendNotification);
+    ASSERT_TRUE (field.onReturnKey);
+    field.onReturnKey();
+    EXPECT_EQ (processor.getOffset().toString(), "00:00:00:12");
+    EXPECT_FALSE (note.isVisible());
+    EXPECT_TRUE (juce::File (processor.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile());
+}
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/LtcTestSignals.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace LtcTestSignals;
@@ -222,4 +223,74 @@ TEST (PluginProcessor, GenerationTogglesSafelyWhileBlocksRun)
 
     EXPECT_EQ (badBlocks.load(), 0);
     EXPECT_GT (generatedBlocks.load(), 0);
+}
+
+TEST (PluginProcessor, AStoredOffsetTheRateCannotHaveCountsAsNone)
+{
+    struct Case
+    {
+        FrameRate rate;
+        const char* stored;
+        juce::int64 shift;
+    };
+    const FrameRate fps24 { 24, false }, fps25 { 25, false }, fps30 { 30, false }, fps30df { 30, true };
+    const Case cases[] = {
+        { fps25, "00:00:00:27", 0 },
+        { fps25, "-00:00:00:27", 0 },
+        { fps24, "00:00:00:24", 0 },
+        { { 24, false, true }, "00:00:00:24", 0 },
+        { fps25, "00:00:00:20", 20 },
+        { fps30, "00:00:00:27", 27 },
+        { fps30df, "00:01:00:00", 1800 },
+        { fps30df, "-00:01:00:01", -1800 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.stored) + " at " + c.rate.toLabel());
+        juce::File globals;
+
+        {
+            PluginProjectAudioProcessor p;
+            globals = juce::File (p.getGlobalsFolder()).getChildFile ("Ticklane.globals");
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Ticklane";
+            options.filenameSuffix = ".globals";
+            options.folderName = p.getGlobalsFolder();
+            juce::PropertiesFile file (options);
+            file.setValue (SyncSettings::offsetKey, c.stored);
+            ASSERT_TRUE (file.save());
+        }
+
+        Rig rig (512);
+        EXPECT_EQ (rig.processor.getOffset().toString(), juce::String (c.stored));
+
+        const auto labels = labelsFrom ({ 1, 0, 30, 0 }, 3 * c.rate.framesPerSecond, c.rate);
+        rig.run (encodeLabels (c.rate, labels), {});
+
+        // Counted on for a second past the last label: the clock freewheels there.
+        std::vector<Timecode> expected;
+
+        for (const auto& l : labelsFrom (labels.front(), 4 * c.rate.framesPerSecond, c.rate))
+            expected.push_back (TimecodeArithmetic::offset (l, c.shift, c.rate));
+
+        // The rate is read at the first wrap of the frames, a second in. Before it only frames
+        // that every rate has count: the first frame of the 30 fps tape shows no offset yet.
+        const auto second = (size_t) c.rate.framesPerSecond;
+        ASSERT_GE (rig.taken.size(), labels.size() - 2);
+        EXPECT_TRUE (std::equal (rig.taken.begin() + (long) second, rig.taken.end(), expected.begin() + (long) second));
+        const bool everyRateHasIt = SyncOffset::parse (c.stored)->timecode.frames < 24;
+        EXPECT_EQ (rig.taken.front(), everyRateHasIt ? expected.front() : labels.front());
+        EXPECT_EQ (rig.processor.currentTimecode.load(), expected[labels.size() - 2]);
+
+        // What is sent carries the same offset as what is shown.
+        const auto sent = rig.fullFrames();
+        ASSERT_FALSE (sent.empty());
+
+        for (const auto& m : sent)
+            EXPECT_NE (std::find (expected.begin(), expected.end(), timecodeOfFullFrame (m)), expected.end())
+                << timecodeOfFullFrame (m).toString();
+
+        EXPECT_TRUE (globals.deleteFile());
+    }
 }

@@ -42,6 +42,146 @@ TEST (SyncSettings, OffsetTextIsReadStrictlyAndWrittenBackTheSame)
     }
 }
 
+namespace
+{
+const FrameRate fps24 { 24, false }, fps23976 { 24, false, true }, fps25 { 25, false }, fps30 { 30, false },
+    fps2997 { 30, false, true }, fps30df { 30, true };
+} // namespace
+
+TEST (SyncSettings, AnOffsetCountsItsFramesAtEachRateAndNoneWhereTheRateLacksThem)
+{
+    struct Case
+    {
+        const char* offset;
+        FrameRate rate;
+        bool fits;
+        juce::int64 frames;
+    };
+    const Case cases[] = {
+        { "00:00:01:00", fps24, true, 24 },
+        { "00:00:01:00", fps23976, true, 24 },
+        { "00:00:01:00", fps25, true, 25 },
+        { "00:00:01:00", fps30, true, 30 },
+        { "00:00:01:00", fps2997, true, 30 },
+        { "00:00:01:00", fps30df, true, 30 },
+        { "01:00:00:00", fps24, true, 86400 },
+        { "01:00:00:00", fps25, true, 90000 },
+        { "01:00:00:00", fps30df, true, 107892 },
+        { "00:00:00:23", fps24, true, 23 },
+        { "00:00:00:23", fps23976, true, 23 },
+        { "00:00:00:24", fps24, false, 0 },
+        { "00:00:00:24", fps23976, false, 0 },
+        { "00:00:00:24", fps25, true, 24 },
+        { "00:00:00:27", fps25, false, 0 },
+        { "-00:00:00:27", fps25, false, 0 },
+        { "-01:00:00:25", fps25, false, 0 },
+        { "00:00:00:27", fps30, true, 27 },
+        { "-00:00:00:27", fps2997, true, -27 },
+        { "00:00:00:29", fps30df, true, 29 },
+        // Drop-frame: a skipped label is the next one there is, never fewer frames than the
+        // label before it.
+        { "00:00:59:29", fps30df, true, 1799 },
+        { "00:01:00:00", fps30df, true, 1800 },
+        { "00:01:00:01", fps30df, true, 1800 },
+        { "00:01:00:02", fps30df, true, 1800 },
+        { "00:01:00:03", fps30df, true, 1801 },
+        { "-00:01:00:00", fps30df, true, -1800 },
+        { "00:10:00:00", fps30df, true, 17982 },
+        { "00:10:00:01", fps30df, true, 17983 },
+        { "00:11:00:00", fps30df, true, 17982 + 1800 },
+        { "00:01:00:00", fps30, true, 1800 },
+        { "00:01:00:00", fps2997, true, 1800 },
+        // Before the rate is known every offset that parses fits.
+        { "00:00:00:29", {}, true, 29 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto offset = SyncOffset::parse (c.offset);
+        ASSERT_TRUE (offset.has_value()) << c.offset;
+        EXPECT_EQ (offset->fitsRate (c.rate), c.fits) << c.offset << " at " << c.rate.toLabel();
+        EXPECT_EQ (offset->toFrames (c.rate), c.frames) << c.offset << " at " << c.rate.toLabel();
+    }
+}
+
+TEST (SyncSettings, ALaterDropFrameOffsetNeverAddsFewerFrames)
+{
+    // Every label of the first twenty minutes and of the last minutes of the day, the ones
+    // that drop-frame skips included, in the order they are typed.
+    for (const int firstHour : { 0, 23 })
+    {
+        juce::int64 last = -1, lastExisting = -1;
+        Timecode lastLabel;
+
+        for (int m = firstHour == 0 ? 0 : 40; m < (firstHour == 0 ? 20 : 60); ++m)
+        {
+            for (int s = 0; s < 60; ++s)
+            {
+                for (int f = 0; f < 30; ++f)
+                {
+                    SyncOffset offset;
+                    offset.timecode = { firstHour, m, s, f };
+                    const auto frames = offset.toFrames (fps30df);
+                    ASSERT_GE (frames, last) << offset.toString() << " after " << lastLabel.toString();
+
+                    // A label that exists is one frame on from the one before it, and as far
+                    // from midnight as counting labels says; negative, as far the other way.
+                    if (TimecodeArithmetic::isValid (offset.timecode, fps30df))
+                    {
+                        ASSERT_EQ (frames, TimecodeArithmetic::toFrameCount (offset.timecode, fps30df)) << offset.toString();
+
+                        if (lastExisting >= 0)
+                        {
+                            ASSERT_EQ (frames, lastExisting + 1) << offset.toString();
+                        }
+
+                        lastExisting = frames;
+                    }
+
+                    offset.negative = true;
+                    ASSERT_EQ (offset.toFrames (fps30df), -frames) << offset.toString();
+
+                    last = frames;
+                    lastLabel = offset.timecode;
+                }
+            }
+        }
+    }
+}
+
+TEST (SyncSettings, AStoredOffsetIsKeptAsWrittenAndCountsOnlyAtARateThatHasItsFrames)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* readBack;
+        juce::int64 at25, at30df;
+    };
+    const Case cases[] = {
+        { "00:00:00:27", "00:00:00:27", 0, 27 },
+        { "-00:00:01:29", "-00:00:01:29", 0, -59 },
+        { "00:00:00:24", "00:00:00:24", 24, 24 },
+        { "00:01:00:00", "00:01:00:00", 1500, 1800 },
+        { "00:00:00:30", "00:00:00:00", 0, 0 }, // no rate has it: garbled, so the default
+        { "24:00:00:00", "00:00:00:00", 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::PropertySet stored;
+        stored.setValue (SyncSettings::offsetKey, c.stored);
+        const auto sync = SyncSettings::fromProperties (stored);
+        EXPECT_EQ (sync.offset.toString(), juce::String (c.readBack)) << c.stored;
+        EXPECT_EQ (sync.offset.toFrames (fps25), c.at25) << c.stored;
+        EXPECT_EQ (sync.offset.toFrames (fps30df), c.at30df) << c.stored;
+
+        // Written back as read, so that a recording at a rate that has its frames takes it.
+        juce::PropertySet written;
+        sync.toProperties (written);
+        EXPECT_EQ (written.getValue (SyncSettings::offsetKey), juce::String (c.readBack)) << c.stored;
+    }
+}
+
 TEST (SyncSettings, FreewheelAndOffsetLiveInTheGlobalsFileAndGarbleToDefaults)
 {
     const juce::String freewheel[] = { "2.5", "abc", "11", "-1", "", "0" };

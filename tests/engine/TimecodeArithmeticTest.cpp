@@ -108,3 +108,33 @@ TEST (TimecodeArithmetic, StrictParsingTakesTrailingFieldsAndRefusesOutOfRange)
         }
     }
 }
+
+TEST (TimecodeArithmetic, ALabelThatDropFrameSkipsGivesTheNextOneThereIs)
+{
+    struct Case
+    {
+        FrameRate rate;
+        Timecode label, existing;
+    };
+    const Case cases[] = {
+        { fps30df, { 0, 1, 0, 0 }, { 0, 1, 0, 2 } },
+        { fps30df, { 0, 1, 0, 1 }, { 0, 1, 0, 2 } },
+        { fps30df, { 0, 1, 0, 2 }, { 0, 1, 0, 2 } },
+        { fps30df, { 0, 0, 59, 29 }, { 0, 0, 59, 29 } },
+        { fps30df, { 23, 59, 0, 0 }, { 23, 59, 0, 2 } },
+        { fps30df, { 1, 1, 1, 0 }, { 1, 1, 1, 0 } },   // only second 0 loses its first two labels
+        { fps30df, { 0, 10, 0, 0 }, { 0, 10, 0, 0 } }, // every tenth minute keeps them
+        { fps30df, { 0, 0, 0, 0 }, { 0, 0, 0, 0 } },
+        { fps30, { 0, 1, 0, 0 }, { 0, 1, 0, 0 } },
+        { { 30, false, true }, { 0, 1, 0, 0 }, { 0, 1, 0, 0 } }, // 29.97 without drop-frame numbering
+        { fps24, { 0, 1, 0, 1 }, { 0, 1, 0, 1 } },
+        { fps25, { 0, 1, 0, 0 }, { 0, 1, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto existing = TimecodeArithmetic::existingLabelFrom (c.label, c.rate);
+        EXPECT_EQ (existing, c.existing) << c.label.toString() << " at " << c.rate.toString();
+        EXPECT_TRUE (TimecodeArithmetic::isValid (existing, c.rate)) << c.label.toString() << " at " << c.rate.toString();
+    }
+}

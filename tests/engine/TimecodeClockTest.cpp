@@ -640,7 +640,7 @@ TEST (TimecodeClock, OffsetIsAddedToWhatIsShownAndSentAcrossMidnightAndDropFrame
     }
 
     EXPECT_EQ (SyncOffset::parse ("-00:00:01:00")->toFrames (fps30df), -30);
-    EXPECT_EQ (SyncOffset::parse ("00:01:00:00")->toFrames (fps30df), 1798);
+    EXPECT_EQ (SyncOffset::parse ("00:01:00:00")->toFrames (fps30df), 1800);
 }
 
 //==============================================================================

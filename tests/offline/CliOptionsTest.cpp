@@ -1,6 +1,10 @@
+#include "OfflineFixtures.h"
+#include "offline/CliCommands.h"
 #include "offline/CliOptions.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace
 {
@@ -135,4 +139,125 @@ TEST (CliOptions, JobsAndSyncOptionsAreReadOrRefusedWithTheValueGiven)
     CliOptions badOffset;
     ASSERT_EQ (badOffset.parse ({ "read", "--offset", "25:00:00:00" }, options, {}), juce::String());
     EXPECT_EQ (badOffset.readSync (sync), "--offset takes a timecode such as 01:00:00:00 or -00:00:10:00, not '25:00:00:00'");
+}
+
+TEST (CliOptions, AnOffsetIsRefusedOnceTheRateReadLacksItsFrames)
+{
+    struct Case
+    {
+        const char* offset;
+        FrameRate rate;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "00:00:00:27", { 25, false }, "--offset 00:00:00:27 has more frames than 25 fps has" },
+        { "-00:00:01:25", { 25, false }, "--offset -00:00:01:25 has more frames than 25 fps has" },
+        { "00:00:00:24", { 24, false }, "--offset 00:00:00:24 has more frames than 24 fps has" },
+        { "00:00:00:24", { 24, false, true }, "--offset 00:00:00:24 has more frames than 23.976 fps has" },
+        { "00:00:00:24", { 25, false }, "" },
+        { "00:00:00:29", { 30, false }, "" },
+        { "00:00:00:29", { 30, false, true }, "" },
+        { "00:01:00:00", { 30, true }, "" },
+        { "00:00:00:29", {}, "" }, // not read yet
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (CliOptions::offsetRateError (*SyncOffset::parse (c.offset), c.rate), juce::String (c.error))
+            << c.offset << " at " << c.rate.toLabel();
+}
+
+TEST (CliOptions, ReadAndMtcRefuseAnOffsetTheRecordingsRateLacksWithOneLine)
+{
+    struct Run
+    {
+        int code = -1;
+        juce::String out, err;
+    };
+    const auto run = [] (const juce::StringArray& args) {
+        std::ostringstream out, err;
+        CliContext context { out, err };
+        Run r;
+        r.code = runTicklaneCli (args, context);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    };
+
+    OfflineFixtures::TempFolder temp;
+
+    struct Case
+    {
+        const char* rate;
+        const char* offset;
+        int code;
+        const char* error; // for a refusal
+        FrameRate frameRate;
+        juce::int64 shift; // otherwise: what the offset adds once the rate is read
+    };
+    const Case cases[] = {
+        { "25", "00:00:00:27", 1, "ticklane-cli: --offset 00:00:00:27 has more frames than 25 fps has\n", {}, 0 },
+        { "25", "-00:00:00:25", 1, "ticklane-cli: --offset -00:00:00:25 has more frames than 25 fps has\n", {}, 0 },
+        { "24", "00:00:00:24", 1, "ticklane-cli: --offset 00:00:00:24 has more frames than 24 fps has\n", {}, 0 },
+        { "25", "00:00:00:24", 0, "", { 25, false }, 24 },
+        { "30", "00:00:00:27", 0, "", { 30, false }, 27 },
+        { "30df", "00:01:00:00", 0, "", { 30, true }, 1800 },
+        { "30df", "-00:01:00:01", 0, "", { 30, true }, -1800 },
+    };
+
+    // Each frame's timecode, and whether the rate was known when it was read.
+    const auto framesOf = [] (const juce::String& json) {
+        std::vector<std::pair<juce::String, bool>> result;
+
+        const auto report = juce::JSON::parse (json);
+
+        if (const auto* frames = report["frames"].getArray())
+            for (const auto& f : *frames)
+                result.emplace_back (f["timecode"].toString(), ! f["fps"].isVoid());
+
+        return result;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.offset) + " at " + c.rate);
+        const auto file = temp.folder.getChildFile (juce::String ("ltc-") + c.rate + ".wav").getFullPathName();
+
+        if (! juce::File (file).existsAsFile())
+        {
+            ASSERT_EQ (run ({ "generate", file, "--rate", c.rate, "--start", "01:00:00:06", "--duration", "00:00:03:00" }).code, 0);
+        }
+
+        const auto read = run ({ "read", file, "--json", "--offset", c.offset });
+        EXPECT_EQ (read.code, c.code) << read.err;
+
+        if (c.code != 0)
+        {
+            EXPECT_EQ (read.err, juce::String (c.error));
+
+            const auto mtc = run ({ "mtc", file, "--hex", "--offset", c.offset });
+            EXPECT_EQ (mtc.code, c.code);
+            EXPECT_EQ (mtc.err, juce::String (c.error));
+            continue;
+        }
+
+        EXPECT_TRUE (read.err.isEmpty()) << read.err;
+        const auto plain = framesOf (run ({ "read", file, "--json" }).out);
+        const auto shifted = framesOf (read.out);
+        ASSERT_EQ (shifted.size(), plain.size());
+        int compared = 0;
+
+        // The frame on which the rate is read was labelled before it; the offset counts from the next.
+        for (size_t i = 1; i < plain.size(); ++i)
+        {
+            if (! plain[i - 1].second)
+                continue;
+
+            const auto label = TimecodeArithmetic::parseStrict (plain[i].first, c.frameRate);
+            ASSERT_TRUE (label.has_value()) << plain[i].first;
+            EXPECT_EQ (shifted[i].first, TimecodeArithmetic::offset (*label, c.shift, c.frameRate).toString()) << plain[i].first;
+            ++compared;
+        }
+
+        EXPECT_GT (compared, 2 * c.frameRate.framesPerSecond);
+    }
 }
