@@ -34,8 +34,9 @@ juce::String getHelp()
            "    where the pieces run 7 to 0. Where the MIDI Time Code stops the LTC stops (silence\n"
            "    until it starts again); the file starts at the MIDI file's time zero and ends with\n"
            "    the last frame. Frame edges sit within half a tick of the file's timing (exact for\n"
-           "    the mtc command's files, one tick a sample). --sample-rate, --bits and --level as for\n"
-           "    generate.\n"
+           "    the mtc command's files, one tick a sample). A file whose timeline runs past 48 hours,\n"
+           "    or with a variable-length number longer than four bytes, is refused. --sample-rate,\n"
+           "    --bits and --level as for generate.\n"
            "    Example: ticklane-cli generate --from-mtc song.mid song-ltc.wav --bits 24\n"
            "    Example: ticklane-cli mtc take3.wav take3.mid && ticklane-cli generate --from-mtc take3.mid take3-ltc.wav\n";
 }

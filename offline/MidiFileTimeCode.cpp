@@ -1,6 +1,7 @@
 #include "MidiFileTimeCode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -72,6 +73,7 @@ public:
         return true;
     }
 
+    /** At most four bytes, as the format allows: a longer one is refused, not read on. */
     bool variableLength (juce::uint32& value) noexcept
     {
         value = 0;
@@ -89,13 +91,22 @@ public:
                 return true;
         }
 
+        overlong = true;
         return false;
+    }
+
+    /** Why the last read failed, for a track. */
+    juce::String failure() const
+    {
+        return overlong ? "a track has a variable-length number longer than the four bytes the format allows"
+                        : "a track is cut short";
     }
 
 private:
     const juce::uint8* data;
     size_t size;
     size_t pos = 0;
+    bool overlong = false;
 };
 
 void addMessage (std::vector<TickedMessage>& out, juce::int64 tick, int track, const juce::uint8* bytes, size_t n)
@@ -140,7 +151,7 @@ void addEscaped (std::vector<TickedMessage>& out, juce::int64 tick, int track, c
     }
 }
 
-juce::String readTrack (ByteReader r, int track, std::vector<TickedMessage>& out, std::vector<Tempo>& tempi)
+juce::String readTrack (ByteReader r, int track, std::vector<TickedMessage>& out, std::vector<Tempo>& tempi, juce::int64& lastTick)
 {
     juce::int64 tick = 0;
     juce::uint8 runningStatus = 0;
@@ -151,9 +162,10 @@ juce::String readTrack (ByteReader r, int track, std::vector<TickedMessage>& out
         juce::uint8 status = 0;
 
         if (! r.variableLength (delta) || ! r.peek (status))
-            return "a track is cut short";
+            return r.failure();
 
         tick += delta;
+        lastTick = juce::jmax (lastTick, tick);
 
         if (status < 0x80)
         {
@@ -173,7 +185,7 @@ juce::String readTrack (ByteReader r, int track, std::vector<TickedMessage>& out
             juce::uint32 length = 0;
 
             if (! r.byte (type) || ! r.variableLength (length) || length > r.left())
-                return "a track is cut short";
+                return r.failure();
 
             if (type == 0x51 && length == 3)
             {
@@ -194,7 +206,7 @@ juce::String readTrack (ByteReader r, int track, std::vector<TickedMessage>& out
             juce::uint32 length = 0;
 
             if (! r.variableLength (length) || length > r.left())
-                return "a track is cut short";
+                return r.failure();
 
             if (status == 0xf0)
             {
@@ -244,6 +256,12 @@ juce::String readTrack (ByteReader r, int track, std::vector<TickedMessage>& out
 
     return {};
 }
+
+juce::String tooLongError (double seconds)
+{
+    return "the MIDI file's timeline runs past " + juce::String ((int) (MidiFileTimeCode::longestSeconds / 3600.0))
+        + " hours (to " + juce::String ((juce::int64) std::floor (juce::jmin (seconds / 3600.0, 1.0e15))) + " hours)";
+}
 } // namespace
 
 //==============================================================================
@@ -265,6 +283,7 @@ juce::String MidiFileTimeCode::read (const void* data, size_t size)
 
     std::vector<TickedMessage> ticked;
     std::vector<Tempo> tempi;
+    juce::int64 lastTick = 0; // of any event in any track: the end of the file's timeline
     int track = 0;
 
     while (! r.atEnd() && track < (int) numTracks)
@@ -274,7 +293,7 @@ juce::String MidiFileTimeCode::read (const void* data, size_t size)
 
         if (tag == 0x4d54726b) // MTrk; other chunks are passed over, as the format asks
         {
-            if (auto error = readTrack (ByteReader (r.here(), length), track, ticked, tempi); error.isNotEmpty())
+            if (auto error = readTrack (ByteReader (r.here(), length), track, ticked, tempi, lastTick); error.isNotEmpty())
                 return error;
 
             ++track;
@@ -287,6 +306,8 @@ juce::String MidiFileTimeCode::read (const void* data, size_t size)
         return a.tick < b.tick || (a.tick == b.tick && a.track < b.track);
     });
 
+    // Every time is checked against the longest timeline before anything runs over it: a few
+    // bytes of delta times at the slowest tempo would otherwise hold a reader for years.
     if ((division & 0x8000) != 0)
     {
         // SMPTE division: frames a second (29 is 29.97) and ticks a frame; no tempo applies.
@@ -297,6 +318,9 @@ juce::String MidiFileTimeCode::read (const void* data, size_t size)
             return "the MIDI file's SMPTE division is not one that exists";
 
         const auto ticksPerSecond = (framesPerSecond == 29 ? 30000.0 / 1001.0 : (double) framesPerSecond) * ticksPerFrame;
+
+        if (const auto end = (double) lastTick / ticksPerSecond; end > longestSeconds)
+            return tooLongError (end);
 
         for (auto& t : ticked)
         {
@@ -314,9 +338,9 @@ juce::String MidiFileTimeCode::read (const void* data, size_t size)
     juce::int64 tempoTick = 0;
     size_t nextTempo = 0;
 
-    for (auto& t : ticked)
-    {
-        while (nextTempo < tempi.size() && tempi[nextTempo].tick <= t.tick)
+    // Ticks come in time order; doubles hold any tick count times any tempo without overflow.
+    const auto secondsAt = [&] (juce::int64 tick) {
+        while (nextTempo < tempi.size() && tempi[nextTempo].tick <= tick)
         {
             secondsAtTempo += (double) (tempi[nextTempo].tick - tempoTick) * secondsPerTick;
             tempoTick = tempi[nextTempo].tick;
@@ -324,9 +348,17 @@ juce::String MidiFileTimeCode::read (const void* data, size_t size)
             ++nextTempo;
         }
 
-        t.message.seconds = secondsAtTempo + (double) (t.tick - tempoTick) * secondsPerTick;
+        return secondsAtTempo + (double) (tick - tempoTick) * secondsPerTick;
+    };
+
+    for (auto& t : ticked)
+        t.message.seconds = secondsAt (t.tick);
+
+    if (const auto end = secondsAt (lastTick); end > longestSeconds)
+        return tooLongError (end);
+
+    for (const auto& t : ticked)
         messages.push_back (t.message);
-    }
 
     return {};
 }
@@ -349,6 +381,11 @@ juce::String MidiFileTimeCode::readFile (const juce::File& file)
         return name + ": " + error;
 
     return {};
+}
+
+juce::int64 MidiFileTimeCode::sampleOf (const Message& m, double sampleRate) noexcept
+{
+    return (juce::int64) std::llround (juce::jlimit (0.0, longestSeconds, m.seconds) * sampleRate);
 }
 
 juce::String MidiFileTimeCode::noTimecodeError()

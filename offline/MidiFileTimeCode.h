@@ -25,13 +25,26 @@ struct MidiFileTimeCode
 
     std::vector<Message> messages; // in time order
 
-    /** Reads `data`; returns an empty string, or one line saying why it is no MIDI file. */
+    /** The longest timeline read, in seconds: two days, longer than any recording, so that a
+        file of absurd delta times or tempi is refused before anything runs over it.
+    */
+    static constexpr double longestSeconds = 48.0 * 3600.0;
+
+    /** Reads `data`; returns an empty string, or one line saying why it is no MIDI file (or
+        one that cannot be timed: a variable-length number longer than four bytes, or a
+        timeline past `longestSeconds`). Every message's time is then within `longestSeconds`.
+    */
     juce::String read (const void* data, size_t size);
 
     /** Loads and reads `file`; an empty string, or one line that starts with its path and
         says why it cannot be read.
     */
     juce::String readFile (const juce::File& file);
+
+    /** A message's time as a sample count at `sampleRate`, held within `longestSeconds` for
+        messages not read from a file, so that no count can overflow.
+    */
+    static juce::int64 sampleOf (const Message&, double sampleRate) noexcept;
 
     /** The end of the line that says a file holds no MIDI Time Code, after its path. */
     static juce::String noTimecodeError();

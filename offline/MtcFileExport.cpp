@@ -1,7 +1,7 @@
 #include "MtcFileExport.h"
+#include "MidiFileTimeCode.h"
 
 #include <cmath>
-#include <limits>
 
 MidiFileTiming MidiFileTiming::forSampleRate (double sampleRate) noexcept
 {
@@ -85,8 +85,11 @@ void MtcFileExport::setStartTimecode (const Timecode& t, int hundredths, int mtc
 
 namespace
 {
+constexpr juce::int64 longestDelta = 0x0fffffff; // the most that four bytes hold
+
 void writeVariableLength (juce::MemoryOutputStream& out, juce::uint32 value)
 {
+    jassert (value <= longestDelta);
     juce::uint8 bytes[5];
     int n = 0;
 
@@ -108,7 +111,8 @@ bool MtcFileExport::writeTo (juce::OutputStream& out) const
 {
     const auto lastTick = events.empty() ? (juce::int64) 0 : events.back().tick;
 
-    if (lastTick > (juce::int64) std::numeric_limits<int>::max())
+    // As long as the reader of such files takes, so that the tool reads back whatever it wrote.
+    if ((double) lastTick / timing.ticksPerSecond() > MidiFileTimeCode::longestSeconds)
         return false;
 
     juce::MemoryOutputStream track;
@@ -127,7 +131,19 @@ bool MtcFileExport::writeTo (juce::OutputStream& out) const
 
     for (const auto& e : events)
     {
-        writeVariableLength (track, (juce::uint32) (e.tick - previous));
+        // A delta time has four bytes at most, 2^28 - 1 ticks (an hour and a half at 48000
+        // ticks a second). A longer silence is bridged by empty text events: a meta event
+        // never reaches a MIDI port, so every reader passes over it and keeps the time.
+        auto delta = e.tick - previous;
+
+        for (; delta > longestDelta; delta -= longestDelta)
+        {
+            const juce::uint8 emptyText[] = { 0xff, 0x01, 0x00 };
+            writeVariableLength (track, (juce::uint32) longestDelta);
+            track.write (emptyText, sizeof (emptyText));
+        }
+
+        writeVariableLength (track, (juce::uint32) delta);
         track.write (e.bytes, (size_t) e.numBytes);
         previous = e.tick;
     }

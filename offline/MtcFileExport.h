@@ -31,7 +31,8 @@ struct MidiFileTiming
     tempo event and (when known) an SMPTE offset event first. Full-frame messages are System
     Exclusive events (F0 length data); a quarter-frame message is a system common message,
     which a MIDI file can carry only inside an escape event (F7 02 F1 xx), so every reader
-    keeps its place in the track.
+    keeps its place in the track. A silence longer than a delta time holds (2^28 - 1 ticks)
+    is bridged by empty text events (FF 01 00), which carry no MIDI.
 */
 class MtcFileExport
 {
@@ -50,7 +51,9 @@ public:
     */
     void setStartTimecode (const Timecode&, int hundredths, int mtcRateCode);
 
-    /** False when the stream fails, or when the run is too long for the file's 32-bit ticks. */
+    /** False when the stream fails, or when the run is longer than MidiFileTimeCode reads
+        (MidiFileTimeCode::longestSeconds).
+    */
     bool writeTo (juce::OutputStream&) const;
 
     /** "sample  F1 2A": the message's absolute sample time and its bytes in hexadecimal. */

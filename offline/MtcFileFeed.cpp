@@ -1,7 +1,5 @@
 #include "MtcFileFeed.h"
 
-#include <cmath>
-
 MtcFileFeed::MtcFileFeed (const MidiFileTimeCode& f, double rate)
     : file (f), sampleRate (rate)
 {
@@ -10,7 +8,7 @@ MtcFileFeed::MtcFileFeed (const MidiFileTimeCode& f, double rate)
 
 juce::int64 MtcFileFeed::sampleOf (const MidiFileTimeCode::Message& m) const noexcept
 {
-    return (juce::int64) std::llround (m.seconds * sampleRate);
+    return MidiFileTimeCode::sampleOf (m, sampleRate);
 }
 
 juce::int64 MtcFileFeed::getLengthInSamples() const noexcept

@@ -35,7 +35,7 @@ void MtcFileLtc::placeFrames (const MidiFileTimeCode& file)
 
     for (const auto& m : file.messages)
     {
-        const auto sample = (juce::int64) std::llround (m.seconds * sampleRate);
+        const auto sample = MidiFileTimeCode::sampleOf (m, sampleRate);
         const auto result = decoder.handle (m.bytes, m.size, sample);
 
         for (int i = 0; i < result.numFrames; ++i)

@@ -261,3 +261,31 @@ TEST (CliReadMtc, RefusesWhatIsNoMidiTimeCodeAndOptionsThatMeanNothingForIt)
     // The same file read as it should be is fine.
     EXPECT_EQ (runCli ({ "read", good.getFullPathName(), "--source", "mtc", "--summary" }).code, 0);
 }
+
+TEST (CliReadMtc, RefusesAFileOfAbsurdTimingBeforeRunningOverIt)
+{
+    TempFolder temp;
+    const auto cases = filesOfAbsurdTiming();
+    EXPECT_EQ (cases.front().file.size(), 48u);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto mid = writeBytes (temp.folder.getChildFile ("absurd.mid"), c.file).getFullPathName();
+        const auto wav = temp.folder.getChildFile ("absurd.wav");
+
+        // Both would run for weeks over such a file, or write petabytes of silence.
+        for (const auto& args : { juce::StringArray { "read", mid, "--source", "mtc" },
+                                  juce::StringArray { "read", mid, "--source", "mtc", "--summary", "--json" },
+                                  juce::StringArray { "generate", "--from-mtc", mid, wav.getFullPathName() } })
+        {
+            SCOPED_TRACE (args.joinIntoString (" "));
+            const auto run = runCli (args);
+            EXPECT_EQ (run.code, CliExitCode::failure);
+            EXPECT_NE (run.err.find (c.error), std::string::npos) << run.err;
+            EXPECT_NE (run.err.find (mid.toStdString()), std::string::npos) << run.err;
+            EXPECT_EQ (juce::StringArray::fromLines (juce::String (run.err).trimEnd()).size(), 1) << run.err;
+            EXPECT_FALSE (wav.exists());
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "offline/BroadcastWave.h"
 #include "offline/LtcFileGenerator.h"
 #include "offline/LtcRegenerator.h"
+#include "support/LtcTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -334,5 +335,173 @@ TEST (LtcRegenerator, LeavesBackwardsPlaySilentAndSaysSo)
         {
             EXPECT_GE (frames[k].end, (juce::int64) lastSilent) << frames[k].timecode.toString();
         }
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** Every frame libltc reads from `samples`, keyed by where it ends. */
+std::map<juce::int64, Decoded> decodeByEnd (const std::vector<float>& samples)
+{
+    std::map<juce::int64, Decoded> byEnd;
+
+    for (const auto& f : decode (samples))
+        byEnd[f.end] = f;
+
+    return byEnd;
+}
+
+struct ShortDropoutCase
+{
+    FrameRate rate;
+    Timecode start;
+    int dropoutFrames;
+};
+} // namespace
+
+TEST (LtcRegenerator, FillsADropoutWithTheFramesThatBelongThereUpToTheFreewheelTime)
+{
+    using Kind = LtcRegenerator::Repair::Kind;
+    const FrameRate fps24 { 24, false }, fps2997df { 30, true };
+    constexpr int numFrames = 160, dropoutAt = 59;
+
+    // From 00:00:58:00, frame 60 at 29.97 drop-frame is 00:01:00:02: the gap spans the dropped labels.
+    std::vector<ShortDropoutCase> cases;
+
+    for (const auto& rate : { fps25, fps2997df, fps24 })
+    {
+        const auto freewheelFrames = (int) std::floor (rate.realFramesPerSecond());
+
+        for (int n : { 1, 2, 3, 4, 6, 10, freewheelFrames - 2, freewheelFrames - 1, freewheelFrames, freewheelFrames + 8 })
+            cases.push_back ({ rate, { 0, 0, 58, 0 }, n });
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate.toString() + " fps, dropout of " + juce::String (c.dropoutFrames) + " frames");
+        TempFolder temp;
+
+        const auto clean = LtcTestSignals::encodeLabels (c.rate, LtcTestSignals::labelsFrom (c.start, numFrames, c.rate), -6.0, rate);
+        const auto reference = decodeByEnd (clean);
+        ASSERT_GE (reference.size(), (size_t) numFrames - 1);
+        std::vector<juce::int64> frameStart { 0 }; // of each label, in the clean stripe
+
+        for (const auto& [end, f] : reference)
+            frameStart.push_back (end + 1);
+
+        auto damaged = clean;
+        std::fill (damaged.begin() + frameStart[dropoutAt], damaged.begin() + frameStart[(size_t) (dropoutAt + c.dropoutFrames)], 0.0f);
+        juce::Random random (7);
+        const auto hiss = LtcTestSignals::whiteNoise (random, (int) damaged.size(), -30.0);
+
+        for (size_t i = 0; i < damaged.size(); ++i)
+            damaged[i] += hiss[i];
+
+        juce::WavAudioFormat wav;
+        LtcRegenerator regen;
+        regen.input = writeFile (temp.folder.getChildFile ("in.wav"), wav, 32, rate, std::vector<std::vector<float>> { damaged, damaged });
+        regen.output = temp.folder.getChildFile ("out.wav");
+        LtcRegenerator::Plan plan;
+        ASSERT_EQ (regen.run (plan), juce::String());
+
+        juce::StringArray listed;
+        std::map<Kind, std::vector<LtcRegenerator::Repair>> repairs;
+
+        for (const auto& r : plan.repairs)
+        {
+            listed.add (r.describe (rate));
+            repairs[r.kind].push_back (r);
+        }
+
+        SCOPED_TRACE (listed.joinIntoString ("\n").toStdString());
+        const auto label = [&c] (int index) { return LtcTestSignals::labelsFrom (c.start, index + 1, c.rate).back(); };
+
+        // The clock counts on for the freewheel time from the last frame the reader took: the
+        // one before the dropout, or the one before that where the silence hid its last edge.
+        const auto freewheelFrames = (int) std::floor (regen.freewheelSeconds * c.rate.realFramesPerSecond());
+        const auto kind = c.dropoutFrames == 1 ? Kind::damaged : Kind::dropout;
+        ASSERT_EQ (repairs[kind].size(), 1u);
+        const auto& r = repairs[kind].front();
+        const auto filled = r.frames;
+        EXPECT_GE (filled, juce::jmin (c.dropoutFrames, freewheelFrames - 1));
+        EXPECT_LE (filled, juce::jmin (c.dropoutFrames, freewheelFrames));
+        const bool pastFreewheel = filled < c.dropoutFrames;
+
+        EXPECT_TRUE (repairs[Kind::jump].empty());
+        EXPECT_EQ (plan.repairs.size(), pastFreewheel ? 2u : 1u);
+        EXPECT_EQ (r.first, label (dropoutAt));
+        EXPECT_EQ (r.last, label (dropoutAt + filled - 1));
+        EXPECT_NEAR ((double) r.sample, (double) frameStart[dropoutAt], 2.0);
+
+        if (pastFreewheel)
+        {
+            // Silent from where the freewheel time runs out to where the signal returns.
+            ASSERT_EQ (repairs[Kind::silence].size(), 1u);
+            EXPECT_NEAR ((double) repairs[Kind::silence].front().sample, (double) frameStart[(size_t) (dropoutAt + filled)], 2.0);
+            EXPECT_NEAR ((double) repairs[Kind::silence].front().endSample, (double) frameStart[(size_t) (dropoutAt + c.dropoutFrames)], 2.0);
+        }
+
+        // What was planned counts on without a repeat, in the gap as everywhere else, and
+        // carries each frame that belongs in the gap at its place; nothing where the freewheel
+        // time has run out.
+        const auto silent = [&] (int index) { return index >= dropoutAt + filled && index < dropoutAt + c.dropoutFrames; };
+
+        for (size_t k = 1; k < plan.frames.size(); ++k)
+        {
+            const auto& before = plan.frames[k - 1];
+
+            if (plan.frames[k].start <= before.start + before.length)
+            {
+                EXPECT_EQ (timecodeFromLtcFrame (plan.frames[k].ltc), TimecodeArithmetic::next (timecodeFromLtcFrame (before.ltc), c.rate))
+                    << "planned frame " << k << " at " << plan.frames[k].start;
+            }
+        }
+
+        int numChannels = 0;
+        juce::int64 length = 0;
+        const auto written = readChannel (regen.output, 0, numChannels, length);
+        int index = 0;
+
+        for (const auto& [end, f] : reference)
+        {
+            const auto planned = std::find_if (plan.frames.begin(), plan.frames.end(), [end = end] (const LtcRegenerator::PlannedFrame& p) {
+                return std::abs (p.start + p.length - 1 - end) <= 2;
+            });
+
+            if (silent (index))
+            {
+                EXPECT_EQ (planned, plan.frames.end()) << f.timecode.toString() << " is written past the freewheel time";
+                const auto from = written.begin() + frameStart[(size_t) index] + 2, to = written.begin() + end - 2;
+                EXPECT_TRUE (std::all_of (from, to, [] (float v) { return v == 0.0f; })) << f.timecode.toString();
+            }
+            else if (index > 0)
+            {
+                EXPECT_NE (planned, plan.frames.end()) << f.timecode.toString() << " is missing";
+
+                if (planned != plan.frames.end())
+                {
+                    EXPECT_EQ (timecodeFromLtcFrame (planned->ltc), f.timecode) << "at " << end;
+                }
+            }
+
+            ++index;
+        }
+
+        // libltc, reading the result, finds no frame but the one that belongs at its place.
+        int decoded = 0;
+
+        for (const auto& [end, f] : decodeByEnd (written))
+        {
+            const auto belongs = reference.lower_bound (end - 2);
+
+            if (f.end - f.start < 1.5 * rate / c.rate.realFramesPerSecond() && belongs != reference.end() && belongs->first <= end + 2)
+            {
+                EXPECT_EQ (f.timecode, belongs->second.timecode) << "at " << end;
+                ++decoded;
+            }
+        }
+
+        EXPECT_GE (decoded, numFrames - (c.dropoutFrames - filled) - 3);
     }
 }

@@ -105,3 +105,24 @@ TEST (MidiFileTimeCode, SaysWhyAFileIsNoMidiFile)
         EXPECT_TRUE (error.isNotEmpty() || file.messages.empty()) << size;
     }
 }
+
+TEST (MidiFileTimeCode, RefusesTimingThatNoRecordingHas)
+{
+    for (const auto& c : filesOfAbsurdTiming())
+    {
+        SCOPED_TRACE (c.what);
+        MidiFileTimeCode file;
+        const auto error = file.read (c.file.data(), c.file.size());
+        EXPECT_TRUE (error.contains (c.error)) << error;
+        EXPECT_FALSE (error.containsAnyOf ("\r\n"));
+        EXPECT_TRUE (file.messages.empty());
+    }
+
+    // Just inside two days the file is read, every message at its time.
+    const auto inside = longDeltas (30, 24000);
+    MidiFileTimeCode file;
+    ASSERT_EQ (file.read (inside.data(), inside.size()), juce::String());
+    ASSERT_EQ (file.messages.size(), 30u);
+    EXPECT_DOUBLE_EQ (file.messages.back().seconds, 30.0 * longestDelta / 48000.0);
+    EXPECT_LT (file.messages.back().seconds, MidiFileTimeCode::longestSeconds);
+}

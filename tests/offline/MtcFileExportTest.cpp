@@ -1,4 +1,8 @@
+#include "OfflineFixtures.h"
+#include "engine/MtcSender.h"
+#include "offline/MidiFileTimeCode.h"
 #include "offline/MtcFileExport.h"
+#include "offline/MtcFileLtc.h"
 
 #include <gtest/gtest.h>
 
@@ -79,4 +83,96 @@ TEST (MtcFileExport, WritesQuarterFramesAsEscapeEventsAndTheStartAsAnSmpteOffset
     EXPECT_EQ (std::vector<juce::uint8> (bytes, bytes + out.getDataSize()), expected);
 
     EXPECT_EQ (MtcFileExport::formatHexLine (512017, piece0, 2), "      512017  F1 03");
+}
+
+TEST (MtcFileExport, BridgesHoursWithoutTimecodeAndReadsItsOwnFileBack)
+{
+    // Two stretches of 25 fps quarter-frames, a full frame first in each, with five hours
+    // between them: more than three of the longest delta times at one tick a sample.
+    constexpr double sampleRate = 48000.0;
+    const FrameRate rate { 25, false };
+    const auto rateCode = rate.getMtcRateCode();
+    const juce::int64 secondStretch = (juce::int64) (5 * 3600 * sampleRate) + 12345;
+    ASSERT_GT (secondStretch, 3 * (juce::int64) 0x0fffffff);
+
+    struct Sent
+    {
+        juce::int64 sample;
+        std::vector<juce::uint8> bytes;
+    };
+    std::vector<Sent> sent;
+
+    for (const auto& [first, start] : { std::pair<juce::int64, Timecode> { 960, { 1, 0, 0, 0 } }, { secondStretch, { 6, 0, 0, 0 } } })
+    {
+        const auto full = MtcSender::makeFullFrame (start, rateCode);
+        sent.push_back ({ first, { full.begin(), full.end() } });
+
+        for (int cycle = 0; cycle < 25; ++cycle)
+            for (int piece = 0; piece < 8; ++piece)
+                sent.push_back ({ first + 1920 + cycle * 3840 + piece * 480,
+                                  { 0xf1, MtcSender::makeQuarterFrameData (piece, TimecodeArithmetic::offset (start, 2 * cycle + 1, rate), rateCode) } });
+    }
+
+    // Handed over a block at a time, as the processor puts them out.
+    MtcFileExport exporter (sampleRate);
+    PluginProjectAudioProcessor processor;
+    juce::AudioBuffer<float> audio (2, 4096);
+    const std::vector<OfflineProcessorRun::FrameReadout> noFrames;
+
+    for (size_t i = 0; i < sent.size();)
+    {
+        const auto blockStart = sent[i].sample / 4096 * 4096;
+        juce::MidiBuffer midi;
+
+        for (; i < sent.size() && sent[i].sample < blockStart + 4096; ++i)
+            midi.addEvent (sent[i].bytes.data(), (int) sent[i].bytes.size(), (int) (sent[i].sample - blockStart));
+
+        exporter.addBlock ({ blockStart, 4096, audio, midi, processor, noFrames });
+    }
+
+    OfflineFixtures::TempFolder temp;
+    const auto mid = temp.folder.getChildFile ("long.mid");
+
+    {
+        juce::FileOutputStream stream (mid);
+        ASSERT_TRUE (exporter.writeTo (stream));
+    }
+
+    // The tool's own reader takes it back: every message at its sample.
+    MidiFileTimeCode read;
+    ASSERT_EQ (read.readFile (mid), juce::String());
+    ASSERT_EQ (read.messages.size(), sent.size());
+
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        const auto& m = read.messages[i];
+        EXPECT_EQ (std::llround (m.seconds * sampleRate), sent[i].sample) << i;
+        EXPECT_EQ (std::vector<juce::uint8> (m.bytes, m.bytes + m.size), sent[i].bytes) << i;
+    }
+
+    // And the frames they place are where they were: the second stretch at its sample.
+    MtcFileLtc ltc;
+    ltc.sampleRate = sampleRate;
+    ltc.placeFrames (read);
+    const auto& frames = ltc.getFrames();
+    const auto resumed = std::find_if (frames.begin(), frames.end(), [] (const MtcFileLtc::Frame& f) { return f.timecode.hours == 6; });
+    ASSERT_NE (resumed, frames.end());
+    EXPECT_EQ (resumed->timecode, (Timecode { 6, 0, 0, 0 }));
+    EXPECT_EQ (resumed->start, secondStretch);
+    EXPECT_EQ (frames.back().timecode, (Timecode { 6, 0, 2, 0 }));
+
+    // midicsv, a reader of its own, takes it too, and counts the same ticks.
+    if (! juce::File ("/usr/bin/midicsv").existsAsFile())
+        GTEST_SKIP() << "midicsv is not installed";
+
+    juce::ChildProcess midicsv;
+    ASSERT_TRUE (midicsv.start (juce::StringArray { "/usr/bin/midicsv", mid.getFullPathName() }));
+    const auto csv = juce::StringArray::fromLines (midicsv.readAllProcessOutput().trimEnd());
+    EXPECT_EQ (midicsv.getExitCode(), 0u);
+    ASSERT_GT (csv.size(), 3);
+    EXPECT_EQ (csv[csv.size() - 1], "0, 0, End_of_file");
+    EXPECT_EQ (csv.joinIntoString ("\n").indexOf ("Error"), -1);
+    const auto lastEvent = juce::StringArray::fromTokens (csv[csv.size() - 3], ",", "");
+    EXPECT_EQ (lastEvent[1].trim().getLargeIntValue(), sent.back().sample) << csv[csv.size() - 3];
+    EXPECT_EQ (csv.joinIntoString ("\n").indexOf ("Text_t, \"\""), csv.joinIntoString ("\n").indexOf ("Text_t"));
 }
