@@ -10,6 +10,7 @@
 #include "support/LtcTestSignals.h"
 
 #include <atomic>
+#include <thread>
 
 namespace
 {
@@ -289,4 +290,74 @@ TEST (AudioThreadAllocation, NoneWhileStripingTheHostTimeline)
         EXPECT_EQ (processor->currentTimecode.load().seconds, 4);
         processor->setPlayHead (nullptr);
     }
+}
+
+// MIDI Time Code from a MIDI input device, full frames (SysEx) and quarter frames, arriving on
+// a thread of their own as a device's do: the audio thread decodes nothing and takes no lock
+// for them, it only takes what the input's thread decoded.
+TEST (AudioThreadAllocation, NoneWhileFollowingMidiTimeCodeFromAMidiInput)
+{
+    juce::PropertySet settings;
+    const juce::Array<ZelStandalone::StandalonePluginHolder::ChannelCounts> stereo { ZelStandalone::StandalonePluginHolder::ChannelCounts { 2, 2 } };
+    ZelStandalone::StandalonePluginHolder holder (&settings, {}, stereo);
+    holder.getDeviceManager().closeAudioDevice();
+    auto* processor = dynamic_cast<PluginProjectAudioProcessor*> (holder.getProcessor());
+    ASSERT_NE (processor, nullptr);
+    processor->setTimecodeSource (TimecodeSource::mtcInput);
+
+    FakeDevice device (2, blockSize);
+    holder.audioDeviceAboutToStart (&device);
+    juce::AudioBuffer<float> inputs (2, blockSize), outputs (2, blockSize);
+    inputs.clear();
+
+    std::atomic<bool> sending { true };
+    std::thread midiThread ([&] {
+        const FrameRate pal { 25, false, false };
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int piece = 0; sending; ++piece)
+        {
+            std::this_thread::sleep_until (start + piece * std::chrono::milliseconds (10));
+            const auto label = TimecodeArithmetic::offset ({ 1, 0, 0, 0 }, (piece / 8) * 2, pal);
+            const auto stamp = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+            // A locate now and then, as a master sends after every jump.
+            if (piece % 100 == 0)
+            {
+                const auto sysex = MtcSender::makeFullFrame (label, MtcRateCode::fps25);
+                holder.handleIncomingMidiMessage (nullptr, juce::MidiMessage (sysex.data(), (int) sysex.size(), stamp));
+            }
+
+            const juce::uint8 bytes[] = { 0xf1, MtcSender::makeQuarterFrameData (piece % 8, label, MtcRateCode::fps25) };
+            holder.handleIncomingMidiMessage (nullptr, juce::MidiMessage (bytes, 2, stamp));
+        }
+    });
+
+    const auto blockPeriod = std::chrono::nanoseconds ((juce::int64) (blockSize * 1.0e9 / sampleRate));
+    const auto origin = std::chrono::steady_clock::now();
+    int block = 0;
+    const auto play = [&] {
+        std::this_thread::sleep_until (origin + block++ * blockPeriod);
+        holder.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2, outputs.getArrayOfWritePointers(), 2, blockSize, {});
+    };
+
+    for (int b = 0; b < blocksPerSecond; ++b)
+        play();
+
+    {
+        AllocationCounter counter;
+
+        for (int b = 0; b < 2 * blocksPerSecond; ++b)
+            play();
+
+        EXPECT_EQ (counter.count(), 0);
+    }
+
+    sending = false;
+    midiThread.join();
+    holder.audioDeviceStopped();
+
+    EXPECT_NE (processor->syncState.load(), (int) TimecodeClock::State::unlocked);
+    EXPECT_EQ (processor->currentTimecode.load().hours, 1);
+    EXPECT_GT (holder.getMtcDeviceReceiver().getNumMessages(), 200);
 }

@@ -7,6 +7,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "support/AllocationHooks.h"
+#include "support/ArtNetLoopback.h"
 #include "support/LtcTestSignals.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -534,6 +536,60 @@ TEST_F (JackAudioDeviceTest, TheProgramsProcessThreadAllocatesNothingThroughPeri
     EXPECT_GT (holder.getMtcDeviceReceiver().getNumMessages() + device->getMidiPorts()->getMtcReceiver().getNumMessages(), 0);
 
     device->stop();
+}
+
+TEST_F (JackAudioDeviceTest, TheProgramQuitsWhileArtNetAndMidiTimeCodeArrive)
+{
+    // The holder opens the JACK device itself, as the program does, and goes while the audio
+    // thread, the Art-Net listener and the MIDI port all still have work for the processor.
+    SysExSender sysex;
+    ASSERT_NE (sysex.client, nullptr);
+
+    for (const auto source : { TimecodeSource::artNetInput, TimecodeSource::mtcInput })
+    {
+        SCOPED_TRACE (source == TimecodeSource::artNetInput ? "following Art-Net" : "following MIDI Time Code");
+        juce::PropertySet settings;
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "JACK");
+        setup.setAttribute ("audioOutputDeviceName", "system");
+        setup.setAttribute ("audioInputDeviceName", "system");
+        settings.setValue ("audioSetup", &setup);
+
+        const juce::Array<ZelStandalone::StandalonePluginHolder::ChannelCounts> stereo { ZelStandalone::StandalonePluginHolder::ChannelCounts { 2, 2 } };
+        PluginProjectAudioProcessor* processor = nullptr;
+        auto holder = std::make_unique<ZelStandalone::StandalonePluginHolder> (&settings, juce::String(), stereo, [&processor] {
+            auto p = std::make_unique<PluginProjectAudioProcessor>();
+            processor = p.get();
+            return std::unique_ptr<juce::AudioProcessor> (std::move (p));
+        });
+        ASSERT_NE (dynamic_cast<JackAudioDevice*> (holder->getDeviceManager().getCurrentAudioDevice()), nullptr);
+
+        ArtNetSettings artNet;
+        artNet.input = true;
+        artNet.interfaceAddress = ArtNetLoopback::loopback;
+        artNet.inputPort = 0;
+        processor->setArtNetSettings (artNet);
+        processor->setTimecodeSource (source);
+        const auto artNetPort = holder->getArtNetReceiver().getBoundPort();
+        ASSERT_GT (artNetPort, 0);
+        ASSERT_EQ (jack_connect (observer, "sysex:out", "Ticklane:mtc_in"), 0);
+
+        std::atomic<bool> sending { true };
+        std::thread sender ([&] {
+            ArtNetLoopback::RawSender raw;
+
+            for (int frame = 0; sending; frame = (frame + 1) % 25)
+            {
+                raw.send (artNetPort, ArtNetTimecode::build ({ 1, 0, 0, frame }, 1, 0));
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+
+        EXPECT_TRUE (waitFor ([&] { return holder->getArtNetReceiver().getNumTaken() > 20; }));
+        holder = nullptr;
+        sending = false;
+        sender.join();
+    }
 }
 
 TEST_F (JackAudioDeviceTest, WithNoAudioConnectedTheCallbackStillRunsAndMidiLeaves)
