@@ -251,7 +251,7 @@ struct ConstantSources
 
         if (client != nullptr)
         {
-            jack_set_process_callback (client, play, this);
+            jack_set_process_callback (client, playConstantSourcesCycle, this);
             jack_activate (client);
         }
     }
@@ -262,7 +262,7 @@ struct ConstantSources
             jack_client_close (client);
     }
 
-    static int play (jack_nframes_t frames, void* self)
+    static int playConstantSourcesCycle (jack_nframes_t frames, void* self)
     {
         auto* s = static_cast<ConstantSources*> (self);
 
@@ -298,7 +298,7 @@ struct SysExSender
             return;
 
         port = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback (client, send, this);
+        jack_set_process_callback (client, sendFullFrameCycle, this);
         jack_activate (client);
     }
 
@@ -308,7 +308,7 @@ struct SysExSender
             jack_client_close (client);
     }
 
-    static int send (jack_nframes_t frames, void* self)
+    static int sendFullFrameCycle (jack_nframes_t frames, void* self)
     {
         auto* s = static_cast<SysExSender*> (self);
         auto* buffer = jack_port_get_buffer (s->port, frames);
