@@ -6,8 +6,8 @@
 
 #include "engine/PluginProcessor.h"
 #include "support/LtcTestSignals.h"
-#include "standalone/SampleClockMapping.h"
-#include "standalone/TimedMidiSender.h"
+#include "standalone/timing/SampleClockMapping.h"
+#include "standalone/timing/TimedMidiSender.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "StandalonePluginHolder.h"
 
-#include "JackAudioDeviceType.h"
 #include "PluginFilterFactory.h"
 #include "ShellSettingsStore.h"
+#include "jack/JackAudioDeviceType.h"
 
 #include "engine/PluginProcessor.h"
 

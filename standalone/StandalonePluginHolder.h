@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ArtNetLink.h"
-#include "JackAudioDevice.h"
 #include "MidiCapturingProcessor.h"
-#include "MidiLeads.h"
-#include "MtcInputLink.h"
-#include "SampleClockMapping.h"
-#include "TimedMidiSender.h"
+#include "jack/JackAudioDevice.h"
+#include "timing/ArtNetLink.h"
+#include "timing/MidiLeads.h"
+#include "timing/MtcInputLink.h"
+#include "timing/SampleClockMapping.h"
+#include "timing/TimedMidiSender.h"
 
 #include "controls/FocusCaret.h"
 #include "engine/SyncSettings.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the JACK device's tests (tests/standalone/JackAudioDeviceTest.cpp) against a JACK dummy
+"""Runs the JACK device's tests (tests/standalone/jack/JackAudioDeviceTest.cpp) against a JACK dummy
 server of their own; the exit status is theirs.
 
     jack_device_test.py PATH_TO_JACK_DEVICE_TESTS [gtest arguments...]

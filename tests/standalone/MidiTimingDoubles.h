@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standalone/TimedMidiSender.h"
+#include "standalone/timing/TimedMidiSender.h"
 
 #include <atomic>
 #include <chrono>

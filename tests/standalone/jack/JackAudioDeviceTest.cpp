@@ -2,7 +2,7 @@
 // dummy one and runs these cases with JACK_DEFAULT_SERVER naming it. A client of the test's own
 // (the observer) makes and checks connections and listens on the MIDI output.
 
-#include "standalone/JackAudioDeviceType.h"
+#include "standalone/jack/JackAudioDeviceType.h"
 #include "standalone/StandalonePluginHolder.h"
 
 #include "engine/PluginProcessor.h"

@@ -1,6 +1,6 @@
 #include "MtcInputLink.h"
 
-#include "JackMidiOutput.h"
+#include "standalone/jack/JackMidiOutput.h"
 
 #include "engine/PluginProcessor.h"
 

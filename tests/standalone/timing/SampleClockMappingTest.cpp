@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "standalone/SampleClockMapping.h"
+#include "standalone/timing/SampleClockMapping.h"
 
 #include <cmath>
 #include <vector>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MidiTimingDoubles.h"
+#include "../MidiTimingDoubles.h"
 
 #include <algorithm>
 #include <iostream>

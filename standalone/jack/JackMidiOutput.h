@@ -5,7 +5,7 @@
 #if JUCE_LINUX
 
     #include "JackLibrary.h"
-    #include "MidiEventQueue.h"
+    #include "standalone/timing/MidiEventQueue.h"
 
     #include "engine/MtcReceiver.h"
 

@@ -1,6 +1,6 @@
 #include "ArtNetLink.h"
 
-#include "JackMidiOutput.h"
+#include "standalone/jack/JackMidiOutput.h"
 
 #include "engine/NetworkInterfaces.h"
 #include "engine/PluginProcessor.h"
