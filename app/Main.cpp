@@ -30,6 +30,22 @@ int main (int argc, char* argv[])
     if (const auto exitCode = ZelStandalone::answerInformationalOptions (argc, argv, std::cout))
         return *exitCode;
 
+    // The framework's first call that needs a display crashes without one; say why instead.
+    if (const auto reason = ZelStandalone::findWhyNoWindowCanOpen())
+    {
+#if JUCE_WINDOWS
+        // A parent that redirected stderr handed it down already; otherwise the message goes to
+        // the console the program was started from, if there is one.
+        if (_fileno (stderr) < 0)
+        {
+            AttachConsole (ATTACH_PARENT_PROCESS);
+            std::freopen ("CONOUT$", "w", stderr);
+        }
+#endif
+        std::cerr << "ticklane: " << reason->toStdString() << std::endl;
+        return 1;
+    }
+
     juce::JUCEApplicationBase::createInstance = &createTicklaneApp;
 #if JUCE_WINDOWS
     // The framework reads a window program's arguments from the system itself.

@@ -3,12 +3,117 @@
 #include "QuitSignals.h"
 #include "engine/UserDataFolder.h"
 
+#include <cstdlib>
+
+#if JUCE_LINUX || JUCE_BSD
+    #include <juce_events/native/juce_linux_EventLoopInternal.h>
+    #include <sys/socket.h>
+#elif JUCE_WINDOWS
+    #include <windows.h>
+#endif
+
 namespace ZelStandalone
 {
 
 namespace
 {
 const juce::String applicationName ("Ticklane");
+
+#if JUCE_LINUX || JUCE_BSD
+// The framework loads libX11 at run time too, so the program links no X library of its own.
+bool canOpenXDisplay (const char* name)
+{
+    juce::DynamicLibrary x11;
+
+    if (! x11.open ("libX11.so.6"))
+        return false;
+
+    using OpenDisplay = void* (*) (const char*);
+    using CloseDisplay = int (*) (void*);
+    const auto openDisplay = reinterpret_cast<OpenDisplay> (x11.getFunction ("XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<CloseDisplay> (x11.getFunction ("XCloseDisplay"));
+
+    if (openDisplay == nullptr || closeDisplay == nullptr)
+        return false;
+
+    auto* display = openDisplay (name);
+
+    if (display == nullptr)
+        return false;
+
+    closeDisplay (display);
+    return true;
+}
+
+/** The framework reads X events only when the server's connection turns readable. Its repaint
+    timer, though, collects its finished shared-memory paints with XCheckTypedWindowEvent, which
+    pulls everything the server has sent into Xlib's own queue: a click that arrives just then
+    stays in that queue with the socket empty, until some other X event wakes the loop. On a
+    quiet server (no window manager, nothing moving, as on a busy machine right after the window
+    shows) none comes, and the click is never seen. This gives the connection's own callback a
+    turn now and then; with nothing queued that is one non-blocking read.
+*/
+class StrandedXEventPump : public juce::Timer
+{
+public:
+    StrandedXEventPump()
+    {
+        if (connection = findXConnection(); connection >= 0)
+            startTimer (50);
+    }
+
+    ~StrandedXEventPump() override { stopTimer(); }
+
+private:
+    void timerCallback() override { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection); }
+
+    static int findXConnection()
+    {
+        // Of the descriptors the message loop watches, the framework's message queue is an
+        // unnamed socket pair and the quit-signal pipe no socket at all; only the X connection
+        // has a peer with an address (a local X socket, or TCP when forwarded).
+        for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        {
+            sockaddr_storage peer {};
+            auto length = (socklen_t) sizeof (peer);
+
+            if (::getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) == 0
+                && length > (socklen_t) sizeof (sa_family_t))
+                return fd;
+        }
+
+        return -1;
+    }
+
+    int connection = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (StrandedXEventPump)
+};
+#endif
+}
+
+std::optional<juce::String> findWhyNoWindowCanOpen()
+{
+#if JUCE_LINUX || JUCE_BSD
+    const auto* name = std::getenv ("DISPLAY");
+
+    if (name == nullptr || *name == 0)
+        return juce::String ("cannot open a display (DISPLAY is not set): run it in a desktop session, or under xvfb-run");
+
+    if (! canOpenXDisplay (name))
+        return "cannot open the display " + juce::String (name).quoted()
+             + ": check that its X server runs and lets you in (xauth), or run it under xvfb-run";
+#elif JUCE_WINDOWS
+    // A service runs on a window station nobody sees; windows made there cannot be shown.
+    USEROBJECTFLAGS flags {};
+
+    if (auto* station = GetProcessWindowStation())
+        if (GetUserObjectInformationW (station, UOI_FLAGS, &flags, sizeof (flags), nullptr)
+            && (flags.dwFlags & WSF_VISIBLE) == 0)
+            return juce::String ("cannot open a window (no interactive desktop, as in a service): run it in a desktop session");
+#endif
+
+    return std::nullopt;
 }
 
 //==============================================================================
@@ -67,6 +172,11 @@ StandaloneFilterWindow* StandaloneFilterApp::createWindow()
 void StandaloneFilterApp::initialise (const juce::String&)
 {
     mainWindow.reset (createWindow());
+
+#if JUCE_LINUX || JUCE_BSD
+    // The window made the framework connect to the X server; the pump needs that connection.
+    strandedXEvents = std::make_unique<StrandedXEventPump>();
+#endif
     mainWindow->setVisible (true);
 
     quitSignals = std::make_unique<QuitSignals> ([] {
@@ -78,6 +188,7 @@ void StandaloneFilterApp::initialise (const juce::String&)
 void StandaloneFilterApp::shutdown()
 {
     quitSignals = nullptr;
+    strandedXEvents = nullptr;
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

@@ -2,10 +2,20 @@
 
 #include "StandaloneFilterWindow.h"
 
+#include <optional>
+
 namespace ZelStandalone
 {
 
 class QuitSignals;
+
+/** Why this process cannot open a window, or nothing when it can: on Linux no X display is
+    named or the one named cannot be reached (as over ssh or in a service), on Windows the
+    process runs on a window station without an interactive desktop. The framework would
+    crash on the first call that needs a display, so the program asks this before it starts.
+    The text is one sentence that says how to get a display, to follow "ticklane: ".
+*/
+std::optional<juce::String> findWhyNoWindowCanOpen();
 
 //==============================================================================
 /** The process's application object: it owns the shell's settings store and the one main
@@ -44,6 +54,7 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<StandaloneFilterWindow> mainWindow;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<juce::Timer> strandedXEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneFilterApp)
 };

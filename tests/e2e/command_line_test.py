@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""End-to-end test of the options that only ask for information: --help and --version print
-their text and exit 0 with no display and no audio server, and leave nothing behind.
+"""End-to-end test of the command line without a display: --help and --version print their text
+and exit 0 with no display and no audio server, a start without a display is a one-line error
+with exit status 1, and neither leaves anything behind.
 
     command_line_test.py PATH_TO_TICKLANE VERSION
 """
@@ -20,7 +21,7 @@ VERSION = None
 
 
 class CommandLineTest(unittest.TestCase):
-    def run_without_display_or_audio(self, *args):
+    def run_without_display_or_audio(self, *args, display=None):
         home = tempfile.mkdtemp(prefix="ticklane-cli-home-")
         self.addCleanup(shutil.rmtree, home, True)
         env = {k: v for k, v in os.environ.items()
@@ -28,6 +29,8 @@ class CommandLineTest(unittest.TestCase):
         # A JACK client library would start a server on demand; this one names a server that
         # does not exist and forbids starting one.
         env.update(HOME=home, JACK_DEFAULT_SERVER=f"ticklane-none-{os.getpid()}", JACK_NO_START_SERVER="1")
+        if display is not None:
+            env["DISPLAY"] = display
         result = subprocess.run([BINARY, *args], env=env, cwd=home, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True, timeout=20)
         # The application would have written its settings files into this HOME.
@@ -58,6 +61,23 @@ class CommandLineTest(unittest.TestCase):
         out = self.run_without_display_or_audio("--help").stdout
         for expected in ("--help", "--version", "Examples:", "ticklane --version"):
             self.assertIn(expected, out)
+
+    def test_a_start_without_a_display_says_why_and_fails(self):
+        # A display number nobody serves: no socket of that number, local connections only.
+        unused = next(n for n in range(7300, 7400) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+        cases = [
+            (None, "ticklane: cannot open a display (DISPLAY is not set): "),
+            (f":{unused}", f'ticklane: cannot open the display ":{unused}": '),
+        ]
+        for display, start in cases:
+            with self.subTest(display=display):
+                result = self.run_without_display_or_audio(display=display)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stdout, "")
+                message = re.sub(r"^JUCE v[0-9.]+\n", "", result.stderr)
+                self.assertTrue(message.startswith(start), message)
+                self.assertTrue(message.endswith("xvfb-run\n"), message)
+                self.assertEqual(message.count("\n"), 1, message)
 
     def test_a_failed_write_is_an_error(self):
         # Writing to a full device fails; the exit code must say so instead of reporting success.

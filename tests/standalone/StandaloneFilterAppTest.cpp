@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "engine/UserDataFolder.h"
 #include "standalone/StandaloneFilterApp.h"
 
 using ZelStandalone::StandaloneFilterApp;
+using ZelStandalone::findWhyNoWindowCanOpen;
 
 namespace
 {
@@ -81,3 +86,76 @@ TEST_F (StandaloneFilterAppTest, AQuitRequestFirstDismissesOpenDialogs)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_EQ (results, (std::vector<int> { 0, 0 }));
 }
+
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+// Sets DISPLAY for one test and puts the test X server's name back afterwards.
+class DisplayVariable
+{
+public:
+    explicit DisplayVariable (const char* value)
+    {
+        if (const auto* current = std::getenv ("DISPLAY"))
+            saved = current;
+
+        if (value != nullptr)
+            ::setenv ("DISPLAY", value, 1);
+        else
+            ::unsetenv ("DISPLAY");
+    }
+
+    ~DisplayVariable()
+    {
+        if (saved.has_value())
+            ::setenv ("DISPLAY", saved->c_str(), 1);
+        else
+            ::unsetenv ("DISPLAY");
+    }
+
+private:
+    std::optional<std::string> saved;
+};
+} // namespace
+
+TEST (FindWhyNoWindowCanOpen, NamesTheMissingOrUnreachableDisplayAndHowToGetOne)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the unit tests run on an X server of their own";
+
+    // No X server serves a display of this number: no local socket, nothing on its TCP port.
+    const std::string unreachable = ":7357";
+    ASSERT_FALSE (juce::File ("/tmp/.X11-unix/X7357").exists());
+
+    struct Case
+    {
+        const char* display;
+        const char* expectedStart;
+    };
+    const Case cases[] = {
+        { nullptr, "cannot open a display (DISPLAY is not set): " },
+        { "", "cannot open a display (DISPLAY is not set): " },
+        { unreachable.c_str(), "cannot open the display \":7357\": " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.display == nullptr ? "unset" : c.display);
+        const DisplayVariable display (c.display);
+        const auto reason = findWhyNoWindowCanOpen();
+
+        ASSERT_TRUE (reason.has_value());
+        EXPECT_TRUE (reason->startsWith (c.expectedStart)) << reason->toStdString();
+        EXPECT_TRUE (reason->endsWith ("xvfb-run")) << reason->toStdString();
+        EXPECT_FALSE (reason->containsAnyOf ("\r\n"));
+    }
+
+    // The tests' own server is reachable, so nothing stands in the way of a window.
+    EXPECT_EQ (findWhyNoWindowCanOpen(), std::nullopt);
+}
+#elif JUCE_WINDOWS
+TEST (FindWhyNoWindowCanOpen, FindsNothingOnAnInteractiveDesktop)
+{
+    // Under Wine, as in a user's session, the process's window station is the visible one.
+    EXPECT_EQ (findWhyNoWindowCanOpen(), std::nullopt);
+}
+#endif
