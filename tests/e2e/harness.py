@@ -237,6 +237,152 @@ class JackServer:
 
 
 # ==============================================================================
+class PipeWire:
+    """A private PipeWire with WirePlumber, for running JACK programs under pw-jack.
+
+    It gets a runtime folder, a configuration folder and a session bus (on a socket in that
+    runtime folder) of its own, so it neither sees nor disturbs a user's PipeWire, and nothing
+    listens on the network. No sound card is needed: the graph runs on a null sink described
+    as `system`, so the JACK side sees a client `system` with the playback ports
+    system:playback_AUX0, ... and, as its capture side, the sink's monitor ports
+    system:monitor_AUX0, ... (PipeWire's own dummy driver is there too).
+
+    env() is what pw-jack gives a program (PipeWire's libjack first on the library path) plus
+    the private folders and bus; session_env() is the same without the library path, for a
+    program started through pw-jack itself.
+    """
+
+    # ld.so expands ${LIB}; this is the path pw-jack itself puts first.
+    JACK_LIBRARY_PATH = "/usr/${LIB}/pipewire-0.3/jack"
+    DEVICE = "system"
+
+    def __init__(self, rate=48000, quantum=512, max_quantum=8192, channels=2):
+        self.rate = rate
+        self.period = quantum
+        self.max_quantum = max_quantum
+        self.channels = channels
+        self.folder = None
+        self.processes = []
+
+    def _config(self):
+        # A null source (support.null-audio-sink as Audio/Source) shows only its last channel
+        # on the JACK side in PipeWire 0.3.65, so the sink's monitor stands in for capture.
+        positions = " ".join(f"AUX{i}" for i in range(self.channels))
+        return (f"context.properties = {{\n"
+                f"    default.clock.rate = {self.rate}\n"
+                f"    default.clock.allowed-rates = [ {self.rate} ]\n"
+                f"    default.clock.quantum = {self.period}\n"
+                f"    default.clock.min-quantum = 16\n"
+                f"    default.clock.max-quantum = {self.max_quantum}\n"
+                f"    default.clock.quantum-limit = {self.max_quantum}\n"
+                f"}}\n"
+                f"context.objects = [\n"
+                f"    {{ factory = adapter\n"
+                f"      args = {{ factory.name = support.null-audio-sink node.name = ticklane-e2e-{self.DEVICE}\n"
+                f"               node.description = {self.DEVICE} media.class = Audio/Sink\n"
+                f"               audio.channels = {self.channels} audio.position = [ {positions} ]\n"
+                f"               object.linger = true monitor.channel-volumes = false }} }}\n"
+                f"]\n")
+
+    def _bus_config(self):
+        return ('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+                ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                "<busconfig>\n  <type>session</type>\n"
+                f"  <listen>unix:path={self.bus_path}</listen>\n"
+                "  <auth>EXTERNAL</auth>\n"
+                '  <policy context="default"><allow send_destination="*" eavesdrop="true"/>'
+                '<allow eavesdrop="true"/><allow own="*"/></policy>\n'
+                "</busconfig>\n")
+
+    def _spawn(self, name, args):
+        log = open(os.path.join(self.folder, name + ".log"), "wb")
+        try:
+            process = subprocess.Popen(args, env=_merged_env(self.session_env()), stdout=log,
+                                       stderr=subprocess.STDOUT, cwd=self.folder)
+        finally:
+            log.close()
+        self.processes.append((name, process))
+        return process
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="ticklane-e2e-pipewire-")
+        self.runtime = os.path.join(self.folder, "run")
+        self.config = os.path.join(self.folder, "config")
+        self.bus_path = os.path.join(self.runtime, "bus")
+        os.makedirs(self.runtime, mode=0o700)
+        fragments = os.path.join(self.config, "pipewire", "pipewire.conf.d")
+        os.makedirs(fragments)
+        with open(os.path.join(fragments, "50-ticklane-e2e.conf"), "w") as f:
+            f.write(self._config())
+        bus_config = os.path.join(self.folder, "bus.conf")
+        with open(bus_config, "w") as f:
+            f.write(self._bus_config())
+        # PipeWire's libjack (0.3.65) keeps what it allocated for a client's ports after the
+        # client is closed, which a program built with the leak checker would die of at exit.
+        self.leak_suppressions = os.path.join(self.folder, "lsan.supp")
+        with open(self.leak_suppressions, "w") as f:
+            f.write("leak:*/pipewire-0.3/jack/libjack.so*\nleak:libpipewire-0.3.so*\n")
+        try:
+            self._spawn("dbus", ["dbus-daemon", "--config-file", bus_config, "--nofork"])
+            wait_until(lambda: os.path.exists(self.bus_path), what="the private session bus")
+            self._spawn("pipewire", ["pipewire"])
+            wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")),
+                       what="the private PipeWire's socket")
+            self._spawn("wireplumber", ["wireplumber"])
+            wait_until(lambda: "WirePlumber" in run(["pw-cli", "ls", "Client"], env=_merged_env(self.session_env()),
+                                                    check=False),
+                       what="WirePlumber on the private PipeWire")
+            wait_until(lambda: f"{self.DEVICE}:monitor_AUX{self.channels - 1}" in self.ports(check=False),
+                       what=f"the JACK ports of {self.DEVICE} on the private PipeWire")
+        except BaseException:
+            self.__exit__(*sys.exc_info())
+            raise
+        return self
+
+    def __exit__(self, exc_type, *exc):
+        ended = [name for name, process in self.processes if process.poll() is not None]
+        for name, process in reversed(self.processes):
+            stop_process(process)
+        if ended:
+            print(f"--- ended before the private PipeWire was stopped: {', '.join(ended)}", file=sys.stderr)
+        if exc_type is not None or ended:
+            for name, _ in self.processes:
+                with open(os.path.join(self.folder, name + ".log"), errors="replace") as f:
+                    lines = f.read().splitlines()
+                print(f"--- last lines of {name}'s log:\n" + "\n".join(lines[-20:]), file=sys.stderr)
+        self.processes = []
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            self.folder = None
+
+    def session_env(self):
+        leak_options = os.environ.get("LSAN_OPTIONS")
+        return {"XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": self.config,
+                "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.bus_path}",
+                "PIPEWIRE_RUNTIME_DIR": self.runtime,
+                "LSAN_OPTIONS": (leak_options + ":" if leak_options else "") + f"suppressions={self.leak_suppressions}"}
+
+    def env(self):
+        library_path = os.environ.get("LD_LIBRARY_PATH")
+        return {**self.session_env(),
+                "LD_LIBRARY_PATH": self.JACK_LIBRARY_PATH + (":" + library_path if library_path else "")}
+
+    def force_quantum(self, frames):
+        """Sets the graph's period (0 gives the choice back to PipeWire), as a user does."""
+        run(["pw-metadata", "-n", "settings", "0", "clock.force-quantum", str(frames)],
+            env=_merged_env(self.session_env()))
+
+    def quantum(self):
+        """The period JACK clients are given now."""
+        return int(run(["jack_bufsize"], env=_merged_env(self.env())).split()[0])
+
+    # The JACK view of the graph reads the same through PipeWire's libjack.
+    ports = JackServer.ports
+    client_ports = JackServer.client_ports
+    audio_ports = JackServer.audio_ports
+
+
+# ==============================================================================
 class App:
     """The program under test with a HOME of its own (a temporary folder unless one is given),
     so settings files can be prepared before start(). Leaving the with-block kills the program
