@@ -51,7 +51,9 @@ bool canOpenXDisplay (const char* name)
     stays in that queue with the socket empty, until some other X event wakes the loop. On a
     quiet server (no window manager, nothing moving, as on a busy machine right after the window
     shows) none comes, and the click is never seen. This gives the connection's own callback a
-    turn now and then; with nothing queued that is one non-blocking read.
+    turn now and then; with nothing queued that is one non-blocking read. Often while the
+    window's first paints are collected, when a click is most likely to be stranded, then
+    seldom, so that an idle program is not woken for it.
 */
 class StrandedXEventPump : public juce::Timer
 {
@@ -59,13 +61,21 @@ public:
     StrandedXEventPump()
     {
         if (connection = findXConnection(); connection >= 0)
-            startTimer (50);
+            startTimer (startingIntervalMs);
     }
 
     ~StrandedXEventPump() override { stopTimer(); }
 
 private:
-    void timerCallback() override { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection); }
+    static constexpr int startingIntervalMs = 50, startingTurns = 200, idleIntervalMs = 500;
+
+    void timerCallback() override
+    {
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+
+        if (++turns == startingTurns)
+            startTimer (idleIntervalMs);
+    }
 
     static int findXConnection()
     {
@@ -85,7 +95,7 @@ private:
         return -1;
     }
 
-    int connection = -1;
+    int connection = -1, turns = 0;
 
     JUCE_DECLARE_NON_COPYABLE (StrandedXEventPump)
 };
