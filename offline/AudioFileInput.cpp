@@ -39,6 +39,14 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
         return false;
     }
 
+    // JUCE's WAV reader takes a chunk's length on trust and allocates it before reading: a few
+    // bytes that claim a 4 GB 'smpl' chunk would hold the tool for minutes, then throw.
+    if (const auto chunk = BroadcastWave::findChunkPastEnd (file))
+    {
+        error = name + ": is cut short in its '" + *chunk + "' chunk";
+        return false;
+    }
+
     // Every registered format gets a look at the content, whatever the file is called.
     for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
     {
@@ -74,6 +82,17 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
     {
         reader.reset();
         error = name + ": holds no audio";
+        return false;
+    }
+
+    // JUCE's AIFF reader divides by the bytes a frame takes and reads through a buffer of a few
+    // kilobytes: fewer than eight bits a sample crash it, and frames too wide for the buffer
+    // hold it in a loop for ever. No timecode file comes near either.
+    if (const auto bits = (int) reader->bitsPerSample; (bits != 8 && bits != 16 && bits != 24 && bits != 32) || reader->numChannels > 256)
+    {
+        error = name + ": " + juce::String (reader->numChannels) + " channel(s) of " + juce::String (bits)
+              + "-bit samples, which the tool does not read (8 to 32 bits, at most 256 channels)";
+        reader.reset();
         return false;
     }
 

@@ -15,6 +15,21 @@ struct Chunk
     juce::uint32 size = 0;        // of the body, without the pad byte
 };
 
+/** A chunk id as an error line can show it: any byte but printable ASCII as \xNN. */
+juce::String printableId (const char (&id)[5])
+{
+    juce::String text;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto b = (juce::uint8) id[i];
+        text << (b >= 0x20 && b < 0x7f ? juce::String::charToString ((juce::juce_wchar) b)
+                                       : "\\x" + juce::String::toHexString ((int) b).paddedLeft ('0', 2));
+    }
+
+    return text;
+}
+
 /** The chunks of a RIFF WAVE file in order, or an error line. */
 juce::String listChunks (juce::InputStream& in, std::vector<Chunk>& chunks)
 {
@@ -38,7 +53,7 @@ juce::String listChunks (juce::InputStream& in, std::vector<Chunk>& chunks)
         c.size = (juce::uint32) in.readInt();
 
         if (pos + 8 + (juce::int64) c.size > length)
-            return "is cut short in its '" + juce::String (c.id) + "' chunk";
+            return "is cut short in its '" + printableId (c.id) + "' chunk";
 
         chunks.push_back (c);
         pos += 8 + (juce::int64) c.size + (c.size & 1);
@@ -113,6 +128,39 @@ std::optional<juce::Range<juce::int64>> findAudioData (const juce::File& file)
 
     const auto start = data->headerOffset + 8;
     return juce::Range<juce::int64> (start, start + (juce::int64) data->size);
+}
+
+std::optional<juce::String> findChunkPastEnd (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char header[12] {};
+
+    if (in.failedToOpen() || in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
+        || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+
+    const auto length = in.getTotalLength();
+
+    for (juce::int64 pos = 12; pos + 8 <= length;)
+    {
+        in.setPosition (pos);
+        char id[5] {};
+        in.read (id, 4);
+        const auto size = (juce::uint32) in.readInt();
+
+        if (pos + 8 + (juce::int64) size > length)
+        {
+            // A recording cut short ends in its audio, which is read as far as it goes.
+            if (std::memcmp (id, "data", 4) == 0)
+                return std::nullopt;
+
+            return printableId (id);
+        }
+
+        pos += 8 + (juce::int64) size + (size & 1);
+    }
+
+    return std::nullopt;
 }
 
 juce::MemoryBlock makeBextChunk (juce::uint64 timeReference)

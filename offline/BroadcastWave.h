@@ -36,6 +36,12 @@ std::optional<DeclaredFormat> readDeclaredFormat (const juce::File&);
 /** Where a RIFF WAVE file's `data` chunk body lies, in bytes from the file's start. */
 std::optional<juce::Range<juce::int64>> findAudioData (const juce::File&);
 
+/** The first chunk of a RIFF WAVE file, but the audio data, that claims more bytes than the
+    file holds: its id as an error line can show it. Nothing when every chunk fits, or when the
+    file is no RIFF WAVE file.
+*/
+std::optional<juce::String> findChunkPastEnd (const juce::File&);
+
 /** A `bext` chunk body with everything zero but the TimeReference (version 1). */
 juce::MemoryBlock makeBextChunk (juce::uint64 timeReference);
 

@@ -1,0 +1,78 @@
+// libFuzzer target: arbitrary bytes as the engine's settings file, Ticklane.globals, read as
+// the processor reads it at start-up: opened as an XML properties file, saved at once, read
+// back, and turned into SyncSettings.
+
+#include "engine/SyncSettings.h"
+#include "support/FuzzSupport.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+void checkInRange (const SyncSettings& s)
+{
+    FUZZ_CHECK (s.freewheelSeconds >= 0.0 && s.freewheelSeconds <= SyncSettings::longestFreewheelSeconds);
+    FUZZ_CHECK (std::abs (s.midiLatencyMs) <= SyncSettings::largestMidiLatencyMs);
+    FUZZ_CHECK (s.ltcLevelDbfs >= -30.0 && s.ltcLevelDbfs <= 0.0);
+    FUZZ_CHECK (s.artNet.streamId >= 0 && s.artNet.streamId <= 255);
+    FUZZ_CHECK (s.artNet.inputPort >= 1 && s.artNet.inputPort <= 65535);
+    FUZZ_CHECK (SyncOffset::parse (s.offset.toString()).has_value());
+}
+
+bool sameSettings (const SyncSettings& a, const SyncSettings& b)
+{
+    return a.freewheelSeconds == b.freewheelSeconds && a.offset == b.offset && a.midiLatencyMs == b.midiLatencyMs
+        && a.sendUserBits == b.sendUserBits && a.ltcLevelDbfs == b.ltcLevelDbfs && a.source == b.source
+        && a.generate == b.generate && a.artNet == b.artNet;
+}
+
+juce::PropertiesFile::Options fileOptions()
+{
+    // As the processor opens it, but never saved behind the target's back.
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Ticklane";
+    options.filenameSuffix = ".globals";
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = -1;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // JUCE's XML parser asserts on much of what garbage holds (names the element then refuses,
+    // tags in another case, bytes that are no UTF-8) and reads on, as the program does; what
+    // counts here is a sanitizer report, a failed check or an assertion in Ticklane's own code.
+    FuzzSupport::stopOnAssertions ({ "in juce_XmlElement.cpp:", "in juce_XmlDocument.cpp:", "in juce_CharPointer_UTF8.h:" });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const auto file = FuzzSupport::scratchFile ("Ticklane.globals");
+    FuzzSupport::writeScratch (file, data, size);
+
+    juce::PropertiesFile globals (file, fileOptions());
+    const auto read = SyncSettings::fromProperties (globals);
+    checkInRange (read);
+
+    // The processor saves the file at once and reads it again: what it took from the file
+    // must survive that, or settings would change by merely starting the program.
+    FUZZ_CHECK (globals.save());
+    FUZZ_CHECK (globals.reload());
+    FUZZ_CHECK (sameSettings (SyncSettings::fromProperties (globals), read));
+
+    // And what it writes when a setting changes, it reads back as it was.
+    read.toProperties (globals);
+    FUZZ_CHECK (globals.save());
+    juce::PropertiesFile reopened (file, fileOptions());
+    const auto written = SyncSettings::fromProperties (reopened);
+    checkInRange (written);
+    FUZZ_CHECK (sameSettings (written, read));
+    return 0;
+}
