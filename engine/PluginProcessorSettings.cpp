@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
+#include "SettingsFileCheck.h"
 #include "UserDataFolder.h"
+
+#include <iostream>
 
 // The sync settings and their file, the instance state a plug-in host keeps, and what the
 // framework asks of every processor: all of it off the audio thread but the getters.
@@ -17,6 +20,9 @@ void PluginProjectAudioProcessor::loadSyncSettings()
     options.doNotSave = false;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    if (const auto damaged = SettingsFileCheck::setAsideIfUnreadable (options.getDefaultFile()); damaged.isNotEmpty())
+        std::cerr << "Ticklane: " << damaged << std::endl;
 
     globals = std::make_unique<juce::PropertiesFile> (options);
 

@@ -43,7 +43,16 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
     // bytes that claim a 4 GB 'smpl' chunk would hold the tool for minutes, then throw.
     if (const auto chunk = BroadcastWave::findChunkPastEnd (file))
     {
-        error = name + ": is cut short in its '" + *chunk + "' chunk";
+        // Without a whole format chunk it is no WAV file at all, as it always was to the tool.
+        error = name + (*chunk == "fmt " ? juce::String (": not a WAV or AIFF audio file") : ": is cut short in its '" + *chunk + "' chunk");
+        return false;
+    }
+
+    // JUCE's WAV reader names the channels past those the file's speaker mask names as
+    // numbered ones, from a count that runs out of its names at 128 channels.
+    if (const auto format = BroadcastWave::readDeclaredFormat (file); format.has_value() && format->numChannels > maximumChannels)
+    {
+        error = name + ": " + juce::String (format->numChannels) + " channels, more than the tool reads (" + juce::String (maximumChannels) + ")";
         return false;
     }
 
@@ -88,10 +97,10 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
     // JUCE's AIFF reader divides by the bytes a frame takes and reads through a buffer of a few
     // kilobytes: fewer than eight bits a sample crash it, and frames too wide for the buffer
     // hold it in a loop for ever. No timecode file comes near either.
-    if (const auto bits = (int) reader->bitsPerSample; (bits != 8 && bits != 16 && bits != 24 && bits != 32) || reader->numChannels > 256)
+    if (const auto bits = (int) reader->bitsPerSample; (bits != 8 && bits != 16 && bits != 24 && bits != 32) || reader->numChannels > maximumChannels)
     {
         error = name + ": " + juce::String (reader->numChannels) + " channel(s) of " + juce::String (bits)
-              + "-bit samples, which the tool does not read (8 to 32 bits, at most 256 channels)";
+              + "-bit samples, which the tool does not read (8 to 32 bits, at most " + juce::String (maximumChannels) + " channels)";
         reader.reset();
         return false;
     }

@@ -40,6 +40,9 @@ public:
     static constexpr double minimumSampleRate = 8000.0;
     static constexpr double maximumSampleRate = 384000.0;
 
+    /** The most channels a file may have; no timecode recording comes near it. */
+    static constexpr int maximumChannels = 128;
+
 private:
     void prepareDirectReading();
     const juce::uint8* loadFrames (juce::int64 start, int numSamples);

@@ -1,9 +1,11 @@
 #include "StandaloneFilterApp.h"
 
 #include "QuitSignals.h"
+#include "engine/SettingsFileCheck.h"
 #include "engine/UserDataFolder.h"
 
 #include <cstdlib>
+#include <iostream>
 
 #if JUCE_LINUX || JUCE_BSD
     #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -133,7 +135,12 @@ StandaloneFilterApp::StandaloneFilterApp()
     // main window asks it to decide whether it runs standalone.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
-    appProperties.setStorageParameters (makeSettingsOptions());
+    const auto options = makeSettingsOptions();
+
+    if (const auto damaged = SettingsFileCheck::setAsideIfUnreadable (options.getDefaultFile()); damaged.isNotEmpty())
+        std::cerr << "ticklane: " << damaged << std::endl;
+
+    appProperties.setStorageParameters (options);
 
     // A studio machine that locks tape to picture must not blank its screen in the middle of a take.
     juce::Desktop::setScreenSaverEnabled (false);

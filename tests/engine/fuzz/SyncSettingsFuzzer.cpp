@@ -2,6 +2,7 @@
 // the processor reads it at start-up: opened as an XML properties file, saved at once, read
 // back, and turned into SyncSettings.
 
+#include "engine/SettingsFileCheck.h"
 #include "engine/SyncSettings.h"
 #include "support/FuzzSupport.h"
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // JUCE's XML parser asserts on much of what garbage holds (names the element then refuses,
     // tags in another case, bytes that are no UTF-8) and reads on, as the program does; what
     // counts here is a sanitizer report, a failed check or an assertion in Ticklane's own code.
-    FuzzSupport::stopOnAssertions ({ "in juce_XmlElement.cpp:", "in juce_XmlDocument.cpp:", "in juce_CharPointer_UTF8.h:" });
+    FuzzSupport::stopOnAssertions ({ "in juce_XmlElement.cpp:", "in juce_XmlDocument.cpp:" });
     return 0;
 }
 
@@ -56,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     const auto file = FuzzSupport::scratchFile ("Ticklane.globals");
     FuzzSupport::writeScratch (file, data, size);
+
+    // As the program does before it opens the file: what the reader cannot be trusted with is
+    // set aside, and the defaults apply.
+    const bool readable = SettingsFileCheck::isReadable (data, size);
+    const auto damaged = SettingsFileCheck::setAsideIfUnreadable (file);
+    FUZZ_CHECK (readable == damaged.isEmpty());
+    FUZZ_CHECK (readable == file.existsAsFile());
 
     juce::PropertiesFile globals (file, fileOptions());
     const auto read = SyncSettings::fromProperties (globals);
