@@ -3,13 +3,48 @@
 namespace SettingsFileCheck
 {
 
+namespace
+{
+/** Whether the text holds markup the framework's reader cannot be trusted with and the
+    program never writes: a processing instruction past the declaration at the start (between
+    two runs of text the reader steps back over it for ever), a document type or an entity
+    declaration (which it expands without bound). Comments are fine.
+*/
+bool holdsMarkupNeverWritten (const char* text, size_t size) noexcept
+{
+    size_t start = 0;
+
+    while (start < size && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) text[start]))
+        ++start;
+
+    for (size_t i = start; i + 1 < size; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        if (text[i + 1] == '?' && i != start)
+            return true;
+
+        if (text[i + 1] == '!' && ! (i + 3 < size && text[i + 2] == '-' && text[i + 3] == '-'))
+            return true;
+    }
+
+    return false;
+}
+} // namespace
+
 bool isReadable (const void* bytes, size_t size) noexcept
 {
     if (size > (size_t) largestFileBytes)
         return false;
 
+    if (size == 0)
+        return true;
+
+    const auto* text = static_cast<const char*> (bytes);
+
     // isValidString() stops at a zero byte, and so does the reader, which is harmless.
-    return size == 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes), (int) size);
+    return juce::CharPointer_UTF8::isValidString (text, (int) size) && ! holdsMarkupNeverWritten (text, size);
 }
 
 juce::String setAsideIfUnreadable (const juce::File& file)

@@ -13,11 +13,13 @@ namespace SettingsFileCheck
 /** Far more than any settings file of the program's holds. */
 constexpr juce::int64 largestFileBytes = 4 * 1024 * 1024;
 
-/** Whether `bytes` is text the framework's XML reader can be given. */
+/** Whether `bytes` is text the framework's XML reader can be given: UTF-8, of a sensible
+    size, without markup the program never writes and the reader mishandles.
+*/
 bool isReadable (const void* bytes, size_t size) noexcept;
 
 /** Moves `file` aside, as the same name with ".damaged" added (replacing an older one), when
-    it is too large or is no UTF-8 text, so that the program starts with its defaults and the
+    isReadable() says it is not, so that the program starts with its defaults and the
     old file is still there to look at. Returns one line that says so, or nothing when the file
     is fine or absent.
 */

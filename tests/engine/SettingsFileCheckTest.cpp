@@ -48,6 +48,9 @@ TEST (SettingsFileCheck, KeepsTextAndSetsAsideWhatTheReaderCannotBeTrustedWith)
         { "a byte no UTF-8 has", bytesOf ({ '<', 'P', 0xff, '>' }), false },
         { "a sequence cut short", bytesOf ({ '<', 'V', 0xc3 }), false },
         { "a continuation byte without its lead", bytesOf ({ 'a', 0x80, 'b' }), false },
+        { "a comment", textOf ("<?xml version=\"1.0\"?>\n<!-- kept by hand -->\n<PROPERTIES/>"), true },
+        { "a processing instruction inside, between text", textOf ("<?xml version=\"1.0\"?><P>a<?pi x?>b</P>"), false },
+        { "a document type with entities", textOf ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY a \"aaaa\">]><P>&a;</P>"), false },
         { "larger than any settings file", huge, false },
     };
 
