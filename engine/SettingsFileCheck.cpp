@@ -64,7 +64,7 @@ juce::String setAsideIfUnreadable (const juce::File& file)
         return file.getFullPathName() + " is damaged and cannot be moved aside: delete it to start with the defaults";
 
     return file.getFullPathName() + " was damaged (no text the program can read): moved aside as "
-         + aside.getFileName() + "; the defaults apply";
+        + aside.getFileName() + "; the defaults apply";
 }
 
 } // namespace SettingsFileCheck

@@ -100,7 +100,7 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
     if (const auto bits = (int) reader->bitsPerSample; (bits != 8 && bits != 16 && bits != 24 && bits != 32) || reader->numChannels > maximumChannels)
     {
         error = name + ": " + juce::String (reader->numChannels) + " channel(s) of " + juce::String (bits)
-              + "-bit samples, which the tool does not read (8 to 32 bits, at most " + juce::String (maximumChannels) + " channels)";
+            + "-bit samples, which the tool does not read (8 to 32 bits, at most " + juce::String (maximumChannels) + " channels)";
         reader.reset();
         return false;
     }

@@ -114,7 +114,7 @@ std::optional<juce::String> findWhyNoWindowCanOpen()
 
     if (! canOpenXDisplay (name))
         return "cannot open the display " + juce::String (name).quoted()
-             + ": check that its X server runs and lets you in (xauth), or run it under xvfb-run";
+            + ": check that its X server runs and lets you in (xauth), or run it under xvfb-run";
 #elif JUCE_WINDOWS
     // A service runs on a window station nobody sees; windows made there cannot be shown.
     USEROBJECTFLAGS flags {};

@@ -238,10 +238,10 @@ private:
     bool playerTakesMidi = false;
 
     TimedMidiSender midiSender;
-    SampleClockMapping sampleClock;  // audio thread only
-    juce::int64 streamSamples = 0;   // audio thread only
-    BlockTiming blockTiming;         // audio thread only
-    MidiLeads leads;                 // audio thread only
+    SampleClockMapping sampleClock; // audio thread only
+    juce::int64 streamSamples = 0;  // audio thread only
+    BlockTiming blockTiming;        // audio thread only
+    MidiLeads leads;                // audio thread only
     std::atomic<bool> sampleClockRestart { true };
 
     // What the message thread learns of the device, for the audio thread.

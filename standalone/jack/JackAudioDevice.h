@@ -123,8 +123,8 @@ private:
     // plays silence in the rare cycle that finds it taken.
     juce::CriticalSection callbackLock;
     juce::AudioIODeviceCallback* callback = nullptr;
-    int preparedFrames = 0;                 // the largest block the callback is given
-    juce::HeapBlock<float> silence, spill;  // preparedFrames each
+    int preparedFrames = 0;                // the largest block the callback is given
+    juce::HeapBlock<float> silence, spill; // preparedFrames each
     int numInputSlots = 0, numOutputSlots = 0;
     juce::BigInteger activeInputs, activeOutputs;
     std::function<void()> listChanged;

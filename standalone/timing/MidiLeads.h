@@ -20,8 +20,8 @@ struct MidiLeads
     {
         int period = 0, inputLatency = 0, outputLatency = 0;
         bool onJack = false;
-        int jackPortLatency = 0;  // the JACK MIDI port's playback latency
-        bool timedInUse = false;  // a MIDI output device beside the JACK port
+        int jackPortLatency = 0; // the JACK MIDI port's playback latency
+        bool timedInUse = false; // a MIDI output device beside the JACK port
     };
 
     int timed[2] {}, jack[2] {}, artNetJack[2] {}, stamped[2] {};

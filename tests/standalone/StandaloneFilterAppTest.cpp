@@ -7,8 +7,8 @@
 #include "engine/UserDataFolder.h"
 #include "standalone/StandaloneFilterApp.h"
 
-using ZelStandalone::StandaloneFilterApp;
 using ZelStandalone::findWhyNoWindowCanOpen;
+using ZelStandalone::StandaloneFilterApp;
 
 namespace
 {
