@@ -8,7 +8,8 @@ namespace
 /** Whether the text holds markup the framework's reader cannot be trusted with and the
     program never writes: a processing instruction past the declaration at the start (between
     two runs of text the reader steps back over it for ever), a document type or an entity
-    declaration (which it expands without bound). Comments are fine.
+    declaration (which it expands without bound), a character reference cut short. Comments
+    are fine.
 */
 bool holdsMarkupNeverWritten (const char* text, size_t size) noexcept
 {
@@ -26,6 +27,26 @@ bool holdsMarkupNeverWritten (const char* text, size_t size) noexcept
             return true;
 
         if (text[i + 1] == '!' && ! (i + 3 < size && text[i + 2] == '-' && text[i + 3] == '-'))
+            return true;
+    }
+
+    // A character reference is written whole, as "&#10;" or "&#x1F;"; the reader steps past
+    // the end of the text after one cut short.
+    for (size_t i = 0; i + 1 < size; ++i)
+    {
+        if (text[i] != '&' || text[i + 1] != '#')
+            continue;
+
+        auto j = i + 2;
+        const bool hex = j < size && (text[j] == 'x' || text[j] == 'X');
+        j += hex ? 1 : 0;
+        const auto digitsStart = j;
+
+        while (j < size && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[j]) >= 0
+                                : (text[j] >= '0' && text[j] <= '9')))
+            ++j;
+
+        if (j == digitsStart || j - digitsStart > (hex ? 8u : 12u) || j >= size || text[j] != ';')
             return true;
     }
 

@@ -107,15 +107,41 @@ std::optional<juce::uint64> readTimeReference (const juce::File& file)
 
 std::optional<DeclaredFormat> readDeclaredFormat (const juce::File& file)
 {
+    // Only the chunks up to the format matter: a recording cut short in its audio still
+    // declares its format, and is read as far as it goes.
     juce::FileInputStream in (file);
-    const auto fmt = findChunkIn (in, "fmt ");
+    char header[12] {};
 
-    if (! fmt.has_value() || fmt->size < 16)
+    if (in.failedToOpen() || in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
+        || std::memcmp (header + 8, "WAVE", 4) != 0)
         return std::nullopt;
 
-    in.setPosition (fmt->headerOffset + 8 + 2);
-    const auto numChannels = (int) (juce::uint16) in.readShort();
-    return DeclaredFormat { numChannels, (juce::uint32) in.readInt() };
+    const auto length = in.getTotalLength();
+
+    for (juce::int64 pos = 12; pos + 8 <= length;)
+    {
+        in.setPosition (pos);
+        char id[4] {};
+        in.read (id, 4);
+        const auto size = (juce::uint32) in.readInt();
+
+        if (pos + 8 + (juce::int64) size > length)
+            return std::nullopt;
+
+        if (std::memcmp (id, "fmt ", 4) == 0)
+        {
+            if (size < 16)
+                return std::nullopt;
+
+            in.setPosition (pos + 8 + 2);
+            const auto numChannels = (int) (juce::uint16) in.readShort();
+            return DeclaredFormat { numChannels, (juce::uint32) in.readInt() };
+        }
+
+        pos += 8 + (juce::int64) size + (size & 1);
+    }
+
+    return std::nullopt;
 }
 
 std::optional<juce::Range<juce::int64>> findAudioData (const juce::File& file)

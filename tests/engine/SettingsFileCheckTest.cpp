@@ -51,6 +51,9 @@ TEST (SettingsFileCheck, KeepsTextAndSetsAsideWhatTheReaderCannotBeTrustedWith)
         { "a comment", textOf ("<?xml version=\"1.0\"?>\n<!-- kept by hand -->\n<PROPERTIES/>"), true },
         { "a processing instruction inside, between text", textOf ("<?xml version=\"1.0\"?><P>a<?pi x?>b</P>"), false },
         { "a document type with entities", textOf ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY a \"aaaa\">]><P>&a;</P>"), false },
+        { "whole character references", textOf ("<P><V val=\"a&#10;b&#x1F;c\"/></P>"), true },
+        { "a character reference cut short", textOf ("<P><V val=\"a&#x"), false },
+        { "a character reference without its semicolon", textOf ("<P><V val=\"a&#12a\"/></P>"), false },
         { "larger than any settings file", huge, false },
     };
 
