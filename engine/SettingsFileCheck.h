@@ -14,7 +14,8 @@ namespace SettingsFileCheck
 constexpr juce::int64 largestFileBytes = 4 * 1024 * 1024;
 
 /** Whether `bytes` is text the framework's XML reader can be given: UTF-8, of a sensible
-    size, without markup the program never writes and the reader mishandles.
+    size, in the form the program writes its settings (a declaration, elements with
+    attributes, comments, white space between them).
 */
 bool isReadable (const void* bytes, size_t size) noexcept;
 
