@@ -161,7 +161,12 @@ TEST (MtcFileExport, BridgesHoursWithoutTimecodeAndReadsItsOwnFileBack)
     EXPECT_EQ (resumed->start, secondStretch);
     EXPECT_EQ (frames.back().timecode, (Timecode { 6, 0, 2, 0 }));
 
-    // midicsv, a reader of its own, takes it too, and counts the same ticks.
+    // midicsv, a reader of its own, takes it too, and counts the same ticks. Under Wine the
+    // path names the Linux program, which a Windows process cannot run.
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "midicsv is a Linux program";
+#endif
+
     if (! juce::File ("/usr/bin/midicsv").existsAsFile())
         GTEST_SKIP() << "midicsv is not installed";
 
