@@ -8,16 +8,6 @@ namespace ZelStandalone
 namespace
 {
 juce::String shortNameOf (const juce::String& portName) { return portName.fromFirstOccurrenceOf (":", false, false); }
-
-int countBits (juce::uint64 mask) noexcept
-{
-    int n = 0;
-
-    for (; mask != 0; mask &= mask - 1)
-        ++n;
-
-    return n;
-}
 } // namespace
 
 //==============================================================================
@@ -125,6 +115,10 @@ juce::Array<int> JackAudioDevice::getAvailableBufferSizes()
 
 int JackAudioDevice::getCurrentBufferSizeSamples()
 {
+    // While a callback prepares, it and the device must agree on the block it prepares for.
+    if (const auto starting = startingPeriod.load (std::memory_order_relaxed); starting > 0)
+        return starting;
+
     if (const auto known = period.load (std::memory_order_relaxed); known > 0)
         return known;
 
@@ -231,7 +225,11 @@ void JackAudioDevice::start (juce::AudioIODeviceCallback* newCallback)
     const auto frames = juce::jmax (1, getCurrentBufferSizeSamples());
 
     if (newCallback != nullptr)
+    {
+        startingPeriod.store (frames, std::memory_order_relaxed);
         newCallback->audioDeviceAboutToStart (this);
+        startingPeriod.store (0, std::memory_order_relaxed);
+    }
 
     auto* oldCallback = callback;
 
@@ -385,7 +383,7 @@ void JackAudioDevice::playBlock (jack_nframes_t offset, int numFrames, juce::uin
     // The connected inputs in port order; any beyond the callback's channels are mixed into
     // its last one, so that whatever is patched in is heard.
     int slot = 0;
-    const auto numConnected = countBits (connected);
+    const auto numConnected = juce::countNumberOfBits (connected);
 
     for (size_t i = 0; i < ports.getInputs().size() && i < (size_t) JackPortSet::maxFollowed && numInputSlots > 0; ++i)
     {

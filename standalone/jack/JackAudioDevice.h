@@ -116,7 +116,7 @@ private:
     std::unique_ptr<JackMidiOutput> midi;
     bool activated = false, deviceOpen = false;
     std::atomic<bool> serverGone { false };
-    std::atomic<int> xruns { 0 }, period { 0 };
+    std::atomic<int> xruns { 0 }, period { 0 }, startingPeriod { 0 };
     juce::String lastError;
 
     // Held by the message thread to swap the callback; the audio thread only tries it, and
