@@ -50,9 +50,9 @@ bool AudioFileInput::open (const juce::File& fileToOpen, juce::String& error)
 
     // JUCE's WAV reader names the channels past those the file's speaker mask names as
     // numbered ones, from a count that runs out of its names at 128 channels.
-    if (const auto format = BroadcastWave::readDeclaredFormat (file); format.has_value() && format->numChannels > maximumChannels)
+    if (const auto channels = BroadcastWave::mostDeclaredChannels (file); channels > maximumChannels)
     {
-        error = name + ": " + juce::String (format->numChannels) + " channels, more than the tool reads (" + juce::String (maximumChannels) + ")";
+        error = name + ": " + juce::String (channels) + " channels, more than the tool reads (" + juce::String (maximumChannels) + ")";
         return false;
     }
 

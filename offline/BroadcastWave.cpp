@@ -144,6 +144,39 @@ std::optional<DeclaredFormat> readDeclaredFormat (const juce::File& file)
     return std::nullopt;
 }
 
+int mostDeclaredChannels (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char header[12] {};
+
+    if (in.failedToOpen() || in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
+        || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return 0;
+
+    // The framework's reader takes each format chunk it meets, and reads its fields whatever
+    // length the chunk claims.
+    const auto length = in.getTotalLength();
+    int most = 0;
+
+    for (juce::int64 pos = 12; pos + 8 <= length;)
+    {
+        in.setPosition (pos);
+        char id[4] {};
+        in.read (id, 4);
+        const auto size = (juce::uint32) in.readInt();
+
+        if (std::memcmp (id, "fmt ", 4) == 0 && pos + 12 <= length)
+        {
+            in.setPosition (pos + 8 + 2);
+            most = juce::jmax (most, (int) (juce::uint16) in.readShort());
+        }
+
+        pos += 8 + (juce::int64) size + (size & 1);
+    }
+
+    return most;
+}
+
 std::optional<juce::Range<juce::int64>> findAudioData (const juce::File& file)
 {
     juce::FileInputStream in (file);

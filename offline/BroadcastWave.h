@@ -33,6 +33,11 @@ struct DeclaredFormat
 };
 std::optional<DeclaredFormat> readDeclaredFormat (const juce::File&);
 
+/** The most channels any `fmt ` chunk of a RIFF WAVE file declares (a file may hold several),
+    or 0 for a file that is no RIFF WAVE file.
+*/
+int mostDeclaredChannels (const juce::File&);
+
 /** Where a RIFF WAVE file's `data` chunk body lies, in bytes from the file's start. */
 std::optional<juce::Range<juce::int64>> findAudioData (const juce::File&);
 
