@@ -105,74 +105,81 @@ std::optional<juce::uint64> readTimeReference (const juce::File& file)
     return (juce::uint64) in.readInt64();
 }
 
+namespace
+{
+/** Calls `visit (id, headerOffset, size, fitsInFile)` for each chunk header of a RIFF WAVE
+    file, in order, until it returns false or the file ends; whether there was a RIFF WAVE
+    header at all. Unlike listChunks() it reads on past a chunk that claims more than the file
+    holds, as the framework's reader does with the chunks it knows.
+*/
+template <typename Visit>
+bool walkChunks (juce::FileInputStream& in, Visit&& visit)
+{
+    char header[12] {};
+
+    if (in.failedToOpen() || in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
+        || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return false;
+
+    const auto length = in.getTotalLength();
+
+    for (juce::int64 pos = 12; pos + 8 <= length;)
+    {
+        in.setPosition (pos);
+        char id[5] {};
+        in.read (id, 4);
+        const auto size = (juce::uint32) in.readInt();
+
+        if (! visit (id, pos, size, pos + 8 + (juce::int64) size <= length))
+            break;
+
+        pos += 8 + (juce::int64) size + (size & 1);
+    }
+
+    return true;
+}
+} // namespace
+
 std::optional<DeclaredFormat> readDeclaredFormat (const juce::File& file)
 {
     // Only the chunks up to the format matter: a recording cut short in its audio still
     // declares its format, and is read as far as it goes.
     juce::FileInputStream in (file);
-    char header[12] {};
+    std::optional<DeclaredFormat> format;
 
-    if (in.failedToOpen() || in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
-        || std::memcmp (header + 8, "WAVE", 4) != 0)
-        return std::nullopt;
+    walkChunks (in, [&] (const char (&id)[5], juce::int64 pos, juce::uint32 size, bool fits) {
+        if (! fits || std::memcmp (id, "fmt ", 4) != 0)
+            return fits;
 
-    const auto length = in.getTotalLength();
-
-    for (juce::int64 pos = 12; pos + 8 <= length;)
-    {
-        in.setPosition (pos);
-        char id[4] {};
-        in.read (id, 4);
-        const auto size = (juce::uint32) in.readInt();
-
-        if (pos + 8 + (juce::int64) size > length)
-            return std::nullopt;
-
-        if (std::memcmp (id, "fmt ", 4) == 0)
+        if (size >= 16)
         {
-            if (size < 16)
-                return std::nullopt;
-
             in.setPosition (pos + 8 + 2);
             const auto numChannels = (int) (juce::uint16) in.readShort();
-            return DeclaredFormat { numChannels, (juce::uint32) in.readInt() };
+            format = DeclaredFormat { numChannels, (juce::uint32) in.readInt() };
         }
 
-        pos += 8 + (juce::int64) size + (size & 1);
-    }
+        return false;
+    });
 
-    return std::nullopt;
+    return format;
 }
 
 int mostDeclaredChannels (const juce::File& file)
 {
-    juce::FileInputStream in (file);
-    char header[12] {};
-
-    if (in.failedToOpen() || in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
-        || std::memcmp (header + 8, "WAVE", 4) != 0)
-        return 0;
-
     // The framework's reader takes each format chunk it meets, and reads its fields whatever
     // length the chunk claims.
-    const auto length = in.getTotalLength();
+    juce::FileInputStream in (file);
     int most = 0;
 
-    for (juce::int64 pos = 12; pos + 8 <= length;)
-    {
-        in.setPosition (pos);
-        char id[4] {};
-        in.read (id, 4);
-        const auto size = (juce::uint32) in.readInt();
-
-        if (std::memcmp (id, "fmt ", 4) == 0 && pos + 12 <= length)
+    walkChunks (in, [&] (const char (&id)[5], juce::int64 pos, juce::uint32, bool) {
+        if (std::memcmp (id, "fmt ", 4) == 0 && pos + 12 <= in.getTotalLength())
         {
             in.setPosition (pos + 8 + 2);
             most = juce::jmax (most, (int) (juce::uint16) in.readShort());
         }
 
-        pos += 8 + (juce::int64) size + (size & 1);
-    }
+        return true;
+    });
 
     return most;
 }
@@ -192,34 +199,17 @@ std::optional<juce::Range<juce::int64>> findAudioData (const juce::File& file)
 std::optional<juce::String> findChunkPastEnd (const juce::File& file)
 {
     juce::FileInputStream in (file);
-    char header[12] {};
+    std::optional<juce::String> pastEnd;
 
-    if (in.failedToOpen() || in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
-        || std::memcmp (header + 8, "WAVE", 4) != 0)
-        return std::nullopt;
+    walkChunks (in, [&] (const char (&id)[5], juce::int64, juce::uint32, bool fits) {
+        // A recording cut short ends in its audio, which is read as far as it goes.
+        if (! fits && std::memcmp (id, "data", 4) != 0)
+            pastEnd = printableId (id);
 
-    const auto length = in.getTotalLength();
+        return fits;
+    });
 
-    for (juce::int64 pos = 12; pos + 8 <= length;)
-    {
-        in.setPosition (pos);
-        char id[5] {};
-        in.read (id, 4);
-        const auto size = (juce::uint32) in.readInt();
-
-        if (pos + 8 + (juce::int64) size > length)
-        {
-            // A recording cut short ends in its audio, which is read as far as it goes.
-            if (std::memcmp (id, "data", 4) == 0)
-                return std::nullopt;
-
-            return printableId (id);
-        }
-
-        pos += 8 + (juce::int64) size + (size & 1);
-    }
-
-    return std::nullopt;
+    return pastEnd;
 }
 
 juce::MemoryBlock makeBextChunk (juce::uint64 timeReference)
