@@ -1,9 +1,9 @@
 // How close to its due time each ArtTimeCode packet arrives, sent to a receiver on
 // 127.0.0.1 at 25 fps. Prints figures; asserts nothing about timing.
 
-#include "engine/ArtNetReceiver.h"
-#include "engine/ArtNetSender.h"
-#include "engine/TimecodeArithmetic.h"
+#include "engine/artnet/ArtNetReceiver.h"
+#include "engine/artnet/ArtNetSender.h"
+#include "engine/timecode/TimecodeArithmetic.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // back to back). Due times come from the device's schedule, as the shell maps it. Prints
 // figures; asserts nothing about timing.
 
-#include "engine/PluginProcessor.h"
+#include "engine/processor/PluginProcessor.h"
 #include "support/LtcTestSignals.h"
 #include "standalone/timing/SampleClockMapping.h"
 #include "standalone/timing/TimedMidiSender.h"

@@ -1,7 +1,7 @@
 // Throughput of the processor's two signal paths against bare libltc loops over the same audio.
 // Prints figures; it is not a test and asserts nothing about speed.
 
-#include "engine/PluginProcessor.h"
+#include "engine/processor/PluginProcessor.h"
 #include "support/LtcTestSignals.h"
 
 #include <juce_events/juce_events.h>

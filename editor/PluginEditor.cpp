@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
 #include "GeneratorRateCombo.h"
-#include "engine/StartOffsetParser.h"
+#include "engine/timecode/StartOffsetParser.h"
 #include "resources/EmbeddedAssets.h"
 
 #include <cmath>

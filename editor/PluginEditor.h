@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SyncSettingsComponent.h"
-#include "engine/PluginProcessor.h"
+#include "engine/processor/PluginProcessor.h"
 #include "layout/PluginUI.h"
 #include "textviews/ZelDialogWindow.h"
 

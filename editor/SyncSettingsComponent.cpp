@@ -1,7 +1,7 @@
 #include "SyncSettingsComponent.h"
 
-#include "engine/Ipv4Endpoint.h"
-#include "engine/NetworkInterfaces.h"
+#include "engine/system/Ipv4Endpoint.h"
+#include "engine/system/NetworkInterfaces.h"
 
 namespace
 {

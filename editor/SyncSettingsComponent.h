@@ -2,7 +2,7 @@
 
 #include "controls/FocusCaret.h"
 #include "controls/SettingsGroup.h"
-#include "engine/PluginProcessor.h"
+#include "engine/processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ArtNetReceiver.h"
+#include "engine/artnet/ArtNetReceiver.h"
 
 #include <functional>
 #include <ostream>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ReadAnalysis.h"
-#include "engine/ArtNetSender.h"
+#include "engine/artnet/ArtNetSender.h"
 
 #include <functional>
 

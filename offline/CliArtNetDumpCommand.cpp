@@ -1,6 +1,6 @@
 #include "ArtNetDump.h"
 #include "CliCommand.h"
-#include "engine/Ipv4Endpoint.h"
+#include "engine/system/Ipv4Endpoint.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include "AudioFileInput.h"
 #include "CliGenerateFromMtc.h"
 #include "LtcFileGenerator.h"
-#include "engine/StartOffsetParser.h"
+#include "engine/timecode/StartOffsetParser.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SyncSettings.h"
+#include "engine/settings/SyncSettings.h"
 
 #include <map>
 

@@ -2,8 +2,8 @@
 
 #include "LtcUserBits.h"
 #include "OfflineProcessorRun.h"
-#include "engine/LtcLevel.h"
-#include "engine/TimecodeArithmetic.h"
+#include "engine/ltc/LtcLevel.h"
+#include "engine/timecode/TimecodeArithmetic.h"
 
 #include <optional>
 

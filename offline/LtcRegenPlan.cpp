@@ -1,5 +1,5 @@
 #include "LtcRegenPlan.h"
-#include "engine/FrameContinuity.h"
+#include "engine/timecode/FrameContinuity.h"
 
 #include <algorithm>
 #include <cmath>

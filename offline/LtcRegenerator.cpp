@@ -1,7 +1,7 @@
 #include "LtcRegenerator.h"
 #include "AudioFileInput.h"
 #include "BroadcastWave.h"
-#include "engine/LtcLevel.h"
+#include "engine/ltc/LtcLevel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "MidiFileTimeCode.h"
-#include "engine/MtcReceiver.h"
-#include "engine/PluginProcessor.h"
+#include "engine/mtc/MtcReceiver.h"
+#include "engine/processor/PluginProcessor.h"
 
 //==============================================================================
 /** Hands a MIDI file's MIDI Time Code to the processor as the app hands it what arrives at a

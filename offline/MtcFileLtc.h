@@ -2,7 +2,7 @@
 
 #include "MidiFileTimeCode.h"
 #include "OfflineProcessorRun.h"
-#include "engine/MtcDecoder.h"
+#include "engine/mtc/MtcDecoder.h"
 
 #include <optional>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "ReadAnalysis.h"
-#include "engine/FrameContinuity.h"
+#include "engine/timecode/FrameContinuity.h"
 
 #include <cmath>
 

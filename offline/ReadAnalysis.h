@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LtcUserBits.h"
-#include "engine/TimecodeArithmetic.h"
+#include "engine/timecode/TimecodeArithmetic.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "PluginFilterFactory.h"
 
-#include "engine/PluginProcessor.h"
+#include "engine/processor/PluginProcessor.h"
 
 namespace ZelStandalone
 {

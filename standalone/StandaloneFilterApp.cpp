@@ -1,8 +1,8 @@
 #include "StandaloneFilterApp.h"
 
 #include "QuitSignals.h"
-#include "engine/SettingsFileCheck.h"
-#include "engine/UserDataFolder.h"
+#include "engine/settings/SettingsFileCheck.h"
+#include "engine/system/UserDataFolder.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -4,7 +4,7 @@
 #include "ShellSettingsStore.h"
 #include "jack/JackAudioDeviceType.h"
 
-#include "engine/PluginProcessor.h"
+#include "engine/processor/PluginProcessor.h"
 
 namespace ZelStandalone
 {

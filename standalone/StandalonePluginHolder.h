@@ -9,7 +9,7 @@
 #include "timing/TimedMidiSender.h"
 
 #include "controls/FocusCaret.h"
-#include "engine/SyncSettings.h"
+#include "engine/settings/SyncSettings.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

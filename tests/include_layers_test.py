@@ -30,7 +30,20 @@ FLOOR_OF = {folder: level for level, folders in enumerate(FLOORS) for folder in 
 TEST_SUPPORT = "support"
 FLOOR_OF_TEST_SUPPORT = 0.5
 
-PRIVATE_HEADERS = {"layout/PluginUIBuildSupport.h", "engine/CrashLogPlatform.h"}
+# The engine's families are floors of their own inside it, in the same way (for its own files).
+ENGINE_FLOORS = [
+    ["system", "timecode"],
+    ["clock", "crashlog"],
+    ["mtc", "artnet"],
+    ["ltc"],
+    ["settings"],
+    ["routing"],
+    ["processor"],
+]
+
+ENGINE_FLOOR_OF = {family: level for level, families in enumerate(ENGINE_FLOORS) for family in families}
+
+PRIVATE_HEADERS = {"layout/PluginUIBuildSupport.h", "engine/crashlog/CrashLogPlatform.h"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".c", ".inl")
@@ -90,7 +103,9 @@ def problem(source, target):
         return "reaches into %s, which belongs to %s/ alone" % (path, folder)
 
     if folder == own:
-        return None
+        # A family's tests may drive it through the processor that owns it, so the families'
+        # floors bind the engine's own files only.
+        return engine_problem(parts[1:], path) if own == "engine" and not in_tests else None
 
     if folder not in FLOOR_OF:
         return None
@@ -100,6 +115,27 @@ def problem(source, target):
 
     if FLOOR_OF[folder] > own_floor:
         return "climbs from %s/ up to %s/ (%s)" % (own, folder, path)
+
+    return None
+
+
+def engine_problem(own_parts, path):
+    """What is wrong with an include from one engine family into another, or None."""
+    target_parts = path.replace(os.sep, "/").split("/")
+
+    if len(own_parts) < 2 or len(target_parts) < 3:
+        return None
+
+    own, family = own_parts[0], target_parts[1]
+
+    if own == family or own not in ENGINE_FLOOR_OF or family not in ENGINE_FLOOR_OF:
+        return None
+
+    if ENGINE_FLOOR_OF[family] == ENGINE_FLOOR_OF[own]:
+        return "ties engine/%s/ to engine/%s/, which sits on the same floor" % (own, family)
+
+    if ENGINE_FLOOR_OF[family] > ENGINE_FLOOR_OF[own]:
+        return "climbs from engine/%s/ up to engine/%s/ (%s)" % (own, family, path)
 
     return None
 

@@ -2,7 +2,7 @@
 
 #include "offline/CliCommands.h"
 
-#include "engine/CommandLineArguments.h"
+#include "engine/system/CommandLineArguments.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #include "preview/LayoutPreviewCommand.h"
 
-#include "engine/CommandLineArguments.h"
+#include "engine/system/CommandLineArguments.h"
 
 #include <juce_events/juce_events.h>
 

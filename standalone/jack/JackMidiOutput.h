@@ -7,7 +7,7 @@
     #include "JackLibrary.h"
     #include "standalone/timing/MidiEventQueue.h"
 
-    #include "engine/MtcReceiver.h"
+    #include "engine/mtc/MtcReceiver.h"
 
     #include <atomic>
     #include <memory>

@@ -2,8 +2,8 @@
 
 #include "standalone/jack/JackMidiOutput.h"
 
-#include "engine/NetworkInterfaces.h"
-#include "engine/PluginProcessor.h"
+#include "engine/system/NetworkInterfaces.h"
+#include "engine/processor/PluginProcessor.h"
 
 #include <iostream>
 

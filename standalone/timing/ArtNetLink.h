@@ -3,9 +3,9 @@
 #include "BlockTiming.h"
 #include "MidiLeads.h"
 
-#include "engine/ArtNetReceiver.h"
-#include "engine/ArtNetSender.h"
-#include "engine/SyncSettings.h"
+#include "engine/artnet/ArtNetReceiver.h"
+#include "engine/artnet/ArtNetSender.h"
+#include "engine/settings/SyncSettings.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 
 #include "standalone/jack/JackMidiOutput.h"
 
-#include "engine/PluginProcessor.h"
+#include "engine/processor/PluginProcessor.h"
 
 #include <iostream>
 

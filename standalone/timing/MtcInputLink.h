@@ -2,7 +2,7 @@
 
 #include "BlockTiming.h"
 
-#include "engine/MtcReceiver.h"
+#include "engine/mtc/MtcReceiver.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

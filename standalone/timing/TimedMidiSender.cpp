@@ -1,6 +1,6 @@
 #include "TimedMidiSender.h"
 
-#include "engine/SendingThreadPriority.h"
+#include "engine/system/SendingThreadPriority.h"
 
 #include <cmath>
 

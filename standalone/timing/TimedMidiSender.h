@@ -2,7 +2,7 @@
 
 #include "MidiEventQueue.h"
 
-#include "engine/WakeupSignal.h"
+#include "engine/system/WakeupSignal.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

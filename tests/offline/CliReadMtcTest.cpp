@@ -1,6 +1,6 @@
 #include "MidiFileFixtures.h"
 #include "OfflineFixtures.h"
-#include "engine/MtcSender.h"
+#include "engine/mtc/MtcSender.h"
 #include "offline/CliCommands.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "OfflineFixtures.h"
-#include "engine/FrameContinuity.h"
+#include "engine/timecode/FrameContinuity.h"
 #include "offline/BroadcastWave.h"
 #include "offline/LtcFileGenerator.h"
 #include "offline/LtcRegenerator.h"

@@ -1,5 +1,5 @@
 #include "OfflineFixtures.h"
-#include "engine/MtcSender.h"
+#include "engine/mtc/MtcSender.h"
 #include "offline/MidiFileTimeCode.h"
 #include "offline/MtcFileExport.h"
 #include "offline/MtcFileLtc.h"

@@ -1,6 +1,6 @@
 #include "MidiFileFixtures.h"
 #include "OfflineFixtures.h"
-#include "engine/MtcSender.h"
+#include "engine/mtc/MtcSender.h"
 #include "offline/LtcFileGenerator.h"
 #include "offline/MtcFileLtc.h"
 

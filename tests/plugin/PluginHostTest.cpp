@@ -3,8 +3,8 @@
 #include "support/LtcTestSignals.h"
 #include "support/TimelineLtcCheck.h"
 
-#include "engine/HostTimelineGenerator.h"
-#include "engine/TimecodeArithmetic.h"
+#include "engine/ltc/HostTimelineGenerator.h"
+#include "engine/timecode/TimecodeArithmetic.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/UserDataFolder.h"
+#include "engine/system/UserDataFolder.h"
 #include "standalone/StandaloneFilterApp.h"
 
 using ZelStandalone::findWhyNoWindowCanOpen;

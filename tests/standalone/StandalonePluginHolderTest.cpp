@@ -2,8 +2,8 @@
 
 #include "ShellTestDoubles.h"
 
-#include "engine/MtcSender.h"
-#include "engine/PluginProcessor.h"
+#include "engine/mtc/MtcSender.h"
+#include "engine/processor/PluginProcessor.h"
 
 #include <thread>
 

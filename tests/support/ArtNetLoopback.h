@@ -3,8 +3,8 @@
 // What the Art-Net network tests share. Everything goes to and from 127.0.0.1 only, on ports
 // the system picks.
 
-#include "engine/ArtNetReceiver.h"
-#include "engine/TimecodeArithmetic.h"
+#include "engine/artnet/ArtNetReceiver.h"
+#include "engine/timecode/TimecodeArithmetic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TimelineLtcCheck.h"
 #include "LtcTestSignals.h"
 
-#include "engine/HostTimelineGenerator.h"
+#include "engine/ltc/HostTimelineGenerator.h"
 
 #include <cmath>
 

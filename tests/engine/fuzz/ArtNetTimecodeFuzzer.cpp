@@ -1,8 +1,8 @@
 // libFuzzer target: arbitrary datagrams through ArtNetTimecode::parse, as the receiver hands
 // it whatever arrives on UDP 6454.
 
-#include "engine/ArtNetTimecode.h"
-#include "engine/MtcDecoder.h"
+#include "engine/artnet/ArtNetTimecode.h"
+#include "engine/mtc/MtcDecoder.h"
 #include "support/FuzzSupport.h"
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 // stream off (the decoder is reset, as when the input changes). The first two bytes set the
 // longest gap between pieces, 0 leaving it unchecked.
 
-#include "engine/MtcDecoder.h"
-#include "engine/MtcReceiver.h"
+#include "engine/mtc/MtcDecoder.h"
+#include "engine/mtc/MtcReceiver.h"
 #include "support/FuzzSupport.h"
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 // the processor reads it at start-up: opened as an XML properties file, saved at once, read
 // back, and turned into SyncSettings.
 
-#include "engine/SettingsFileCheck.h"
-#include "engine/SyncSettings.h"
+#include "engine/settings/SettingsFileCheck.h"
+#include "engine/settings/SyncSettings.h"
 #include "support/FuzzSupport.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -5,7 +5,7 @@
 #include "standalone/jack/JackAudioDeviceType.h"
 #include "standalone/StandalonePluginHolder.h"
 
-#include "engine/PluginProcessor.h"
+#include "engine/processor/PluginProcessor.h"
 #include "support/AllocationHooks.h"
 #include "support/ArtNetLoopback.h"
 #include "support/LtcTestSignals.h"
