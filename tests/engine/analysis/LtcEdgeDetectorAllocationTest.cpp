@@ -1,0 +1,64 @@
+//==============================================================================
+// Counts heap allocations while edges are found, as they will be on the audio thread. This
+// executable replaces the process's allocator entry points with counting ones, which is why
+// it is a program of its own.
+
+#include <gtest/gtest.h>
+
+#include "support/AllocationHooks.h"
+#include "support/LtcImpairedSignal.h"
+
+#include "engine/analysis/LtcEdgeDetector.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<bool> counting { false };
+std::atomic<int> allocations { 0 };
+
+void noteAllocation() noexcept
+{
+    if (counting.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+const bool hookInstalled = AllocationHooks::observe (noteAllocation);
+} // namespace
+
+TEST (LtcEdgeDetectorAllocation, CountingSeesAnAllocation)
+{
+    ASSERT_TRUE (hookInstalled);
+    allocations = 0;
+    counting = true;
+    juce::String ("something long enough to need the heap, whatever the library").hashCode();
+    counting = false;
+    EXPECT_GE (allocations.load(), 1);
+}
+
+TEST (LtcEdgeDetectorAllocation, NoneWhileFindingEdges)
+{
+    // Every path: signal, a dropout (silence resets the levels), broken cells, a DC offset.
+    ImpairedLtc signal;
+    signal.numFrames = 100;
+    signal.dc = 0.05;
+    signal.jitterUs = 5.0;
+    signal.brokenFrames = { 30 };
+    signal.dropoutFrame = 60;
+    signal.dropoutFrames = 3.0;
+    const auto samples = signal.render().samples;
+    LtcEdgeDetector detector (signal.sampleRate);
+    int edges = 0;
+
+    allocations = 0;
+    counting = true;
+
+    for (size_t i = 0; i < samples.size(); i += 128)
+        detector.process (samples.data() + i, (int) std::min<size_t> (128, samples.size() - i), [&] (const LtcEdge&) { ++edges; });
+
+    detector.reset();
+    counting = false;
+
+    EXPECT_GT (edges, 100 * 80);
+    EXPECT_EQ (allocations.load(), 0);
+}
