@@ -10,9 +10,11 @@
 
 namespace
 {
+bool runsHeadless = false;
+
 juce::JUCEApplicationBase* createTicklaneApp()
 {
-    return new ZelStandalone::StandaloneFilterApp();
+    return new ZelStandalone::StandaloneFilterApp (runsHeadless);
 }
 }
 
@@ -30,8 +32,18 @@ int main (int argc, char* argv[])
     if (const auto exitCode = ZelStandalone::answerInformationalOptions (argc, argv, std::cout))
         return *exitCode;
 
+    runsHeadless = ZelStandalone::asksForHeadless (argc, argv);
+
+#if JUCE_WINDOWS
+    // Headless, what it says and the Ctrl+C that stops it belong to the console it was
+    // started from, attached above.
+    if (runsHeadless && _fileno (stderr) < 0)
+        std::freopen ("CONOUT$", "w", stderr);
+#endif
+
     // The framework's first call that needs a display crashes without one; say why instead.
-    if (const auto reason = ZelStandalone::findWhyNoWindowCanOpen())
+    // Headless, nothing asks for a display at all.
+    if (const auto reason = runsHeadless ? std::nullopt : ZelStandalone::findWhyNoWindowCanOpen())
     {
 #if JUCE_WINDOWS
         // A parent that redirected stderr handed it down already; otherwise the message goes to

@@ -13,6 +13,7 @@
 #include <vector>
 
 void runOfflineBench (const juce::File& folder);
+void runAnalyzeBench (const juce::File& folder);
 void runMidiSendBench();
 void runArtNetSendBench();
 
@@ -72,6 +73,17 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         runArtNetSendBench();
+        return 0;
+    }
+
+    // "ticklane_bench analyze" prints the analyze command's figure alone.
+    if (argc > 1 && juce::String (argv[1]) == "analyze")
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ticklane-bench-analyze", {}, false);
+        folder.createDirectory();
+        runAnalyzeBench (folder);
+        folder.deleteRecursively();
         return 0;
     }
 
@@ -254,6 +266,7 @@ int main (int argc, char** argv)
         report ("processBlock while generating", generatingBlock, bareEncode, loopEvents);
 
         runOfflineBench (home);
+        runAnalyzeBench (home);
         runMidiSendBench();
         runArtNetSendBench();
     }

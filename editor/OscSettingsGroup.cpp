@@ -19,8 +19,8 @@ OscSettingsGroup::OscSettingsGroup (PluginProjectAudioProcessor& p)
 
     setUpField (destinationField, "fld_OscDestination",
                 "Where OSC goes: an address or host name, with :port when not 9000; empty sends nothing",
-                [this] (const juce::String& text) {
-                    const auto parsed = SyncSettings::parseDestination (text);
+                [this] (const juce::String& typed) {
+                    const auto parsed = SyncSettings::parseDestination (typed);
                     juce::String error;
 
                     // A name that does not resolve is refused here, while the user still looks at it.
@@ -32,8 +32,8 @@ OscSettingsGroup::OscSettingsGroup (PluginProjectAudioProcessor& p)
                 });
 
     setUpField (addressField, "fld_OscAddress", "The OSC address each frame is sent to, /timecode unless set",
-                [this] (const juce::String& text) {
-                    const auto parsed = OscSettings::parseAddress (text);
+                [this] (const juce::String& typed) {
+                    const auto parsed = OscSettings::parseAddress (typed);
 
                     if (parsed.has_value())
                         change ([&parsed] (OscSettings& s) { s.address = *parsed; });
@@ -61,8 +61,8 @@ OscSettingsGroup::OscSettingsGroup (PluginProjectAudioProcessor& p)
     listenToggle.onClick = [this] { change ([this] (OscSettings& s) { s.listen = listenToggle.getToggleState(); }); };
 
     setUpField (portField, "fld_OscListenPort", "The UDP port commands are taken on: 1 to 65535, 9001 unless set",
-                [this] (const juce::String& text) {
-                    const auto parsed = OscSettings::parsePort (text);
+                [this] (const juce::String& typed) {
+                    const auto parsed = OscSettings::parsePort (typed);
 
                     if (parsed.has_value())
                         change ([&parsed] (OscSettings& s) { s.listenPort = *parsed; });
@@ -75,16 +75,16 @@ OscSettingsGroup::OscSettingsGroup (PluginProjectAudioProcessor& p)
     interfaceCombo.setTooltip ("The network commands are taken from: this machine alone (127.0.0.1) unless a "
                                "controller on another machine needs that machine's network");
     interfaceCombo.onChange = [this] {
-        const auto text = interfaceCombo.getText();
+        const auto chosen = interfaceCombo.getText();
 
-        if (Ipv4Endpoint::parseDottedQuad (text).has_value())
-            change ([&text] (OscSettings& s) { s.listenInterface = text; });
+        if (Ipv4Endpoint::parseDottedQuad (chosen).has_value())
+            change ([&chosen] (OscSettings& s) { s.listenInterface = chosen; });
     };
 
     setUpField (allowFromField, "fld_OscAllowFrom",
                 "The addresses commands are taken from, separated by commas; empty for any sender that reaches the interface",
-                [this] (const juce::String& text) {
-                    const auto parsed = OscSettings::parseAllowFrom (text);
+                [this] (const juce::String& typed) {
+                    const auto parsed = OscSettings::parseAllowFrom (typed);
 
                     if (parsed.has_value())
                         change ([&parsed] (OscSettings& s) { s.allowFrom = *parsed; });

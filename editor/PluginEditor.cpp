@@ -42,6 +42,7 @@ void fitTimecodeDisplay (juce::Label& display)
 
 // The layout's empty panel with this identifier becomes the sync settings page.
 const char* const syncPageId = "panel_sync";
+const char* const analysisPageId = "panel_analysis";
 
 constexpr float meterFloorDb = -72.0f;
 const float meterFloorGain = juce::Decibels::decibelsToGain (meterFloorDb, -1000.0f);
@@ -78,6 +79,7 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     generateFrom.reset();
     generateFromLabel.reset();
     syncSettings.reset();
+    analysisPage.reset();
     dialog.reset();
     pluginUI.reset();
 }
@@ -93,6 +95,7 @@ void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& 
     generateFrom.reset();
     generateFromLabel.reset();
     syncSettings.reset();
+    analysisPage.reset();
     dialog.reset();
     pluginUI = std::make_unique<PluginUI>();
     addAndMakeVisible (*pluginUI);
@@ -117,6 +120,12 @@ void PluginProjectAudioProcessorEditor::buildUserInterface (const juce::String& 
     {
         syncSettings = std::make_unique<SyncSettingsComponent> (processor);
         page->addAndMakeVisible (*syncSettings);
+    }
+
+    if (auto* page = pluginUI->findPage (analysisPageId))
+    {
+        analysisPage = std::make_unique<AnalysisPage> (processor);
+        page->addAndMakeVisible (*analysisPage);
     }
 
     if (auto* field = pluginUI->findTextEditor ("fld_StartOffset"))
@@ -294,6 +303,8 @@ void PluginProjectAudioProcessorEditor::timerCallback()
 {
     if (syncSettings != nullptr)
         syncSettings->followRate();
+
+    followGeneratorControls();
 
     float target = 0.0f;
     const auto frames = processor.currentTimecode.frames.load();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalysisPage.h"
 #include "SyncSettingsComponent.h"
 #include "engine/processor/PluginProcessor.h"
 #include "layout/PluginUI.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 //==============================================================================
 /** The processor's editor: the embedded layout, bound to the timecode engine by identifier.
@@ -45,6 +47,7 @@ public:
 
     PluginUI* getPluginUI() const noexcept { return pluginUI.get(); }
     SyncSettingsComponent* getSyncSettings() const noexcept { return syncSettings.get(); }
+    AnalysisPage* getAnalysisPage() const noexcept { return analysisPage.get(); }
 
     /** Inside a plug-in host: where generated LTC starts, from the start offset when GENERATE
         is pressed or on the host's timeline; nullptr in our own program.
@@ -82,11 +85,28 @@ private:
     void addPlugInChoices();
     void keepStartOffset (const juce::String& text);
 
+    /** Shows what changed in the processor's generator controls since the last refresh (an
+        OSC command sets them as the controls do): GENERATE, the start offset, the rate and
+        the MIDI Time Code type.
+    */
+    void followGeneratorControls();
+
+    struct GeneratorControls
+    {
+        bool generating = false;
+        Timecode start;
+        int rateIndex = 0;
+        bool fullFrame = false;
+    };
+
+    std::optional<GeneratorControls> generatorShown;
+
     //==============================================================================
     PluginProjectAudioProcessor& processor;
     std::unique_ptr<PluginUI> pluginUI;
     std::unique_ptr<ZelDialogWindow> dialog;
     std::unique_ptr<SyncSettingsComponent> syncSettings;
+    std::unique_ptr<AnalysisPage> analysisPage;
     std::unique_ptr<juce::Label> generateFromLabel;
     std::unique_ptr<juce::ComboBox> generateFrom;
 

@@ -1,4 +1,5 @@
 #include "SyncSettingsComponent.h"
+#include "SyncPageLayout.h"
 
 #include "engine/system/Ipv4Endpoint.h"
 #include "engine/system/NetworkInterfaces.h"
@@ -12,6 +13,7 @@ int sourceIdOf (TimecodeSource source) noexcept
     {
         case TimecodeSource::artNetInput: return 2;
         case TimecodeSource::mtcInput: return 3;
+        case TimecodeSource::timeOfDay: return 4;
         case TimecodeSource::ltcInput: break;
     }
 
@@ -20,6 +22,7 @@ int sourceIdOf (TimecodeSource source) noexcept
 
 constexpr int pageMargin = 10;
 constexpr int columns = 2;
+constexpr int largestColumns = 4;
 const juce::Colour invalidOutline (0xFFE01010);
 const juce::Colour focusOutline (0xFFC8C8CA);
 
@@ -138,7 +141,21 @@ SyncSettingsComponent::SyncSettingsComponent (PluginProjectAudioProcessor& p)
     setUpArtNet();
 
     if (! inPlugIn)
+    {
         groups.add (&artNet);
+        groups.add (&timeOfDay);
+        groups.add (&systemClock);
+        groups.add (&osc);
+    }
+
+    groups.add (&outputs);
+    outputs.onChanged = [this] { showValues(); };
+
+    // Last, where the page has room left for it.
+    if (! inPlugIn)
+        groups.add (&sources);
+
+    sources.onChanged = [this] { showValues(); };
 
     for (auto* group : groups)
         addAndMakeVisible (group);
@@ -213,11 +230,21 @@ void SyncSettingsComponent::showValues()
 
     artNetInterfaceCombo.setSelectedId (interfaces.indexOf (chosen) + 1, juce::dontSendNotification);
     rateFollowed = processor.getDetectedRate();
+    shownOffset = processor.getOffset();
+    shownSource = processor.getTimecodeSource();
+    osc.showValues();
+    sources.showValues();
+    outputs.showValues();
+    timeOfDay.showValues();
     showOffsetFit();
 }
 
 void SyncSettingsComponent::followRate()
 {
+    // An OSC command changes these through the processor, as the page's own controls do.
+    if (! (processor.getOffset() == shownOffset) || processor.getTimecodeSource() != shownSource)
+        showValues();
+
     if (const auto rate = processor.getDetectedRate(); rate != rateFollowed)
     {
         rateFollowed = rate;
@@ -288,14 +315,15 @@ void SyncSettingsComponent::setUpArtNet()
     };
 
     sourceCombo.setComponentID ("cmb_Source");
-    sourceCombo.setTooltip ("What the clock follows: the LTC input, MIDI Time Code from the MIDI input, or Art-Net TimeCode from the network");
+    sourceCombo.setTooltip ("What the clock follows: the LTC input, MIDI Time Code from the MIDI input, Art-Net TimeCode from the network, or the system clock's time of day");
     sourceCombo.addItem ("LTC input", sourceIdOf (TimecodeSource::ltcInput));
     sourceCombo.addItem ("MIDI Time Code input", sourceIdOf (TimecodeSource::mtcInput));
     sourceCombo.addItem ("Art-Net input", sourceIdOf (TimecodeSource::artNetInput));
+    sourceCombo.addItem ("Time of day", sourceIdOf (TimecodeSource::timeOfDay));
     sourceCombo.onChange = [this] {
-        for (auto source : { TimecodeSource::ltcInput, TimecodeSource::mtcInput, TimecodeSource::artNetInput })
+        for (auto source : { TimecodeSource::ltcInput, TimecodeSource::mtcInput, TimecodeSource::artNetInput, TimecodeSource::timeOfDay })
             if (sourceCombo.getSelectedId() == sourceIdOf (source))
-                processor.setTimecodeSource (source);
+                processor.setTimecodeSources (SyncSourcesGroup::withFirst (processor.getTimecodeSources(), source));
 
         processor.saveSyncSettings();
     };
@@ -317,7 +345,7 @@ void SyncSettingsComponent::changeArtNet (const std::function<void (ArtNetSettin
 //==============================================================================
 void SyncSettingsComponent::resized()
 {
-    fit = SettingsGroup::layOutInColumns (getLocalBounds().reduced (pageMargin), groups, columns, pageMargin);
+    fit = SyncPageLayout::layOut (getLocalBounds().reduced (pageMargin), groups, columns, largestColumns, pageMargin);
 
     // Over the empty right-hand end of the offset field, where the note stays beside the text.
     offsetNote.setBounds (getLocalArea (&offsetField, offsetField.getLocalBounds()).removeFromRight (offsetNoteWidth).reduced (6, 0));

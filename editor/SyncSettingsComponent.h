@@ -2,6 +2,11 @@
 
 #include "controls/FocusCaret.h"
 #include "controls/SettingsGroup.h"
+#include "editor/OscSettingsGroup.h"
+#include "editor/SyncOutputsGroup.h"
+#include "editor/SyncSourcesGroup.h"
+#include "editor/SystemClockGroup.h"
+#include "editor/TimeOfDayGroup.h"
 #include "engine/processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,11 +44,13 @@ public:
     juce::ComboBox& getGenerateCombo() noexcept { return generateCombo; }
 
     const juce::Array<SettingsGroup*>& getGroups() const noexcept { return groups; }
+    SyncOutputsGroup& getOutputsGroup() noexcept { return outputs; }
+    SyncSourcesGroup& getSourcesGroup() noexcept { return sources; }
 
     /** Marks the offset as not applying while the rate read lacks its frames (27 frames at 25
         frames per second): it is kept as typed and counts as no offset until a rate has them.
         The editor calls it with every refresh of the display; it does nothing while the rate
-        stays the same.
+        stays the same. An offset or source changed elsewhere (an OSC command) is shown anew.
     */
     void followRate();
 
@@ -88,6 +95,16 @@ private:
     juce::ToggleButton artNetSendToggle, artNetInputToggle;
     juce::TextEditor artNetDestinationField, artNetStreamField;
     juce::ComboBox artNetInterfaceCombo, sourceCombo;
+
+    TimeOfDayGroup timeOfDay { processor };
+    SyncSourcesGroup sources { processor };
+    SystemClockGroup systemClock { processor };
+    SyncOutputsGroup outputs { processor };
+    OscSettingsGroup osc { processor };
+
+    // What the page last showed of the values a remote command can change.
+    SyncOffset shownOffset;
+    TimecodeSource shownSource = TimecodeSource::ltcInput;
 
     juce::Label offsetNote;
     FrameRate rateFollowed;

@@ -36,3 +36,4 @@ const CliCommand& getMtcCommand();
 const CliCommand& getStampCommand();
 const CliCommand& getRegenCommand();
 const CliCommand& getArtNetDumpCommand();
+const CliCommand& getAnalyzeCommand();

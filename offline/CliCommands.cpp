@@ -11,6 +11,7 @@ const CliCommand& (*const commands[])() = {
     getStampCommand,
     getRegenCommand,
     getArtNetDumpCommand,
+    getAnalyzeCommand,
 };
 
 const char* const helpIntro = "ticklane-cli runs Ticklane's own engine over files: what it reports is what the app would do\n"

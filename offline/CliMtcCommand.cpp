@@ -2,6 +2,7 @@
 #include "CliInput.h"
 #include "LtcFileStart.h"
 #include "MtcFileExport.h"
+#include "engine/routing/OutputTimebase.h"
 
 namespace
 {
@@ -13,8 +14,8 @@ public:
 
     juce::String getUsage() const override
     {
-        return "ticklane-cli mtc IN.wav OUT.mid [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
-               "ticklane-cli mtc IN.wav --hex [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n";
+        return "ticklane-cli mtc IN.wav OUT.mid [--rate R] [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+               "ticklane-cli mtc IN.wav --hex [--rate R] [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n";
     }
 
     juce::String getHelp() const override;
@@ -23,8 +24,8 @@ public:
 
 juce::String MtcCommand::getHelp() const
 {
-    return "mtc IN.wav OUT.mid [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
-           "mtc IN.wav --hex [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+    return "mtc IN.wav OUT.mid [--rate R] [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
+           "mtc IN.wav --hex [--rate R] [--full-frame] [--userbits] [--block N] [--channels A[,B]] [--freewheel S] [--offset TC]\n"
            "    Writes the MIDI Time Code the app would send for the recording: a full-frame message\n"
            "    where the app locks or the timecode jumps, then a steady stream of quarter-frame\n"
            "    messages, four a frame, piece 0 on the edge of the frame its cycle names (pieces 7\n"
@@ -32,6 +33,10 @@ juce::String MtcCommand::getHelp() const
            "    freewheel time. With --full-frame, one full-frame message on every frame edge\n"
            "    instead. --userbits adds the user bits message (F0 7F 7F 01 02 ... F7) after the lock\n"
            "    and wherever the recording's user bits change. --freewheel and --offset as for read.\n"
+           "    --rate 24, 25, 30 or 30df sends at that rate whatever the recording's: each message\n"
+           "    names the moment the recording is at (its timecode since midnight, in seconds), as\n"
+           "    a frame of the rate sent, on that rate's own frame edges; 23.976 sent as 24 and 29.97\n"
+           "    as 30 go frame for frame. Without it, the recording's own rate.\n"
            "    The output is a Standard MIDI File:\n"
            "    format 0, each message at the sample time it fell due; a quarter-frame message\n"
            "    as an escape event (F7 02 F1 xx), a full-frame or user bits message as a System\n"
@@ -45,7 +50,8 @@ juce::String MtcCommand::getHelp() const
            "    bytes.\n"
            "    Example: ticklane-cli mtc take3.wav take3.mid\n"
            "    Example: ticklane-cli mtc take3.wav --hex --freewheel 2.5\n"
-           "    Example: ticklane-cli mtc take3.wav take3.mid --userbits\n";
+           "    Example: ticklane-cli mtc take3.wav take3.mid --userbits\n"
+           "    Example: ticklane-cli mtc take3.wav console.mid --rate 30\n";
 }
 
 //==============================================================================
@@ -53,7 +59,7 @@ int MtcCommand::run (const juce::StringArray& args, CliReporter& report) const
 {
     CliOptions a;
 
-    if (auto error = a.parse (args, { "--block", "--channels", "--freewheel", "--offset" }, { "--full-frame", "--hex", "--userbits" });
+    if (auto error = a.parse (args, { "--block", "--channels", "--freewheel", "--offset", "--rate" }, { "--full-frame", "--hex", "--userbits" });
         error.isNotEmpty())
         return report.usageError (error);
 
@@ -63,6 +69,19 @@ int MtcCommand::run (const juce::StringArray& args, CliReporter& report) const
         return report.usageError (error);
 
     const bool hex = a.has ("--hex");
+    auto outputRate = OutputRate::source;
+
+    if (a.hasValue ("--rate"))
+    {
+        const auto text = a.value ("--rate");
+        const auto parsed = text == "30df" ? std::optional<OutputRate> (OutputRate::fps2997df)
+                          : text == "24" || text == "25" || text == "30" ? OutputSettings::parseRate (text) : std::nullopt;
+
+        if (! parsed)
+            return report.usageError ("--rate must be 24, 25, 30 or 30df, not " + text.quoted());
+
+        outputRate = *parsed;
+    }
 
     if (a.positional.size() != (hex ? 1 : 2))
         return report.usageError (hex ? "mtc --hex needs one input file" : "mtc needs an input file and an output file");
@@ -90,6 +109,8 @@ int MtcCommand::run (const juce::StringArray& args, CliReporter& report) const
     run.getProcessor().sendFullFrame = a.has ("--full-frame");
     CliInput::applySync (sync, run.getProcessor());
     run.getProcessor().setSendUserBits (a.has ("--userbits"));
+    // The file has what the options ask for, whatever the app's own outputs are set to.
+    run.getProcessor().setOutputRoute (OutputId::mtc, { {}, outputRate });
     MtcFileExport exporter (sampleRate);
     LtcFileStart start;
     CliInput::OffsetCheck offsetCheck (sync.offset, report.stopCheck());
@@ -138,8 +159,10 @@ int MtcCommand::run (const juce::StringArray& args, CliReporter& report) const
     if (const auto placement = start.getResult (rate, sampleRate); placement.found())
     {
         int hundredths = 0;
-        const auto at = LtcFileStart::timecodeAt (placement.samplesSinceMidnight, rate, sampleRate, &hundredths);
-        exporter.setStartTimecode (at, hundredths, processor.mtcRateCode.load());
+        const auto wanted = OutputSettings::toFrameRate (outputRate);
+        const auto sent = outputRate == OutputRate::source || OutputTimebase::countsAlike (rate, wanted) ? rate : wanted;
+        const auto at = LtcFileStart::timecodeAt (placement.samplesSinceMidnight, sent, sampleRate, &hundredths);
+        exporter.setStartTimecode (at, hundredths, sent.getMtcRateCode (processor.mtcRateCode.load()));
     }
 
     juce::TemporaryFile temp (output);

@@ -23,6 +23,19 @@ int LtcFileGenerator::generatorRateIndexFor (const FrameRate& rate) noexcept
     return -1;
 }
 
+std::optional<juce::int64> LtcFileGenerator::startAtTimeOfDay (juce::int64 moment, const TimeOfDay::Zone& zone)
+{
+    const auto first = TimeOfDay::firstLabelFrom (moment, rate, zone);
+    const auto firstDate = first.date.toSmpteDate();
+
+    if (! UserBitsDate::isSmpteTimezone (firstDate.timezone))
+        return std::nullopt;
+
+    start = first.timecode;
+    date = firstDate;
+    return first.start;
+}
+
 juce::int64 LtcFileGenerator::getNumFrames() const noexcept
 {
     return TimecodeArithmetic::toFrameCount (duration, rate);
@@ -83,19 +96,7 @@ struct Encoder
             // parity moves with them.
             LTCFrame frame;
             ltc_encoder_get_frame (encoder, &frame);
-
-            if (r.tvStandard == LTC_TV_625_50)
-            {
-                frame.binary_group_flag_bit0 = 1;
-                frame.biphase_mark_phase_correction = 0;
-            }
-            else
-            {
-                frame.binary_group_flag_bit2 = 1;
-                frame.binary_group_flag_bit0 = 0;
-            }
-
-            ltc_frame_set_parity (&frame, r.tvStandard);
+            UserBitsDate::setDateFlags (frame, r.tvStandard == LTC_TV_625_50 ? 25 : 30);
             ltc_encoder_set_frame (encoder, &frame);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "LtcUserBits.h"
 #include "OfflineProcessorRun.h"
+#include "engine/clock/TimeOfDay.h"
 #include "engine/ltc/LtcLevel.h"
 #include "engine/timecode/TimecodeArithmetic.h"
 
@@ -37,6 +38,13 @@ struct LtcFileGenerator
 
     /** The generator's rate index for a rate, or -1 when it cannot generate it. */
     static int generatorRateIndexFor (const FrameRate&) noexcept;
+
+    /** Time-of-day LTC as the app generates it from `moment` on (the system clock's reading,
+        nanoseconds since 1970): sets `start` to the first frame at `rate` whose moment is at
+        or after it, in `zone`, and `date` to that frame's date and zone. Returns the frame's
+        moment, or nothing when SMPTE 309M has no code for the zone's offset then.
+    */
+    std::optional<juce::int64> startAtTimeOfDay (juce::int64 moment, const TimeOfDay::Zone& zone);
 
     /** Frames and samples that `duration` comes to. */
     juce::int64 getNumFrames() const noexcept;

@@ -1,28 +1,11 @@
 #pragma once
 
+#include "engine/timecode/UserBitsDate.h"
+
 #include <juce_core/juce_core.h>
 #include <ltc.h>
 
 #include <optional>
-
-//==============================================================================
-/** A date and time zone as SMPTE 309M carries them in the user bits of LTC. The year has two
-    digits on tape; 70 to 99 are read as 1970 to 1999, 00 to 69 as 2000 to 2069.
-*/
-struct SmpteDate
-{
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    juce::String timezone; // "+HHMM" or "-HHMM"
-
-    juce::String dateString() const; // "YYYY-MM-DD"
-
-    bool operator== (const SmpteDate& o) const noexcept
-    {
-        return year == o.year && month == o.month && day == o.day && timezone == o.timezone;
-    }
-};
 
 /** The user bits of LTC frames and what their binary group flags say about them. */
 namespace LtcUserBits

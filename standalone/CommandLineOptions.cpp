@@ -8,13 +8,17 @@ namespace ZelStandalone
 namespace
 {
 const char* const helpText =
-    "Usage: ticklane [--help | --version]\n"
+    "Usage: ticklane [--headless | --help | --version]\n"
     "\n"
     "Ticklane generates SMPTE linear timecode (LTC) on an audio output, reads LTC from an\n"
     "audio input and sends the decoded timecode on as MIDI Time Code. It opens its own\n"
     "window; the devices, the frame rate and the start offset are chosen there.\n"
     "\n"
     "Options:\n"
+    "      --headless run without a window and without a display, with the settings the\n"
+    "                 window stored (devices, sync, generator); OSC and the settings file\n"
+    "                 control it. SIGTERM or SIGINT (Ctrl+C) quits, writing the settings\n"
+    "                 as a close of the window does.\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
@@ -26,6 +30,8 @@ const char* const helpText =
     "\n"
     "Examples:\n"
     "  ticklane              start the application\n"
+    "  ticklane --headless   run as a timecode box with no screen, e.g. from the service:\n"
+    "                        systemctl --user enable --now ticklane\n"
     "  ticklane --version    print the version, e.g. for a bug report\n";
 }
 
@@ -51,6 +57,15 @@ std::optional<int> answerInformationalOptions (int argc, const char* const* argv
     }
 
     return std::nullopt;
+}
+
+bool asksForHeadless (int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr && std::strcmp (argv[i], headlessOption) == 0)
+            return true;
+
+    return false;
 }
 
 } // namespace ZelStandalone

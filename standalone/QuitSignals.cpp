@@ -8,6 +8,9 @@
     #include <csignal>
     #include <fcntl.h>
     #include <unistd.h>
+#elif JUCE_WINDOWS
+    #include <atomic>
+    #include <windows.h>
 #endif
 
 namespace ZelStandalone
@@ -83,6 +86,57 @@ QuitSignals::~QuitSignals()
     juce::LinuxEventLoop::unregisterFdCallback (pipeEnds[0]);
     ::close (pipeEnds[0]);
     ::close (pipeEnds[1]);
+}
+
+#elif JUCE_WINDOWS
+
+namespace
+{
+std::atomic<QuitSignals*> activeInstance { nullptr };
+
+// Closing the console window ends the process as soon as the handler returns (and at the
+// latest after about five seconds), so for those events the handler's thread waits until the
+// application has written its settings and taken this object down.
+juce::WaitableEvent quitDone { true };
+constexpr int closeWaitMs = 4500;
+
+BOOL WINAPI handleConsoleEvent (DWORD event)
+{
+    if (activeInstance.load() == nullptr)
+        return FALSE;
+
+    juce::MessageManager::callAsync ([] {
+        if (auto* instance = activeInstance.load())
+            instance->requestQuit();
+    });
+
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        quitDone.wait (closeWaitMs);
+
+    return TRUE;
+}
+}
+
+QuitSignals::QuitSignals (std::function<void()> onQuitRequest)
+    : onQuit (std::move (onQuitRequest))
+{
+    jassert (activeInstance.load() == nullptr);
+    quitDone.reset();
+    activeInstance.store (this);
+    SetConsoleCtrlHandler (handleConsoleEvent, TRUE);
+}
+
+QuitSignals::~QuitSignals()
+{
+    SetConsoleCtrlHandler (handleConsoleEvent, FALSE);
+    activeInstance.store (nullptr);
+    quitDone.signal();
+}
+
+void QuitSignals::requestQuit()
+{
+    if (onQuit != nullptr)
+        onQuit();
 }
 
 #else

@@ -1,5 +1,6 @@
 #include "StandaloneFilterApp.h"
 
+#include "HeadlessRunner.h"
 #include "QuitSignals.h"
 #include "engine/settings/SettingsFileCheck.h"
 #include "engine/system/UserDataFolder.h"
@@ -20,6 +21,9 @@ namespace ZelStandalone
 namespace
 {
 const juce::String applicationName ("Ticklane");
+
+// The window and the headless engine open the same devices with the same channels.
+const juce::Array<StandalonePluginHolder::ChannelCounts> channelCounts { StandalonePluginHolder::ChannelCounts { 2, 2 } };
 
 #if JUCE_LINUX || JUCE_BSD
 // The framework loads libX11 at run time too, so the program links no X library of its own.
@@ -129,7 +133,8 @@ std::optional<juce::String> findWhyNoWindowCanOpen()
 }
 
 //==============================================================================
-StandaloneFilterApp::StandaloneFilterApp()
+StandaloneFilterApp::StandaloneFilterApp (bool runHeadless)
+    : runsHeadless (runHeadless)
 {
     // The holder lookup answers only while this is set, and the processor created below the
     // main window asks it to decide whether it runs standalone.
@@ -142,8 +147,10 @@ StandaloneFilterApp::StandaloneFilterApp()
 
     appProperties.setStorageParameters (options);
 
-    // A studio machine that locks tape to picture must not blank its screen in the middle of a take.
-    juce::Desktop::setScreenSaverEnabled (false);
+    // A studio machine that locks tape to picture must not blank its screen in the middle of a
+    // take. Headless there is no screen, and asking would connect to an X server.
+    if (! runsHeadless)
+        juce::Desktop::setScreenSaverEnabled (false);
 }
 
 StandaloneFilterApp::~StandaloneFilterApp() = default;
@@ -183,11 +190,26 @@ StandaloneFilterWindow* StandaloneFilterApp::createWindow()
                                            .findColour (juce::ResizableWindow::backgroundColourId),
                                        appProperties.getUserSettings(),
                                        {},
-                                       { StandalonePluginHolder::ChannelCounts { 2, 2 } });
+                                       channelCounts);
 }
 
 void StandaloneFilterApp::initialise (const juce::String&)
 {
+    const auto onQuitSignal = [] {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    };
+
+    if (runsHeadless)
+    {
+        // First: a service manager's stop that comes while the devices open is then a quit
+        // that runs as soon as they are, not the end of a process with its settings unwritten.
+        quitSignals = std::make_unique<QuitSignals> (onQuitSignal);
+        headless = std::make_unique<HeadlessRunner> (appProperties.getUserSettings(), juce::String(),
+                                                     channelCounts, std::cerr);
+        return;
+    }
+
     mainWindow.reset (createWindow());
 
 #if JUCE_LINUX || JUCE_BSD
@@ -196,24 +218,31 @@ void StandaloneFilterApp::initialise (const juce::String&)
 #endif
     mainWindow->setVisible (true);
 
-    quitSignals = std::make_unique<QuitSignals> ([] {
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
-    });
+    quitSignals = std::make_unique<QuitSignals> (onQuitSignal);
 }
 
 void StandaloneFilterApp::shutdown()
 {
-    quitSignals = nullptr;
     strandedXEvents = nullptr;
     mainWindow = nullptr;
+    headless = nullptr;
     appProperties.saveIfNeeded();
+
+    // Last: a closing console on Windows waits for this before the process is ended.
+    quitSignals = nullptr;
 }
 
 void StandaloneFilterApp::systemRequestedQuit()
 {
     if (mainWindow != nullptr)
         mainWindow->getHolder()->saveProcessorState();
+
+    if (headless != nullptr)
+    {
+        headless->saveState();
+        juce::JUCEApplicationBase::quit();
+        return;
+    }
 
     auto& modalManager = *juce::ModalComponentManager::getInstance();
 

@@ -7,6 +7,7 @@
 namespace ZelStandalone
 {
 
+class HeadlessRunner;
 class QuitSignals;
 
 /** Why this process cannot open a window, or nothing when it can: on Linux no X display is
@@ -19,12 +20,13 @@ std::optional<juce::String> findWhyNoWindowCanOpen();
 
 //==============================================================================
 /** The process's application object: it owns the shell's settings store and the one main
-    window, and closes that window in order when the application quits.
+    window, and closes that window in order when the application quits. Run headless it owns
+    the engine without any window instead, and touches nothing that needs a display.
 */
 class StandaloneFilterApp : public juce::JUCEApplication
 {
 public:
-    StandaloneFilterApp();
+    explicit StandaloneFilterApp (bool runHeadless = false);
     ~StandaloneFilterApp() override;
 
     const juce::String getApplicationName() override;
@@ -42,6 +44,7 @@ public:
     virtual StandaloneFilterWindow* createWindow();
 
     StandaloneFilterWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+    HeadlessRunner* getHeadlessRunner() const noexcept { return headless.get(); }
     juce::ApplicationProperties& getApplicationProperties() noexcept { return appProperties; }
 
     /** Where the shell keeps its settings: the "Ticklane" folder in the user's application-data
@@ -51,8 +54,10 @@ public:
 
 private:
     //==============================================================================
+    const bool runsHeadless;
     juce::ApplicationProperties appProperties;
     std::unique_ptr<StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<HeadlessRunner> headless;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<juce::Timer> strandedXEvents;
 

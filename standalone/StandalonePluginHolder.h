@@ -3,9 +3,12 @@
 #include "MidiCapturingProcessor.h"
 #include "jack/JackAudioDevice.h"
 #include "timing/ArtNetLink.h"
+#include "timing/OscLink.h"
 #include "timing/MidiLeads.h"
 #include "timing/MtcInputLink.h"
+#include "timing/NtpShmLink.h"
 #include "timing/SampleClockMapping.h"
+#include "timing/TimeOfDayLink.h"
 #include "timing/TimedMidiSender.h"
 
 #include "controls/FocusCaret.h"
@@ -250,7 +253,10 @@ private:
     std::atomic<bool> timedOutputInUse { false };
 
     ArtNetLink artNet;
+    NtpShmLink ntpShm; // the LTC read, offered to an NTP daemon
+    OscLink osc { [this] { return timecodeProcessor; } };
     MtcInputLink mtcInput;
+    TimeOfDayLink timeOfDay; // audio thread only
     TimecodeSource routedForSource = TimecodeSource::ltcInput; // message thread
 
 #if JUCE_LINUX

@@ -34,8 +34,9 @@ FLOOR_OF_TEST_SUPPORT = 0.5
 ENGINE_FLOORS = [
     ["system", "timecode"],
     ["clock", "crashlog"],
-    ["mtc", "artnet"],
+    ["mtc", "artnet", "osc"],
     ["ltc"],
+    ["analysis"],
     ["settings"],
     ["routing"],
     ["processor"],

@@ -34,6 +34,7 @@ void TimecodeClock::setRate (const FrameRate& newRate) noexcept
         anchorFrame += shift;
         lastFollowedFrame += shift;
         cursor += 4 * shift;
+        phaseFirstBoundary += 4 * shift;
         displayFrame += shift;
     }
     else if (displayValid)
@@ -106,6 +107,7 @@ TimecodeClock::FrameResult TimecodeClock::takeFrame (const Timecode& label, juce
         const auto shift = frame - expected;
         anchorFrame += shift;
         cursor += 4 * shift;
+        phaseFirstBoundary += 4 * shift;
         state = State::locked;
         lastFollowedFrame = frame;
         lastFollowedLabel = label;
@@ -239,6 +241,7 @@ void TimecodeClock::startPhase (const Timecode& label, juce::int64 frame, juce::
     // The frame just taken is over by the time it is decoded; the stream starts where the tape
     // leaves it.
     cursor = 4 * (frame + (direction > 0 ? 1 : 0));
+    phaseFirstBoundary = cursor;
     cursorValid = true;
     ++phaseNumber;
     cursorFirstOfPhase = true;

@@ -139,6 +139,11 @@ public:
     juce::uint32 getPhaseNumber() const noexcept { return phaseNumber; }
     bool isPhaseAnnounced() const noexcept { return phaseAnnounced; }
 
+    /** The first boundary forEachEdge hands out in the current phase, in quarter frames, for an
+        output that counts the phase's edges for itself.
+    */
+    juce::int64 getPhaseFirstBoundary() const noexcept { return phaseFirstBoundary; }
+
     //==============================================================================
     State getState() const noexcept { return state; }
     bool isRunning() const noexcept { return state != State::unlocked; }
@@ -228,6 +233,7 @@ private:
     juce::int64 runFirstSample = 0, runLastSample = 0, runSteps = 0;
 
     juce::int64 cursor = 0; // the next boundary to hand out, in quarter frames
+    juce::int64 phaseFirstBoundary = 0;
     bool cursorValid = false, cursorFirstOfPhase = false, phaseAnnounced = false;
     juce::uint32 phaseNumber = 0;
 };

@@ -59,7 +59,7 @@ void LtcChaser::stop() noexcept
 }
 
 //==============================================================================
-bool LtcChaser::planFrame (const TimecodeClock& clock, juce::int64 position, bool following, Plan& plan) noexcept
+bool LtcChaser::planFrame (const ChaseTimeline& clock, juce::int64 position, bool following, Plan& plan) noexcept
 {
     const auto rate = clock.getRate();
     const auto period = clock.getPeriod();
@@ -113,7 +113,7 @@ bool LtcChaser::planFrame (const TimecodeClock& clock, juce::int64 position, boo
     return true;
 }
 
-void LtcChaser::encodeFrame (const TimecodeClock& clock, const BlockInput& in, const Plan& plan) noexcept
+void LtcChaser::encodeFrame (const ChaseTimeline& clock, const BlockInput& in, const Plan& plan) noexcept
 {
     const auto rate = clock.getCountingRate();
     const auto label = clock.labelOf (plan.frame, in.offsetFrames);
@@ -185,6 +185,11 @@ void LtcChaser::encodeFrame (const TimecodeClock& clock, const BlockInput& in, c
 
 //==============================================================================
 void LtcChaser::process (const TimecodeClock& clock, const BlockInput& in, juce::AudioBuffer<float>& buffer) noexcept
+{
+    process (ChaseTimelineOf<TimecodeClock> { clock }, in, buffer);
+}
+
+void LtcChaser::process (const ChaseTimeline& clock, const BlockInput& in, juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();

@@ -6,6 +6,52 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 //==============================================================================
+/** What the chaser asks of whatever says where the frames fall: the timecode clock itself,
+    or an output's own view of it at a rate of its own. The frames are the timeline's: their
+    labels, rate, period and edges.
+*/
+class ChaseTimeline
+{
+public:
+    virtual ~ChaseTimeline() = default;
+
+    virtual bool isRunning() const noexcept = 0;
+    virtual FrameRate getRate() const noexcept = 0; // not known yet: nothing is written
+    virtual FrameRate getCountingRate() const noexcept = 0;
+    virtual double getPeriod() const noexcept = 0;
+    virtual bool isBackwards() const noexcept = 0;
+    virtual double entrySampleOf (juce::int64 frame) const noexcept = 0;
+    virtual juce::int64 frameAt (juce::int64 sample) const noexcept = 0;
+    virtual double getStopSample() const noexcept = 0;
+    virtual Timecode labelOf (juce::int64 frame, juce::int64 offsetFrames) const noexcept = 0;
+    virtual juce::uint32 getPhaseNumber() const noexcept = 0;
+    virtual bool isPhaseAnnounced() const noexcept = 0;
+};
+
+/** A timeline over anything that answers as TimecodeClock does. */
+template <typename Clock>
+class ChaseTimelineOf final : public ChaseTimeline
+{
+public:
+    explicit ChaseTimelineOf (const Clock& c) noexcept : clock (c) {}
+
+    bool isRunning() const noexcept override { return clock.isRunning(); }
+    FrameRate getRate() const noexcept override { return clock.getRate(); }
+    FrameRate getCountingRate() const noexcept override { return clock.getCountingRate(); }
+    double getPeriod() const noexcept override { return clock.getPeriod(); }
+    bool isBackwards() const noexcept override { return clock.isBackwards(); }
+    double entrySampleOf (juce::int64 frame) const noexcept override { return clock.entrySampleOf (frame); }
+    juce::int64 frameAt (juce::int64 sample) const noexcept override { return clock.frameAt (sample); }
+    double getStopSample() const noexcept override { return clock.getStopSample(); }
+    Timecode labelOf (juce::int64 frame, juce::int64 offsetFrames) const noexcept override { return clock.labelOf (frame, offsetFrames); }
+    juce::uint32 getPhaseNumber() const noexcept override { return clock.getPhaseNumber(); }
+    bool isPhaseAnnounced() const noexcept override { return clock.isPhaseAnnounced(); }
+
+private:
+    const Clock& clock;
+};
+
+//==============================================================================
 /** Jam sync: LTC written where the timecode clock says the source is, at its rate, speed and
     direction, frame by frame.
 
@@ -49,6 +95,11 @@ public:
     /** Audio thread. Writes LTC or silence into channels 0 and 1 and clears the others. */
     void process (const TimecodeClock&, const BlockInput&, juce::AudioBuffer<float>&) noexcept;
 
+    /** The same, with the frames where the timeline puts them, at its rate: its drop-frame
+        flag and rate bits, its labels.
+    */
+    void process (const ChaseTimeline&, const BlockInput&, juce::AudioBuffer<float>&) noexcept;
+
     /** Audio thread. Drops the frame under way; what follows starts from silence. */
     void stop() noexcept;
 
@@ -76,8 +127,8 @@ private:
         double length = 0.0;
     };
 
-    bool planFrame (const TimecodeClock&, juce::int64 position, bool following, Plan&) noexcept;
-    void encodeFrame (const TimecodeClock&, const BlockInput&, const Plan&) noexcept;
+    bool planFrame (const ChaseTimeline&, juce::int64 position, bool following, Plan&) noexcept;
+    void encodeFrame (const ChaseTimeline&, const BlockInput&, const Plan&) noexcept;
 
     LTCEncoder* encoder = nullptr;
     double sampleRate = 0.0;

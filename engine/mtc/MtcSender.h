@@ -55,9 +55,12 @@ public:
 
     /** Adds this block's messages to `midi`, at sample positions within the block, and every
         frame edge the block crosses to `frameEdges` when one is given, stamped alike: one
-        entry per frame edge whatever the speed, none while the clock does not run.
+        entry per frame edge whatever the speed, none while the clock does not run. `clock` is
+        the TimecodeClock, or anything that hands out edges and labels as it does (an output's
+        own timebase at another rate).
     */
-    void process (TimecodeClock& clock, const BlockInput& in, juce::MidiBuffer& midi, FrameEdgeList* frameEdges = nullptr) noexcept;
+    template <typename Clock>
+    void process (Clock& clock, const BlockInput& in, juce::MidiBuffer& midi, FrameEdgeList* frameEdges = nullptr) noexcept;
 
     //==============================================================================
     static std::array<juce::uint8, 10> makeFullFrame (const Timecode&, int mtcRateCode) noexcept;
@@ -81,7 +84,8 @@ public:
 
 private:
     //==============================================================================
-    void edge (TimecodeClock&, const TimecodeClock::Edge&, const BlockInput&, juce::int64 windowStart, juce::MidiBuffer&,
+    template <typename Clock>
+    void edge (Clock&, const TimecodeClock::Edge&, const BlockInput&, juce::int64 windowStart, juce::MidiBuffer&,
                FrameEdgeList*) noexcept;
     void addFullFrame (const Timecode&, int rateCode, int position, juce::MidiBuffer&) noexcept;
 
@@ -103,3 +107,127 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MtcSender)
 };
+
+//==============================================================================
+template <typename Clock>
+void MtcSender::process (Clock& clock, const BlockInput& in, juce::MidiBuffer& midi, FrameEdgeList* frameEdges) noexcept
+{
+    const auto windowStart = in.blockStart + in.lead;
+
+    if (! clock.isRunning())
+    {
+        cycleRunning = false;
+        clockWasRunning = false;
+        return;
+    }
+
+    if (! clockWasRunning || clock.getPhaseNumber() != phaseSeen)
+    {
+        phaseSeen = clock.getPhaseNumber();
+        cycleRunning = false;
+
+        if (clock.isPhaseAnnounced())
+        {
+            announcePending = true;
+            userBitsPending = true;
+        }
+    }
+
+    clockWasRunning = true;
+
+    const auto speed = in.nominalPeriod > 0.0 && clock.getPeriod() > 0.0 ? in.nominalPeriod / clock.getPeriod() : 1.0;
+    const bool playRange = speed >= slowestPlaySpeed && speed <= fastestPlaySpeed;
+
+    if (playRange && ! inPlayRange)
+        announcePending = true;
+
+    if (! playRange && inPlayRange)
+    {
+        // The first frame edge out of range says where the tape is, the rest follow at the
+        // shuttle's pace.
+        cycleRunning = false;
+        fullFrameSent = false;
+    }
+
+    inPlayRange = playRange;
+
+    clock.forEachEdge (windowStart, windowStart + in.numSamples,
+                       [&] (const TimecodeClock::Edge& e) { edge (clock, e, in, windowStart, midi, frameEdges); });
+}
+
+template <typename Clock>
+void MtcSender::edge (Clock& clock, const TimecodeClock::Edge& e, const BlockInput& in, juce::int64 windowStart,
+                      juce::MidiBuffer& midi, FrameEdgeList* frameEdges) noexcept
+{
+    const auto position = (int) juce::jlimit ((juce::int64) 0, (juce::int64) in.numSamples - 1, e.sample - windowStart);
+    const auto boundary = e.position();
+    const auto step = e.backwards ? -1 : 1;
+
+    if (cycleRunning && boundary != nextBoundary)
+        cycleRunning = false;
+
+    if (e.quarter == 0)
+    {
+        // Backwards the tape leaves a frame at its start and enters the one before.
+        const auto entered = e.backwards ? e.frame - 1 : e.frame;
+
+        if (frameEdges != nullptr)
+            frameEdges->add ({ (int) (e.sample - windowStart), clock.labelOf (entered, in.offsetFrames), in.mtcRateCode, e.backwards });
+
+        const bool fast = in.nominalPeriod > 0.0 && in.nominalPeriod / clock.getPeriod() > fastestPlaySpeed;
+        const bool shuttleDue = ! inPlayRange
+            && (! fullFrameSent || (double) (e.sample - lastFullFrameSample) >= shuttleFullFrameSeconds * in.sampleRate);
+
+        if (announcePending || (in.sendFullFrame && ! fast) || shuttleDue)
+        {
+            addFullFrame (clock.labelOf (entered, in.offsetFrames), in.mtcRateCode, position, midi);
+            lastFullFrameSample = e.sample;
+            announcePending = false;
+        }
+
+        if (in.sendUserBits && in.userBitsKnown
+            && (userBitsPending || ! userBitsSent || in.userBits != userBitsLastSent || in.userBitFlags != userBitFlagsLastSent))
+        {
+            const auto message = makeUserBits (in.userBits, in.userBitFlags);
+            midi.addEvent (message.data(), (int) message.size(), position);
+            userBitsSent = true;
+            userBitsLastSent = in.userBits;
+            userBitFlagsLastSent = in.userBitFlags;
+        }
+
+        userBitsPending = false;
+    }
+
+    if (in.sendFullFrame || ! inPlayRange)
+    {
+        cycleRunning = false;
+        return;
+    }
+
+    if (! cycleRunning)
+    {
+        // A cycle starts on the boundary that carries its first piece: piece 0 at the start of
+        // its frame forwards, piece 7 three quarters into the frame after it backwards.
+        if (e.quarter != (e.backwards ? 3 : 0))
+            return;
+
+        const auto frame = e.backwards ? e.frame - 1 : e.frame;
+        const auto timecode = clock.labelOf (frame, in.offsetFrames);
+
+        if (cyclesStartOnEvenFrames (in.mtcRateCode) && (timecode.frames & 1) != 0)
+            return;
+
+        cycleRunning = true;
+        cycleFrame = frame;
+        cycleTimecode = timecode;
+        cycleRateCode = in.mtcRateCode;
+    }
+
+    const auto piece = (int) (boundary - 4 * cycleFrame);
+    const juce::uint8 message[] = { 0xf1, makeQuarterFrameData (piece, cycleTimecode, cycleRateCode) };
+    midi.addEvent (message, 2, position);
+    nextBoundary = boundary + step;
+
+    if (piece == (e.backwards ? 0 : piecesPerCycle - 1))
+        cycleRunning = false;
+}

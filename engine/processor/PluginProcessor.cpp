@@ -71,8 +71,10 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     // restart. The clock does not: the stream it counts in has a hole where the device stopped,
     // and its edges would go out at places the tape never was.
     reader.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    analysisTap.prepare (sampleRate);
     clock.reset (sampleRate);
     lastTakenStart = noFrameTaken;
+    sourceSelector.restart();
 
     // An encoder made for another rate (the shell's stand-in before any device ran, or the
     // device's rate before a restart) would play its timecode at the wrong speed.
@@ -97,6 +99,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     juce::ScopedNoDenormals noDenormals;
     midiMessages.clear();
     frameEdges.clear();
+    oscFrameEdges.clear();
 
     // A host keeps handing in the same buffer, so one swap gives it room for good.
     if (&midiMessages != midiBufferGivenRoom && midiReserveReady)
@@ -107,6 +110,8 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     }
 
     const int numSamples = buffer.getNumSamples();
+    // Before the generator writes over them: the analysis measures what came in.
+    analysisTap.write (buffer);
     const bool generatedThisBlock = generateBlock (buffer);
 
     // The reader sees the LTC just written while generating, the input otherwise; both are
@@ -115,7 +120,6 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     // is; it goes on to the rate detection and the clock. Input audio never reaches the
     // outputs. Positions count the samples read, so libltc places each frame in that stream.
     const auto blockStart = samplesRead;
-    const auto shortestPeriod = juce::jmax (1.0, getSampleRate() / 30.0);
     if (const auto packed = offset.load (std::memory_order_relaxed); packed != blockOffsetPacked)
     {
         blockOffset = SyncOffset::unpack (packed);
@@ -123,34 +127,13 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     }
 
     clock.setFreewheelSamples ((juce::int64) (getFreewheelSeconds() * getSampleRate()));
-    const bool followsLtc = getTimecodeSource() == TimecodeSource::ltcInput;
+    prepareSources();
 
-    reader.process (buffer, blockStart, ! generatedThisBlock,
-                    [this, shortestPeriod, followsLtc] (const LTCFrameExt& frame) {
-                        // A frame whose last edge a silence hides is placed where the decoder
-                        // finally saw it; the frames after such a silence then wait to be confirmed.
-                        const auto start = (juce::int64) frame.off_start;
-                        const auto periods = lastTakenStart == noFrameTaken ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (start - lastTakenStart) / shortestPeriod);
-
-                        if (! hasPossibleDigits (frame.ltc) || ! followsLtc)
-                            return false;
-
-                        const auto timecode = timecodeFromLtcFrame (frame.ltc);
-
-                        if (! continuity.take (timecode, periods, rateDetector.getRate()))
-                            return false;
-
-                        lastTakenStart = start;
-                        lastFrame.frame = frame;
-                        takeFrame (timecode, start);
-
-                        if (onFrameDecoded != nullptr)
-                            onFrameDecoded();
-
-                        return true;
-                    });
+    reader.process (buffer, blockStart, ! generatedThisBlock, [this] (const LTCFrameExt& frame) { return takeLtcFrame (frame); });
 
     takeExternalFramesUpTo (blockStart + numSamples);
+    sourceSelector.advanceTo (blockStart + numSamples);
+    const bool followsLtc = clockOnLtc;
 
     samplesRead += numSamples;
 
@@ -160,37 +143,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     clock.advanceTo (samplesRead);
     publishReadOuts();
 
-    // JUCE's VST3 wrapper keeps only the low nibble of a quarter-frame and loses the piece
-    // number, while SysEx reaches the host byte for byte: a VST3 sends full frames only.
-    const bool fullFrame = sendFullFrame.load (std::memory_order_relaxed) || wrapperType == wrapperType_VST3;
-    MtcSender::BlockInput mtc { blockStart, numSamples, fullFrame,
-                                mtcRateCode.load (std::memory_order_relaxed), offsetFrames() };
-    const auto sampleRate = juce::jmax (1.0, getSampleRate());
-    const auto rate = rateDetector.getRate();
-    mtc.sampleRate = sampleRate;
-    mtc.lead = getMidiLead (generatedThisBlock) + (juce::int64) std::llround (getMidiLatencyMs() * 0.001 * sampleRate);
-    mtc.nominalPeriod = rate.isKnown() ? sampleRate / rate.realFramesPerSecond() : 0.0;
-    mtc.sendUserBits = getSendUserBits();
-    mtc.userBitsKnown = userBitsKnown;
-    mtc.userBits = lastUserBits;
-    mtc.userBitFlags = lastUserBitFlags;
-    mtcSender.process (clock, mtc, midiMessages, &frameEdges);
-
-    // The input has been read and the clock has taken the block's frames: the outputs are
-    // free for the LTC that chases it.
-    if (chaserReady && chaseArmed.load (std::memory_order_acquire))
-    {
-        LtcChaser::BlockInput chase;
-        chase.windowStart = blockStart + getChaseLead();
-        chase.offsetFrames = mtc.offsetFrames;
-        chase.levelDbfs = getLtcLevelDbfs();
-        chase.source = followsLtc ? &lastFrame.frame.ltc : nullptr;
-        chaser.process (clock, chase, buffer);
-    }
-    else
-    {
-        chaser.stop();
-    }
+    writeOutputs (buffer, midiMessages, blockStart, generatedThisBlock, followsLtc);
 }
 
 bool PluginProjectAudioProcessor::generateBlock (juce::AudioBuffer<float>& buffer) noexcept
@@ -206,67 +159,6 @@ bool PluginProjectAudioProcessor::generateBlock (juce::AudioBuffer<float>& buffe
 
     return hostTimeline.process (buffer, transport, getGeneratorRate (generatorRateIndex.load (std::memory_order_relaxed)).toFrameRate(),
                                  getSampleRate(), getLtcLevelDbfs());
-}
-
-bool PluginProjectAudioProcessor::takeExternalFrame (TimecodeSource from, const Timecode& timecode, int rateCode,
-                                                     juce::int64 offsetSamples, bool backwards) noexcept
-{
-    if (from == TimecodeSource::ltcInput || externalCount == (int) externalFrames.size()
-        || ! TimecodeArithmetic::isValid (timecode, ArtNetTimecode::toFrameRate (rateCode)))
-        return false;
-
-    externalFrames[(size_t) ((externalHead + externalCount++) % (int) externalFrames.size())] = { timecode, rateCode, samplesRead + offsetSamples, from, backwards };
-    return true;
-}
-
-void PluginProjectAudioProcessor::takeExternalFramesUpTo (juce::int64 end) noexcept
-{
-    const auto source = getTimecodeSource();
-
-    while (externalCount > 0)
-    {
-        const auto& f = externalFrames[(size_t) externalHead];
-        const bool follows = f.from == source;
-
-        if (follows && f.start >= end)
-            return;
-
-        const auto frame = f;
-        externalHead = (externalHead + 1) % (int) externalFrames.size();
-        --externalCount;
-
-        // A frame from before the last one taken (a clock step on the network side) would
-        // run the clock backwards in its own stream.
-        if (! follows || (lastTakenStart != noFrameTaken && frame.start <= lastTakenStart))
-            continue;
-
-        const auto shortestPeriod = juce::jmax (1.0, getSampleRate() / 30.0);
-        const auto periods = lastTakenStart == noFrameTaken ? 1 : (int) juce::jlimit (1.0, 1000.0, (double) (frame.start - lastTakenStart) / shortestPeriod);
-
-        // The packet names its rate, so a sender that changes rate is followed at once, where
-        // the rate measured so far would hold every label the old rate does not have.
-        if (! continuity.take (frame.timecode, periods, ArtNetTimecode::toFrameRate (frame.rateCode)))
-            continue;
-
-        // The source names its rate, which then holds at once: a receiver of the MIDI Time Code
-        // gets the new rate with the first frame, not after the wraps and the period agree.
-        const auto named = ArtNetTimecode::toFrameRate (frame.rateCode);
-        rateDetector.rateNamed (named.framesPerSecond, named.dropFrame);
-
-        // What a decoded LTC frame would carry: its place in the stream (a whole period at the
-        // named rate from its start), its direction, the drop-frame flag, no user bits.
-        lastTakenStart = frame.start;
-        lastFrame.frame = {};
-        lastFrame.frame.off_start = frame.start;
-        lastFrame.frame.off_end = frame.start + (juce::int64) std::llround (getSampleRate() / named.realFramesPerSecond()) - 1;
-        lastFrame.frame.reverse = frame.backwards ? 1 : 0;
-        lastFrame.frame.ltc.dfbit = frame.rateCode == MtcRateCode::fps30Drop ? 1 : 0;
-        lastFrame.frame.volume = lastFrame.volume.load (std::memory_order_relaxed);
-        takeFrame (frame.timecode, frame.start);
-
-        if (onFrameDecoded != nullptr)
-            onFrameDecoded();
-    }
 }
 
 void PluginProjectAudioProcessor::takeFrame (const Timecode& timecode, juce::int64 startSample) noexcept

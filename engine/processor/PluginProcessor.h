@@ -7,9 +7,14 @@
 #include "engine/ltc/LtcGenerator.h"
 #include "engine/ltc/LtcReader.h"
 #include "engine/mtc/MtcSender.h"
+#include "engine/routing/OutputFrameEdges.h"
+#include "engine/routing/OutputLtc.h"
+#include "engine/routing/OutputMtc.h"
+#include "engine/routing/SourceSelector.h"
 #include "engine/timecode/RateDetector.h"
 #include "engine/settings/SyncSettings.h"
 #include "engine/clock/TimecodeClock.h"
+#include "engine/analysis/AnalysisTap.h"
 
 #include <functional>
 
@@ -184,9 +189,56 @@ public:
     const ArtNetSettings& getArtNetSettings() const noexcept { return artNetSettings; }
     std::function<void()> onArtNetSettingsChanged;
 
-    /** What drives the clock; stored like the other sync settings. */
+    /** OSC out and OSC control in; message thread. Setting them stores them; the standalone
+        program's OSC link looks at them and follows.
+    */
+    void setOscSettings (const OscSettings&);
+    const OscSettings& getOscSettings() const noexcept { return oscSettings; }
+
+    /** NTP's shared-memory unit (0 to 3) the LTC read is offered on as a reference clock, or
+        -1 for none; stored like the other sync settings. The host shell owns the segment.
+    */
+    void setNtpShmUnit (int unit);
+    int getNtpShmUnit() const noexcept { return ntpShmUnit.load (std::memory_order_relaxed); }
+
+    /** What drives the clock: a list of one; stored like the other sync settings. */
     void setTimecodeSource (TimecodeSource) noexcept;
-    TimecodeSource getTimecodeSource() const noexcept { return timecodeSource.load (std::memory_order_relaxed); }
+    /** The first of the sources listed. */
+    TimecodeSource getTimecodeSource() const noexcept { return getTimecodeSources().first(); }
+
+    /** The sources the clock may follow, highest first, each decoded all the time; an empty
+        list is taken as the LTC input alone. From the next block.
+    */
+    void setTimecodeSources (const TimecodeSourceList&) noexcept;
+    TimecodeSourceList getTimecodeSources() const noexcept { return TimecodeSourceList::unpack (timecodeSources.load (std::memory_order_relaxed)); }
+    bool listsSource (TimecodeSource s) const noexcept { return getTimecodeSources().contains (s); }
+
+    /** How long a live source may be silent before the next one is followed (0.1 to 10 s), and
+        how long a higher one must stay live before it is followed again (0 to 60 s); a value
+        beyond is taken at the limit, one that is not a number as the default.
+    */
+    void setFailoverSeconds (double) noexcept;
+    double getFailoverSeconds() const noexcept { return failoverSeconds.load (std::memory_order_relaxed); }
+    void setFailbackSeconds (double) noexcept;
+    double getFailbackSeconds() const noexcept { return failbackSeconds.load (std::memory_order_relaxed); }
+
+    /** A source's state and counts as the audio thread last left them; any thread. */
+    SourceSelector::State getSourceState (TimecodeSource s) const noexcept
+    {
+        return (SourceSelector::State) sourceSelector.input (s).state.load (std::memory_order_relaxed);
+    }
+    const TimecodeInput& getSourceInput (TimecodeSource s) const noexcept { return sourceSelector.input (s); }
+
+    /** One line a source that has seen frames: taken, dropped, times followed. */
+    juce::String describeSourceCounters() const;
+
+    /** The time-of-day source's settings, stored like the others (message thread; any reads);
+        and, audio thread between blocks, the date its frames carry in the MIDI Time Code user
+        bits and the LTC chasing them (nothing: zero).
+    */
+    void setTimeOfDaySettings (const TimeOfDaySettings&);
+    TimeOfDaySettings getTimeOfDaySettings() const noexcept { return TimeOfDaySettings::unpack (timeOfDayPacked.load (std::memory_order_relaxed)); }
+    void setTimeOfDayDate (const std::optional<TimeOfDay::CalendarDate>&) noexcept;
 
     /** What GENERATE starts; stored like the other sync settings, taken at the next start. */
     void setGenerateMode (GenerateMode) noexcept;
@@ -210,18 +262,29 @@ public:
         TimeCode, MIDI Time Code), which starts `offsetSamples` samples after the start of the
         next block (negative: before it), as its arrival time maps onto the audio stream; a
         frame the tape runs backwards into starts where it enters it. The rate code is MIDI
-        Time Code's (Art-Net's type is the same). Each frame is taken once the stream reaches
-        its start, into the clock as a frame read from LTC is, while `from` is the source
-        chosen; at other times it is dropped. False when the queue is full or the frame no
+        Time Code's (Art-Net's type is the same). Each frame of a listed source is taken once
+        the stream reaches its start: it counts for that source's liveness, and goes into the
+        clock as a frame read from LTC does while `from` is the source followed; a frame of a
+        source not listed is dropped. False when the queue is full or the frame no
         timecode.
     */
     bool takeExternalFrame (TimecodeSource from, const Timecode&, int rateCode, juce::int64 offsetSamples,
                             bool backwards = false) noexcept;
 
-    /** The frame edges the last processBlock() crossed, stamped as its MIDI Time Code is;
-        audio thread, right after processBlock().
-    */
+    /** Audio thread, after processBlock(): the edges it crossed at Art-Net's and OSC's own routes. */
     const FrameEdgeList& getFrameEdges() const noexcept { return frameEdges; }
+    const FrameEdgeList& getOscFrameEdges() const noexcept { return oscFrameEdges; }
+
+    /** The live measurement of what comes in on the LTC input, for a page that shows it. */
+    AnalysisTap& getAnalysisTap() noexcept { return analysisTap; }
+
+    /** Each output's own offset (in its frames, added after the one that moves everything) and
+        rate; any thread, from the next block. The jam-sync LTC keeps the rate read.
+    */
+    void setOutputRoute (OutputId, const OutputRoute&) noexcept;
+    OutputRoute getOutputRoute (OutputId) const noexcept;
+    void setOutputSettings (const OutputSettings&) noexcept;
+    OutputSettings getOutputSettings() const noexcept;
 
     /** Writes the sync settings above to the global settings file (message thread). */
     void saveSyncSettings();
@@ -267,7 +330,20 @@ private:
     /** Takes a frame that passed the digit and continuity checks into the rate and the clock. */
     void takeFrame (const Timecode&, juce::int64 startSample) noexcept;
     void publishReadOuts() noexcept;
+
+    /** Audio thread, once the clock has taken the block: every output, then the chase. */
+    void writeOutputs (juce::AudioBuffer<float>&, juce::MidiBuffer&, juce::int64 blockStart, bool generatedThisBlock,
+                       bool followsLtc) noexcept;
     void takeExternalFramesUpTo (juce::int64 end) noexcept;
+
+    /** The list and the times the message thread set, for this block. */
+    void prepareSources() noexcept;
+    // While the clock follows the time of day: its user bits; null for another source.
+    void applyTimeOfDayUserBits (MtcSender::BlockInput&) noexcept;
+    const LTCFrame* timeOfDayChaseSource() const noexcept;
+
+    /** A frame the LTC reader decoded; whether its own continuity took it. */
+    bool takeLtcFrame (const LTCFrameExt&) noexcept;
 
     /** The block's offset in frames at the clock's counting rate, worked out again only when
         the offset or the rate changes: the conversion divides several times, and nearly every
@@ -289,7 +365,9 @@ private:
     };
 
     //==============================================================================
-    FrameContinuity continuity;
+    SourceSelector sourceSelector; // audio thread, but the counts and states
+    juce::uint32 selectorSourcesPacked = 0;
+    bool clockOnLtc = false; // the frame the clock took last came from the LTC reader
     RateDetector rateDetector;
     TimecodeClock clock;
     SyncOffset blockOffset;
@@ -313,12 +391,18 @@ private:
     std::atomic<double> midiLatencyMs { SyncSettings::defaultMidiLatencyMs };
     std::atomic<bool> sendUserBits { SyncSettings::defaultSendUserBits };
     std::atomic<int> midiLeadReading { 0 }, midiLeadGenerating { 0 };
-    std::atomic<TimecodeSource> timecodeSource { TimecodeSource::ltcInput };
+    std::atomic<juce::uint32> timecodeSources { TimecodeSourceList::of (TimecodeSource::ltcInput).pack() };
+    std::atomic<double> failoverSeconds { SyncSettings::defaultFailoverSeconds };
+    std::atomic<double> failbackSeconds { SyncSettings::defaultFailbackSeconds };
     std::atomic<GenerateMode> generateMode { GenerateMode::startOffset };
     std::atomic<bool> chaseArmed { false };
     std::atomic<int> chaseLead { 0 };
     ArtNetSettings artNetSettings; // message thread
-    FrameEdgeList frameEdges;      // audio thread
+    std::atomic<juce::uint64> timeOfDayPacked { TimeOfDaySettings().pack() };
+    LTCFrame timeOfDayLtc {}; // audio thread: the date's user bits and flags, or zero
+    OscSettings oscSettings;       // message thread
+    std::atomic<int> ntpShmUnit { SyncSettings::ntpShmOff };
+    FrameEdgeList frameEdges, oscFrameEdges; // audio thread
 
     struct ExternalFrame
     {
@@ -342,7 +426,11 @@ private:
     HostTimelineGenerator hostTimeline;
     std::atomic<bool> hostTimelineMode { false };
     LtcReader reader;
-    MtcSender mtcSender;
+    MtcOutput mtcOutput;
+    FrameEdgeOutput artNetOutput { frameEdges }, oscOutput { oscFrameEdges };
+    std::array<TimecodeOutput*, 3> outputs { &mtcOutput, &artNetOutput, &oscOutput };
+    LtcOutput ltcOutput { chaser }; // drives the chaser at its own rate and offset
+    AnalysisTap analysisTap;
 
     juce::String globalsFolder;
     std::unique_ptr<juce::PropertiesFile> globals;

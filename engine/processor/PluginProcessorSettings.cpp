@@ -36,9 +36,15 @@ void PluginProjectAudioProcessor::loadSyncSettings()
     setMidiLatencyMs (sync.midiLatencyMs);
     setSendUserBits (sync.sendUserBits);
     setLtcLevelDbfs (sync.ltcLevelDbfs);
-    setTimecodeSource (sync.source);
+    setTimecodeSources (sync.sources);
+    setFailoverSeconds (sync.failoverSeconds);
+    setFailbackSeconds (sync.failbackSeconds);
     setGenerateMode (sync.generate);
     artNetSettings = sync.artNet;
+    timeOfDayPacked.store (sync.timeOfDay.pack(), std::memory_order_relaxed);
+    oscSettings = sync.osc;
+    setOutputSettings (OutputSettings::fromProperties (*globals));
+    ntpShmUnit = sync.ntpShmUnit;
 }
 
 void PluginProjectAudioProcessor::setFreewheelSeconds (double seconds) noexcept
@@ -92,9 +98,21 @@ void PluginProjectAudioProcessor::setArtNetSettings (const ArtNetSettings& newSe
         onArtNetSettingsChanged();
 }
 
-void PluginProjectAudioProcessor::setTimecodeSource (TimecodeSource source) noexcept
+void PluginProjectAudioProcessor::setOscSettings (const OscSettings& newSettings)
 {
-    timecodeSource.store (source, std::memory_order_relaxed);
+    if (newSettings == oscSettings)
+        return;
+
+    oscSettings = newSettings;
+    saveSyncSettings();
+}
+
+void PluginProjectAudioProcessor::setNtpShmUnit (int unit)
+{
+    unit = unit >= 0 && unit <= 3 ? unit : SyncSettings::ntpShmOff;
+
+    if (ntpShmUnit.exchange (unit) != unit)
+        saveSyncSettings();
 }
 
 void PluginProjectAudioProcessor::setGenerateMode (GenerateMode mode) noexcept
@@ -110,10 +128,17 @@ void PluginProjectAudioProcessor::saveSyncSettings()
     sync.midiLatencyMs = getMidiLatencyMs();
     sync.sendUserBits = getSendUserBits();
     sync.ltcLevelDbfs = getLtcLevelDbfs();
-    sync.source = getTimecodeSource();
+    sync.sources = getTimecodeSources();
+    sync.source = sync.sources.first();
+    sync.failoverSeconds = getFailoverSeconds();
+    sync.failbackSeconds = getFailbackSeconds();
     sync.generate = getGenerateMode();
     sync.artNet = artNetSettings;
+    sync.timeOfDay = getTimeOfDaySettings();
+    sync.osc = oscSettings;
+    sync.ntpShmUnit = getNtpShmUnit();
     sync.toProperties (*globals);
+    getOutputSettings().toProperties (*globals);
 
     // Written at once: the next start of the app or the file tool reads it from the file.
     globals->saveIfNeeded();

@@ -180,6 +180,9 @@ std::optional<TimecodeSource> SyncSettings::parseSource (const juce::String& tex
     if (t == "mtc")
         return TimecodeSource::mtcInput;
 
+    if (t == "timeofday")
+        return TimecodeSource::timeOfDay;
+
     return {};
 }
 
@@ -189,6 +192,7 @@ const char* SyncSettings::sourceName (TimecodeSource source) noexcept
     {
         case TimecodeSource::artNetInput: return "artnet";
         case TimecodeSource::mtcInput: return "mtc";
+        case TimecodeSource::timeOfDay: return "timeofday";
         case TimecodeSource::ltcInput: break;
     }
 
@@ -259,6 +263,16 @@ std::optional<juce::String> SyncSettings::parseInterface (const juce::String& te
     return {};
 }
 
+std::optional<int> SyncSettings::parseNtpShmUnit (const juce::String& text)
+{
+    const auto t = text.trim();
+
+    if (t == "-1" || (t.length() == 1 && t.containsOnly ("0123")))
+        return t.getIntValue();
+
+    return {};
+}
+
 SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
 {
     SyncSettings result;
@@ -277,8 +291,23 @@ SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
 
     if (auto level = parseLtcLevelDbfs (properties.getValue (ltcLevelKey)))
         result.ltcLevelDbfs = *level;
-    if (auto source = parseSource (properties.getValue (sourceKey)))
-        result.source = *source;
+    // A file from before the list holds only `source`, and an older version that changed it
+    // left a list that no longer starts with it: `source` then is the list.
+    const auto single = parseSource (properties.getValue (sourceKey));
+    const auto sources = parseSources (properties.getValue (sourcesKey));
+
+    if (sources && (single ? sources->first() == *single : ! properties.containsKey (sourceKey)))
+        result.sources = *sources;
+    else if (single)
+        result.sources = TimecodeSourceList::of (*single);
+
+    result.source = result.sources.first();
+
+    if (auto seconds = parseFailoverSeconds (properties.getValue (failoverKey)))
+        result.failoverSeconds = *seconds;
+
+    if (auto seconds = parseFailbackSeconds (properties.getValue (failbackKey)))
+        result.failbackSeconds = *seconds;
 
     if (auto mode = parseGenerateMode (properties.getValue (generateKey)))
         result.generate = *mode;
@@ -302,6 +331,12 @@ SyncSettings SyncSettings::fromProperties (const juce::PropertySet& properties)
         port.length() <= 5 && port.containsOnly ("0123456789") && port.getIntValue() >= 1 && port.getIntValue() <= 65535)
         result.artNet.inputPort = port.getIntValue();
 
+    result.osc = OscSettings::fromProperties (properties);
+    result.timeOfDay = TimeOfDaySettings::fromProperties (properties);
+
+    if (auto unit = parseNtpShmUnit (properties.getValue (ntpShmUnitKey)))
+        result.ntpShmUnit = *unit;
+
     return result;
 }
 
@@ -312,7 +347,12 @@ void SyncSettings::toProperties (juce::PropertySet& properties) const
     properties.setValue (midiLatencyKey, formatMidiLatencyMs (midiLatencyMs));
     properties.setValue (sendUserBitsKey, sendUserBits ? "1" : "0");
     properties.setValue (ltcLevelKey, formatLtcLevelDbfs (ltcLevelDbfs));
-    properties.setValue (sourceKey, sourceName (source));
+    // A list that does not start with `source` was set through `source` alone.
+    const auto list = sources.size > 0 && sources.first() == source ? sources : TimecodeSourceList::of (source);
+    properties.setValue (sourceKey, sourceName (list.first()));
+    properties.setValue (sourcesKey, sourcesText (list));
+    properties.setValue (failoverKey, juce::String (failoverSeconds));
+    properties.setValue (failbackKey, juce::String (failbackSeconds));
     properties.setValue (generateKey, generateModeName (generate));
     properties.setValue (artNetSendKey, artNet.send ? "1" : "0");
     properties.setValue (artNetDestinationKey, artNet.destination);
@@ -320,4 +360,7 @@ void SyncSettings::toProperties (juce::PropertySet& properties) const
     properties.setValue (artNetInputKey, artNet.input ? "1" : "0");
     properties.setValue (artNetInterfaceKey, artNet.interfaceAddress);
     properties.setValue (artNetInputPortKey, juce::String (artNet.inputPort));
+    osc.toProperties (properties);
+    timeOfDay.toProperties (properties);
+    properties.setValue (ntpShmUnitKey, juce::String (ntpShmUnit));
 }

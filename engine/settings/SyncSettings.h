@@ -1,8 +1,11 @@
 #pragma once
 
+#include "OscSettings.h"
+#include "TimeOfDaySettings.h"
 #include "engine/ltc/LtcLevel.h"
 #include "engine/timecode/TimecodeArithmetic.h"
 
+#include <array>
 #include <optional>
 
 //==============================================================================
@@ -49,7 +52,37 @@ enum class TimecodeSource
 {
     ltcInput,
     artNetInput,
-    mtcInput
+    mtcInput,
+    timeOfDay // the system clock
+};
+
+/** The sources the clock may follow, highest priority first, each at most once. */
+struct TimecodeSourceList
+{
+    static constexpr int capacity = 6;
+
+    std::array<TimecodeSource, capacity> items {};
+    int size = 0;
+
+    /** False when the source is listed already or the list is full. */
+    bool add (TimecodeSource) noexcept;
+    int indexOf (TimecodeSource) const noexcept;
+    bool contains (TimecodeSource s) const noexcept { return indexOf (s) >= 0; }
+    TimecodeSource first() const noexcept { return size > 0 ? items[0] : TimecodeSource::ltcInput; }
+
+    static TimecodeSourceList of (TimecodeSource s) noexcept
+    {
+        TimecodeSourceList list;
+        list.add (s);
+        return list;
+    }
+
+    /** One number that holds the whole list, for handing it across threads in one atomic. */
+    juce::uint32 pack() const noexcept;
+    static TimecodeSourceList unpack (juce::uint32) noexcept;
+
+    bool operator== (const TimecodeSourceList& o) const noexcept { return pack() == o.pack(); }
+    bool operator!= (const TimecodeSourceList& o) const noexcept { return pack() != o.pack(); }
 };
 
 /** What the LTC output plays while GENERATE is on: a count from the typed start, or the
@@ -101,6 +134,14 @@ struct SyncSettings
     static constexpr const char* sendUserBitsKey = "sendUserBits";
     static constexpr const char* ltcLevelKey = "ltcLevelDbfs";
     static constexpr const char* sourceKey = "source";
+    static constexpr const char* sourcesKey = "sources";
+    static constexpr const char* failoverKey = "failoverSeconds";
+    static constexpr const char* failbackKey = "failbackSeconds";
+    static constexpr double defaultFailoverSeconds = 0.5;
+    static constexpr double shortestFailoverSeconds = 0.1;
+    static constexpr double longestFailoverSeconds = 10.0;
+    static constexpr double defaultFailbackSeconds = 3.0;
+    static constexpr double longestFailbackSeconds = 60.0;
     static constexpr const char* generateKey = "generate";
     static constexpr const char* artNetSendKey = "artNetSend";
     static constexpr const char* artNetDestinationKey = "artNetDestination";
@@ -108,6 +149,8 @@ struct SyncSettings
     static constexpr const char* artNetInputKey = "artNetInput";
     static constexpr const char* artNetInterfaceKey = "artNetInterface";
     static constexpr const char* artNetInputPortKey = "artNetInputPort";
+    static constexpr const char* ntpShmUnitKey = "ntpShmUnit";
+    static constexpr int ntpShmOff = -1;
 
     /** A number of seconds from 0 to 10, as plain decimal text. */
     static std::optional<double> parseFreewheelSeconds (const juce::String&);
@@ -135,6 +178,16 @@ struct SyncSettings
     static std::optional<TimecodeSource> parseSource (const juce::String&);
     static const char* sourceName (TimecodeSource) noexcept;
 
+    /** Source names as parseSource() takes them, separated by commas, highest priority first:
+        at least one, none twice.
+    */
+    static std::optional<TimecodeSourceList> parseSources (const juce::String&);
+    static juce::String sourcesText (const TimecodeSourceList&);
+
+    /** Seconds as plain decimal text: 0.1 to 10 for the failover, 0 to 60 for the failback. */
+    static std::optional<double> parseFailoverSeconds (const juce::String&);
+    static std::optional<double> parseFailbackSeconds (const juce::String&);
+
     /** "offset" or "chase". */
     static std::optional<GenerateMode> parseGenerateMode (const juce::String&);
     static const char* generateModeName (GenerateMode) noexcept;
@@ -150,14 +203,23 @@ struct SyncSettings
     /** A dotted quad, or empty for the default. */
     static std::optional<juce::String> parseInterface (const juce::String&);
 
+    /** NTP's shared-memory unit the LTC read is offered on: 0 to 3, or -1 for none. */
+    static std::optional<int> parseNtpShmUnit (const juce::String&);
+
     double freewheelSeconds = defaultFreewheelSeconds;
     SyncOffset offset;
     double midiLatencyMs = defaultMidiLatencyMs;
     bool sendUserBits = defaultSendUserBits;
     double ltcLevelDbfs = LtcLevel::defaultDbfs();
-    TimecodeSource source = TimecodeSource::ltcInput;
+    TimecodeSource source = TimecodeSource::ltcInput; // the first of `sources`, for older versions
+    TimecodeSourceList sources = TimecodeSourceList::of (TimecodeSource::ltcInput);
+    double failoverSeconds = defaultFailoverSeconds;
+    double failbackSeconds = defaultFailbackSeconds;
     GenerateMode generate = GenerateMode::startOffset;
     ArtNetSettings artNet;
+    OscSettings osc;
+    TimeOfDaySettings timeOfDay;
+    int ntpShmUnit = ntpShmOff;
 
     static SyncSettings fromProperties (const juce::PropertySet&);
     void toProperties (juce::PropertySet&) const;

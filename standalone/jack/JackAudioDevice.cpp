@@ -337,6 +337,11 @@ int JackAudioDevice::process (jack_nframes_t numFrames) noexcept
     // The server may run this cycle at a new period before its buffer-size callback says so.
     period.store ((int) numFrames, std::memory_order_relaxed);
 
+    jack_nframes_t cycleStart = 0;
+    cycleTimesValid = jack.getCycleTimes != nullptr
+                   && jack.getCycleTimes (client, &cycleStart, &cycleTimes.currentUsecs, &cycleTimes.nextUsecs, &cycleTimes.periodUsecs) == 0;
+    cycleTimes.frames = numFrames;
+
     if (midi != nullptr)
         midi->beginCycle (numFrames);
 
@@ -416,6 +421,7 @@ void JackAudioDevice::playBlock (jack_nframes_t offset, int numFrames, juce::uin
 
     uint64_t hostTime = 0;
     const uint64_t* hostTimeNs = nullptr;
+    cycleTimes.blockOffset = offset;
 
     if (midi != nullptr)
     {

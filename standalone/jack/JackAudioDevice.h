@@ -92,6 +92,24 @@ public:
     /** Called on the message thread after the server's period or latencies changed. */
     std::function<void()> onTimingChanged;
 
+    /** The current cycle as jack_get_cycle_times() gives it (its first frame's time and the
+        next cycle's, on JACK's clock, which is CLOCK_MONOTONIC's in microseconds), and where
+        the block the callback is playing starts in it. Audio callback only; false where the
+        library has no cycle times.
+    */
+    struct CycleTimes
+    {
+        jack_nframes_t frames = 0, blockOffset = 0;
+        jack_time_t currentUsecs = 0, nextUsecs = 0;
+        float periodUsecs = 0.0f;
+    };
+
+    bool getCycleTimes (CycleTimes& out) const noexcept
+    {
+        out = cycleTimes;
+        return cycleTimesValid;
+    }
+
     const juce::String inputDevice, outputDevice;
 
 private:
@@ -118,6 +136,8 @@ private:
     std::atomic<bool> serverGone { false };
     std::atomic<int> xruns { 0 }, period { 0 }, startingPeriod { 0 };
     juce::String lastError;
+    CycleTimes cycleTimes; // the process thread's
+    bool cycleTimesValid = false;
 
     // Held by the message thread to swap the callback; the audio thread only tries it, and
     // plays silence in the rare cycle that finds it taken.

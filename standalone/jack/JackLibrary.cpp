@@ -91,6 +91,7 @@ const JackLibrary& JackLibrary::get()
         find (l.framesToTime, "jack_frames_to_time");
         find (l.timeToFrames, "jack_time_to_frames");
         find (l.getTime, "jack_get_time");
+        find (l.getCycleTimes, "jack_get_cycle_times");
         find (l.midiClearBuffer, "jack_midi_clear_buffer");
         find (l.midiEventWrite, "jack_midi_event_write");
         find (l.midiGetEventCount, "jack_midi_get_event_count");

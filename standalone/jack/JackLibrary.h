@@ -43,6 +43,8 @@ struct JackLibrary
     jack_time_t (*framesToTime) (const jack_client_t*, jack_nframes_t) = nullptr;
     jack_nframes_t (*timeToFrames) (const jack_client_t*, jack_time_t) = nullptr;
     jack_time_t (*getTime)() = nullptr;
+    /** Optional: servers and libraries without it leave it null. */
+    int (*getCycleTimes) (const jack_client_t*, jack_nframes_t*, jack_time_t*, jack_time_t*, float*) = nullptr;
     void (*midiClearBuffer) (void*) = nullptr;
     int (*midiEventWrite) (void*, jack_nframes_t, const jack_midi_data_t*, size_t) = nullptr;
     uint32_t (*midiGetEventCount) (void*) = nullptr;

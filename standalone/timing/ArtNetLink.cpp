@@ -76,10 +76,10 @@ void ArtNetLink::stop()
 void ArtNetLink::pushFrameEdges (PluginProjectAudioProcessor& timecode, const BlockTiming& timing, const MidiLeads& leads,
                                  int generating, int lead) noexcept
 {
-    // While Art-Net drives the clock nothing goes back out: the packets would reach whoever
-    // listens on the same stream, this program included.
+    // While Art-Net may drive the clock (listed as a source, a backup too) nothing goes back
+    // out: the packets would reach whoever listens on the same stream, this program included.
     if (timing.sampleRate <= 0.0 || ! sending.load (std::memory_order_acquire)
-        || timecode.getTimecodeSource() == TimecodeSource::artNetInput)
+        || timecode.listsSource (TimecodeSource::artNetInput))
         return;
 
 #if JUCE_LINUX
@@ -112,7 +112,7 @@ void ArtNetLink::pushFrameEdges (PluginProjectAudioProcessor& timecode, const Bl
 
 void ArtNetLink::feedArrivals (PluginProjectAudioProcessor* timecode, const BlockTiming& timing) noexcept
 {
-    const bool follow = timecode != nullptr && timing.sampleRate > 0.0 && timecode->getTimecodeSource() == TimecodeSource::artNetInput;
+    const bool follow = timecode != nullptr && timing.sampleRate > 0.0 && timecode->listsSource (TimecodeSource::artNetInput);
 
     receiver.drain ([&] (const ArtNetReceiver::Arrival& a) {
         if (! follow)

@@ -52,7 +52,7 @@ void MtcInputLink::handle (juce::MidiInput* source, const juce::MidiMessage& mes
 
 void MtcInputLink::feedArrivals (PluginProjectAudioProcessor* timecode, const BlockTiming& timing) noexcept
 {
-    const bool follow = timecode != nullptr && timing.sampleRate > 0.0 && timecode->getTimecodeSource() == TimecodeSource::mtcInput;
+    const bool follow = timecode != nullptr && timing.sampleRate > 0.0 && timecode->listsSource (TimecodeSource::mtcInput);
 
     // A message's arrival is its frame edge at the MIDI input; it goes where the audio stream
     // has the samples that were at the audio inputs at that moment, as for Art-Net.

@@ -96,10 +96,10 @@ double TimeOfDayLink::offsetOf (juce::int64 moment, const SystemClockMapping& ma
     return mapping.sampleAt (moment) - (double) streamSample + (double) inputLead;
 }
 
-void TimeOfDayLink::feed (PluginProjectAudioProcessor* timecode, const BlockTiming& timing, const SystemClockMapping& mapping,
+void TimeOfDayLink::feed (PluginProjectAudioProcessor* timecode, const BlockTiming& timing, const SystemClockMapping& deviceMapping,
                           juce::int64 streamSample, int numSamples) noexcept
 {
-    if (timecode == nullptr || ! mapping.isValid() || ! (timing.sampleRate > 0.0)
+    if (timecode == nullptr || ! deviceMapping.isValid() || ! (timing.sampleRate > 0.0)
         || ! timecode->listsSource (TimecodeSource::timeOfDay))
     {
         haveNext = false;
@@ -123,7 +123,7 @@ void TimeOfDayLink::feed (PluginProjectAudioProcessor* timecode, const BlockTimi
     // block's own moment: a jump, which the clock confirms as any.
     if (haveNext)
     {
-        const auto at = offsetOf (next.start, mapping, streamSample, inputLead);
+        const auto at = offsetOf (next.start, deviceMapping, streamSample, inputLead);
 
         if (at < -0.5 || at > horizon + timing.sampleRate)
             haveNext = false;
@@ -131,7 +131,7 @@ void TimeOfDayLink::feed (PluginProjectAudioProcessor* timecode, const BlockTimi
 
     if (! haveNext)
     {
-        const auto blockMoment = mapping.realtimeOf ((double) (streamSample - inputLead));
+        const auto blockMoment = deviceMapping.realtimeOf ((double) (streamSample - inputLead));
         next = TimeOfDay::firstLabelFrom (blockMoment, settings.rate, zoneAt (settings.zone, blockMoment));
         haveNext = true;
         ++numRestarts;
@@ -139,7 +139,7 @@ void TimeOfDayLink::feed (PluginProjectAudioProcessor* timecode, const BlockTimi
 
     for (int guard = 0; guard < 64; ++guard)
     {
-        const auto at = offsetOf (next.start, mapping, streamSample, inputLead);
+        const auto at = offsetOf (next.start, deviceMapping, streamSample, inputLead);
 
         if (at >= horizon)
             break;

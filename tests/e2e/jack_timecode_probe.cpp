@@ -14,7 +14,8 @@
 // seconds; play begins the play delay later. After recording it writes:
 //
 //   PREFIX.txt  "key value" lines (rate, period, record_start, recorded_samples, play_start,
-//               play_samples, xruns, midi_lost, monotonic_minus_jack_ns), then "cycle
+//               play_samples, xruns, midi_lost, monotonic_minus_jack_ns,
+//               realtime_minus_monotonic_ns), then "cycle
 //               SAMPLE_INDEX FRAME_TIME FRAMES USECS" for every recorded cycle (USECS: when it
 //               began on JACK's clock) and "midi FRAME_TIME HEX_BYTES..." for every event
 //   PREFIX.f32  the recorded audio, raw 32-bit float, native byte order
@@ -416,6 +417,29 @@ bool writeResults (const Options& o, const Probe& p, jack_nframes_t rate, jack_n
     }
 
     std::fprintf (text, "monotonic_minus_jack_ns %lld\n", offset);
+
+    // How far CLOCK_REALTIME is ahead of CLOCK_MONOTONIC, read the same way, so that JACK's
+    // cycle times can be put on the system's time of day.
+    long long realtimeOffset = 0;
+    long long bestSpan = 0;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        timespec before {}, real {}, after {};
+        clock_gettime (CLOCK_MONOTONIC, &before);
+        clock_gettime (CLOCK_REALTIME, &real);
+        clock_gettime (CLOCK_MONOTONIC, &after);
+        const auto b = (long long) before.tv_sec * 1000000000LL + before.tv_nsec;
+        const auto a = (long long) after.tv_sec * 1000000000LL + after.tv_nsec;
+
+        if (i == 0 || a - b < bestSpan)
+        {
+            bestSpan = a - b;
+            realtimeOffset = (long long) real.tv_sec * 1000000000LL + real.tv_nsec - (b + (a - b) / 2);
+        }
+    }
+
+    std::fprintf (text, "realtime_minus_monotonic_ns %lld\n", realtimeOffset);
 
     for (std::size_t i = 0; i < p.numCycles; ++i)
         std::fprintf (text, "cycle %llu %u %u %llu\n", (unsigned long long) p.cycles[i].sampleIndex, p.cycles[i].frameTime,

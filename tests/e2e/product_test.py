@@ -40,9 +40,9 @@ GENERATE_BUTTON = (775 + 100, TAB_BAR + 400 + 30)
 TIMECODE_DISPLAY = (10, TAB_BAR + 100, 900, 220)
 RATE_LABEL = (30, TAB_BAR + 290, 150, 30)
 METER = (940, TAB_BAR + 100, 40, 220)
-PAGE_NAMES = ("Zel Ticklane", "Device Settings", "Sync", "Help / About")
+PAGE_NAMES = ("Zel Ticklane", "Device Settings", "Sync", "Analysis", "Help / About")
 # The tab buttons are as wide as their names and sit side by side from the left.
-PAGE_TAB_CENTRES = (47, 153, 242, 321)
+PAGE_TAB_CENTRES = (47, 153, 242, 306, 385)
 # On the Sync page, inside the page's one-pixel edge and the first group's 10-pixel margin.
 MIDI_LATENCY_FIELD = (1 + 10 + 199 + 100, TAB_BAR + 10 + 26 + 3 * 34 + 12)
 

@@ -120,7 +120,7 @@ TEST_F (EditorTest, BuildsTheEmbeddedLayoutWithEveryBoundWidget)
     EXPECT_EQ (editor->getWidth(), 1024);
     EXPECT_EQ (editor->getHeight(), 512);
     // The device settings page needs the standalone application, which a test is not.
-    EXPECT_EQ (ui().tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Sync", "Help / About" }));
+    EXPECT_EQ (ui().tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Sync", "Analysis", "Help / About" }));
 
     for (auto* id : { "lbl_TC", "lbl_FPS", "lbl_dBFS" })
         EXPECT_NE (ui().findLabel (id), nullptr) << id;

@@ -77,7 +77,14 @@ TEST_F (SyncPage, FillsItsPageWithTitledGroupsThatFitWithoutScrolling)
 {
     EXPECT_EQ (page->getBounds(), backdrop.getLocalBounds());
     EXPECT_TRUE (page->groupsFit());
-    ASSERT_EQ (page->getGroups().size(), 3);
+    // The three groups that have always been first, then those of the sources, the outputs,
+    // time of day, the system clock and OSC.
+    ASSERT_EQ (page->getGroups().size(), 8);
+    EXPECT_EQ (page->getGroups()[1]->getText(), "LTC output");
+    EXPECT_EQ (page->getGroups()[2]->getText(), "Art-Net TimeCode");
+
+    for (auto* g : page->getGroups())
+        EXPECT_TRUE (page->getLocalBounds().contains (g->getBounds())) << g->getText();
 
     auto& group = *page->getGroups()[0];
     EXPECT_EQ (group.getText(), "MIDI Time Code");

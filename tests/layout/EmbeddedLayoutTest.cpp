@@ -25,7 +25,7 @@ protected:
     {
         ui.onPageChanged = [this] (int index) { pages.push_back (index); };
         ui.buildFromXml (embeddedLayout());
-        ASSERT_EQ (ui.getNumPages(), 4);
+        ASSERT_EQ (ui.getNumPages(), 5);
     }
 
     TestUI ui { true };
@@ -33,16 +33,16 @@ protected:
 };
 
 //==============================================================================
-TEST_F (EmbeddedLayout, HasFourTabsAndReportsPageChanges)
+TEST_F (EmbeddedLayout, HasFiveTabsAndReportsPageChanges)
 {
     EXPECT_EQ (ui.getBounds(), juce::Rectangle<int> (0, 0, 1024, 512));
     EXPECT_EQ (ui.productName, "Zel Plugin");
     EXPECT_EQ (ui.productCode, "");
-    EXPECT_EQ (ui.tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Device Settings", "Sync", "Help / About" }));
+    EXPECT_EQ (ui.tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Device Settings", "Sync", "Analysis", "Help / About" }));
     EXPECT_EQ (ui.tabs->getTabBarDepth(), 30);
     EXPECT_EQ (ui.tabs->getCurrentTabIndex(), 0);
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ (ui.tabs->getTabBackgroundColour (i).getARGB(), 0xFF404044u);
 
     pages.clear();
@@ -79,7 +79,7 @@ TEST_F (EmbeddedLayout, EveryIdentifierHasItsTypeBoundsAndCaption)
         { "cmb_GenFPS", 0, isA<ZelCustomComboBox>(), { 150, 400, 180, 30 }, "Generator Frame Rate:" },
         { "fld_StartOffset", 0, isA<juce::TextEditor>(), { 350, 400, 180, 30 }, "Start Offset:" },
         { "btn_Generate", 0, isA<ZelSquareButton2>(), { 775, 400, 200, 60 }, nullptr },
-        { "text_Help", 3, [] (juce::Component* c) { return c != nullptr; }, { 5, 10, 1014, 498 }, nullptr },
+        { "text_Help", 4, [] (juce::Component* c) { return c != nullptr; }, { 5, 10, 1014, 498 }, nullptr },
     };
 
     juce::StringArray everyId;
@@ -202,7 +202,7 @@ TEST (EmbeddedLayoutOutsideAnApp, LeavesOutTheSettingsPage)
     ui.setVisible (true);
     ui.buildFromXml (embeddedLayout());
 
-    EXPECT_EQ (ui.tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Sync", "Help / About" }));
+    EXPECT_EQ (ui.tabs->getTabNames(), juce::StringArray ({ "Zel Ticklane", "Sync", "Analysis", "Help / About" }));
     EXPECT_NE (ui.findLabel ("lbl_TC"), nullptr);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Installs a build into a temporary DESTDIR with prefix /usr and checks the layout a Linux
 desktop and a Debian package rely on: programs and their manual pages, the desktop entry, the
-AppStream metadata, the icons and the copyright notes.
+systemd user unit, the AppStream metadata, the icons and the copyright notes.
 
     install_test.py --build-dir DIR --version X.Y.Z --app-id ID --icon-sizes "16;32;..."
 """
@@ -17,6 +17,8 @@ import unittest
 import xml.etree.ElementTree as ET
 
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import systemd_unit  # noqa: E402
 
 ARGS = None
 PREFIX = "/usr"
@@ -76,10 +78,16 @@ class InstallLayoutTest(unittest.TestCase):
     def test_installs_only_under_bin_share_and_the_plug_in_folders(self):
         self.assertEqual(sorted(os.listdir(self.destdir)), [PREFIX.strip("/")])
         self.assertEqual(sorted(os.listdir(self.root)), ["bin", "lib", "share"])
-        # Under lib only the plug-in bundles, where LV2 and VST3 hosts look for them.
-        self.assertEqual(sorted(os.listdir(self.path("lib"))), ["lv2", "vst3"])
+        # Under lib only the plug-in bundles, where LV2 and VST3 hosts look for them, and the
+        # user unit, where systemd looks for it.
+        self.assertEqual(sorted(os.listdir(self.path("lib"))), ["lv2", "systemd", "vst3"])
         self.assertEqual(os.listdir(self.path("lib", "lv2")), ["Ticklane.lv2"])
         self.assertEqual(os.listdir(self.path("lib", "vst3")), ["Ticklane.vst3"])
+        self.assertEqual(os.listdir(self.path("lib", "systemd")), ["user"])
+        self.assertEqual(os.listdir(self.path("lib", "systemd", "user")), ["ticklane.service"])
+
+    def test_user_unit_runs_the_installed_program_headless_and_verifies(self):
+        systemd_unit.check_user_unit(self, self.destdir)
 
     def test_the_program_is_ticklane_and_every_program_is_executable_with_a_manual_page(self):
         self.assertIn("ticklane", self.programs)

@@ -23,6 +23,8 @@ import xml.etree.ElementTree as ET
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import systemd_unit  # noqa: E402
 
 DEB = None
 WITH_DEBUG_SYMBOLS = True
@@ -75,11 +77,14 @@ class PackageContentsTest(unittest.TestCase):
     def test_files_are_the_installed_layout_under_usr(self):
         listing = run(["dpkg-deb", "-c", DEB]).splitlines()
         files = sorted(line.split()[-1].lstrip(".") for line in listing if not line.startswith("d"))
-        # Besides the program, the plug-in bundles where LV2 and VST3 hosts look for them.
+        # Besides the program, the plug-in bundles where LV2 and VST3 hosts look for them, and
+        # the user unit where systemd does.
         plugin_bundles = ("/usr/lib/lv2/Ticklane.lv2/", "/usr/lib/vst3/Ticklane.vst3/")
         for f in files:
-            self.assertTrue(f.startswith(("/usr/bin/", "/usr/share/") + plugin_bundles), f)
+            self.assertTrue(f.startswith(("/usr/bin/", "/usr/share/") + plugin_bundles)
+                            or f == "/usr/lib/systemd/user/ticklane.service", f)
         for expected in ["/usr/bin/ticklane", "/usr/share/man/man1/ticklane.1.gz",
+                         "/usr/lib/systemd/user/ticklane.service",
                          "/usr/lib/lv2/Ticklane.lv2/libTicklane.so", "/usr/lib/lv2/Ticklane.lv2/manifest.ttl",
                          f"/usr/lib/vst3/Ticklane.vst3/Contents/{os.uname().machine}-linux/Ticklane.so",
                          f"/usr/share/applications/{APP_ID}.desktop",
@@ -90,6 +95,11 @@ class PackageContentsTest(unittest.TestCase):
         for f in files:
             if f.startswith("/usr/bin/"):
                 self.assertIn(f"/usr/share/man/man1/{os.path.basename(f)}.1.gz", files)
+
+    def test_user_unit_runs_the_program_headless_and_verifies(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            run(["dpkg-deb", "-x", DEB, tmp])
+            systemd_unit.check_user_unit(self, tmp)
 
     def test_lintian_finds_nothing_to_report(self):
         for package in (DEB, dbgsym_package()) if WITH_DEBUG_SYMBOLS else (DEB,):

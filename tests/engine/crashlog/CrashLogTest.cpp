@@ -33,6 +33,18 @@ void* allocate (std::size_t size)
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
+
+// The library's temporary buffers (std::stable_sort) come from the non-throwing forms, and go
+// back through the delete above: they must come from malloc too.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (countingAllocations.load())
+        ++allocationsCounted;
+
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }

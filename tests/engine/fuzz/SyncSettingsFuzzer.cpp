@@ -3,6 +3,7 @@
 // back, and turned into SyncSettings.
 
 #include "engine/settings/SettingsFileCheck.h"
+#include "engine/settings/OutputSettings.h"
 #include "engine/settings/SyncSettings.h"
 #include "support/FuzzSupport.h"
 
@@ -22,13 +23,36 @@ void checkInRange (const SyncSettings& s)
     FUZZ_CHECK (s.artNet.streamId >= 0 && s.artNet.streamId <= 255);
     FUZZ_CHECK (s.artNet.inputPort >= 1 && s.artNet.inputPort <= 65535);
     FUZZ_CHECK (SyncOffset::parse (s.offset.toString()).has_value());
+    FUZZ_CHECK (s.sources.size >= 1 && s.source == s.sources.first());
+    FUZZ_CHECK (s.failoverSeconds >= SyncSettings::shortestFailoverSeconds && s.failoverSeconds <= SyncSettings::longestFailoverSeconds);
+    FUZZ_CHECK (s.failbackSeconds >= 0.0 && s.failbackSeconds <= SyncSettings::longestFailbackSeconds);
 }
 
 bool sameSettings (const SyncSettings& a, const SyncSettings& b)
 {
     return a.freewheelSeconds == b.freewheelSeconds && a.offset == b.offset && a.midiLatencyMs == b.midiLatencyMs
         && a.sendUserBits == b.sendUserBits && a.ltcLevelDbfs == b.ltcLevelDbfs && a.source == b.source
+        && a.sources == b.sources && a.failoverSeconds == b.failoverSeconds && a.failbackSeconds == b.failbackSeconds
         && a.generate == b.generate && a.artNet == b.artNet;
+}
+
+bool sameOutputs (const OutputSettings& a, const OutputSettings& b)
+{
+    for (int i = 0; i < numOutputIds; ++i)
+        if (a[(OutputId) i] != b[(OutputId) i])
+            return false;
+
+    return true;
+}
+
+void checkOutputsInRange (const OutputSettings& o)
+{
+    for (const auto& route : o.routes)
+    {
+        FUZZ_CHECK (SyncOffset::parse (route.offset.toString()).has_value());
+        FUZZ_CHECK (OutputSettings::parseRate (OutputSettings::rateName (route.rate)) == route.rate);
+        FUZZ_CHECK (OutputRoute::unpack (route.pack()) == route);
+    }
 }
 
 juce::PropertiesFile::Options fileOptions()
@@ -67,20 +91,25 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     juce::PropertiesFile globals (file, fileOptions());
     const auto read = SyncSettings::fromProperties (globals);
+    const auto outputs = OutputSettings::fromProperties (globals);
     checkInRange (read);
+    checkOutputsInRange (outputs);
 
     // The processor saves the file at once and reads it again: what it took from the file
     // must survive that, or settings would change by merely starting the program.
     FUZZ_CHECK (globals.save());
     FUZZ_CHECK (globals.reload());
     FUZZ_CHECK (sameSettings (SyncSettings::fromProperties (globals), read));
+    FUZZ_CHECK (sameOutputs (OutputSettings::fromProperties (globals), outputs));
 
     // And what it writes when a setting changes, it reads back as it was.
     read.toProperties (globals);
+    outputs.toProperties (globals);
     FUZZ_CHECK (globals.save());
     juce::PropertiesFile reopened (file, fileOptions());
     const auto written = SyncSettings::fromProperties (reopened);
     checkInRange (written);
     FUZZ_CHECK (sameSettings (written, read));
+    FUZZ_CHECK (sameOutputs (OutputSettings::fromProperties (reopened), outputs));
     return 0;
 }
