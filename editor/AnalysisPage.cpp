@@ -48,18 +48,23 @@ juce::String riseTime (double microseconds)
         return nothing;
 
     return number (microseconds, 1) + "  (" + juce::String (LtcAnalysis::standardRiseTimeUs, 0) + " "
-         + juce::String::fromUTF8 ("\xc2\xb1") + " " + juce::String (LtcAnalysis::standardRiseToleranceUs, 0) + ")";
+        + juce::String::fromUTF8 ("\xc2\xb1") + " " + juce::String (LtcAnalysis::standardRiseToleranceUs, 0) + ")";
 }
 
 juce::String flagsOf (const LtcAnalysis& a)
 {
     juce::StringArray set;
 
-    if (a.dropFrame)   set.add ("drop-frame");
-    if (a.colourFrame) set.add ("colour frame");
-    if (a.bgf0)        set.add ("BGF0");
-    if (a.bgf1)        set.add ("BGF1");
-    if (a.bgf2)        set.add ("BGF2");
+    if (a.dropFrame)
+        set.add ("drop-frame");
+    if (a.colourFrame)
+        set.add ("colour frame");
+    if (a.bgf0)
+        set.add ("BGF0");
+    if (a.bgf1)
+        set.add ("BGF1");
+    if (a.bgf2)
+        set.add ("BGF2");
 
     return set.isEmpty() ? juce::String ("none") : set.joinIntoString (", ");
 }
@@ -229,10 +234,7 @@ void AnalysisPage::show (const LiveAnalysis& live)
     setFigure ("val_Speed", orNothing (number (a.speedPpm, 1, true)));
     setFigure ("val_EdgeJitter", orNothing (rmsAndPeak (a.edgeJitterUs)));
     setFigure ("val_BitJitter", orNothing (rmsAndPeak (a.bitJitterUs)));
-    setFigure ("val_Steps", orNothing (a.steps.empty() ? juce::String ("none")
-                                                       : juce::String ((int) a.steps.size()) + ", last "
-                                                             + number (a.steps.back().sizeMicroseconds, 1, true)
-                                                             + juce::String::fromUTF8 (" \xc2\xb5s")),
+    setFigure ("val_Steps", orNothing (a.steps.empty() ? juce::String ("none") : juce::String ((int) a.steps.size()) + ", last " + number (a.steps.back().sizeMicroseconds, 1, true) + juce::String::fromUTF8 (" \xc2\xb5s")),
                ! a.steps.empty());
     setFigure ("val_Frames", juce::String (a.framesRead) + " in " + juce::String (live.secondsCovered, 1) + " s");
 
@@ -245,8 +247,7 @@ void AnalysisPage::show (const LiveAnalysis& live)
 
     setFigure ("val_Polarity", orNothing (LtcAnalysis::polarityName (a.polarity)),
                a.polarity == LtcAnalysis::Polarity::inverted);
-    setFigure ("val_ParityBit", orNothing (a.framesWithWrongParity == 0 ? juce::String ("right")
-                                                                        : "wrong in " + juce::String (a.framesWithWrongParity) + " frames"),
+    setFigure ("val_ParityBit", orNothing (a.framesWithWrongParity == 0 ? juce::String ("right") : "wrong in " + juce::String (a.framesWithWrongParity) + " frames"),
                a.framesWithWrongParity > 0);
     setFigure ("val_Flags", orNothing (flagsOf (a)));
     setFigure ("val_UserBits", orNothing (userBitsOf (a)));

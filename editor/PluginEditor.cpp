@@ -201,7 +201,7 @@ void PluginProjectAudioProcessorEditor::addPlugInChoices()
 
 juce::Button* PluginProjectAudioProcessorEditor::findMtcTypeSwitch() const
 {
-    std::function<juce::Button* (juce::Component&)> search = [&search] (juce::Component& parent) -> juce::Button* {
+    std::function<juce::Button*(juce::Component&)> search = [&search] (juce::Component& parent) -> juce::Button* {
         for (auto* child : parent.getChildren())
         {
             if (child->getComponentID() == "btn_MTC_Type")

@@ -143,7 +143,7 @@ void SyncOutputsGroup::timerCallback()
     // The page's Art-Net and OSC groups have switches for the same settings.
     for (int row = 0; row < (int) rows.size(); ++row)
         if (auto* toggle = getSwitch (row); toggle != nullptr && rows[(size_t) row].hasSwitch
-                                                && toggle->getToggleState() != isSwitchedOn (rows[(size_t) row].id))
+            && toggle->getToggleState() != isSwitchedOn (rows[(size_t) row].id))
         {
             showValues();
             return;

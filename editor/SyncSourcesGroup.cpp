@@ -262,9 +262,8 @@ void SyncSourcesGroup::showStates()
         if (slot.state.getText() != shown)
         {
             slot.state.setText (shown, juce::dontSendNotification);
-            slot.state.setColour (juce::Label::textColourId, state == SourceSelector::State::followed ? juce::Colour (0xff7fd67f)
-                                                             : state == SourceSelector::State::live ? juce::Colours::white
-                                                                                                     : juce::Colours::grey);
+            slot.state.setColour (juce::Label::textColourId, state == SourceSelector::State::followed ? juce::Colour (0xff7fd67f) : state == SourceSelector::State::live ? juce::Colours::white
+                                                                                                                                                                         : juce::Colours::grey);
         }
     }
 }
@@ -324,7 +323,7 @@ void SyncSourcesGroup::apply()
 void SyncSourcesGroup::setUpField (juce::TextEditor& field, const char* id, const char* tooltip,
                                    std::optional<double> (*parse) (const juce::String&),
                                    void (PluginProjectAudioProcessor::*set) (double) noexcept,
-                                   double (PluginProjectAudioProcessor::*get) () const noexcept)
+                                   double (PluginProjectAudioProcessor::*get)() const noexcept)
 {
     field.setComponentID (id);
     field.setTooltip (tooltip);

@@ -71,7 +71,7 @@ private:
     void raise (int slot);
     void apply();
     void setUpField (juce::TextEditor&, const char* id, const char* tooltip, std::optional<double> (*parse) (const juce::String&),
-                     void (PluginProjectAudioProcessor::*set) (double) noexcept, double (PluginProjectAudioProcessor::*get) () const noexcept);
+                     void (PluginProjectAudioProcessor::*set) (double) noexcept, double (PluginProjectAudioProcessor::*get)() const noexcept);
 
     PluginProjectAudioProcessor& processor;
     std::array<TimecodeSource, numSlots> order {};

@@ -83,8 +83,8 @@ juce::String GenerateCommand::startAtOffset (const CliOptions& a, LtcFileGenerat
     if (! TimecodeArithmetic::isValid (generator.start, generator.rate))
     {
         const auto why = f >= generator.rate.framesPerSecond
-                           ? " (frames run from 00 to " + juce::String (generator.rate.framesPerSecond - 1).paddedLeft ('0', 2) + ")"
-                           : juce::String (" (drop-frame numbering leaves out frames 00 and 01 of this minute)");
+            ? " (frames run from 00 to " + juce::String (generator.rate.framesPerSecond - 1).paddedLeft ('0', 2) + ")"
+            : juce::String (" (drop-frame numbering leaves out frames 00 and 01 of this minute)");
         return "--start " + startText + " is no frame at " + rateText + " fps" + why;
     }
 

@@ -74,8 +74,9 @@ int MtcCommand::run (const juce::StringArray& args, CliReporter& report) const
     if (a.hasValue ("--rate"))
     {
         const auto text = a.value ("--rate");
-        const auto parsed = text == "30df" ? std::optional<OutputRate> (OutputRate::fps2997df)
-                          : text == "24" || text == "25" || text == "30" ? OutputSettings::parseRate (text) : std::nullopt;
+        const auto parsed = text == "30df"                 ? std::optional<OutputRate> (OutputRate::fps2997df)
+            : text == "24" || text == "25" || text == "30" ? OutputSettings::parseRate (text)
+                                                           : std::nullopt;
 
         if (! parsed)
             return report.usageError ("--rate must be 24, 25, 30 or 30df, not " + text.quoted());

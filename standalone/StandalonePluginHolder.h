@@ -256,7 +256,7 @@ private:
     NtpShmLink ntpShm; // the LTC read, offered to an NTP daemon
     OscLink osc { [this] { return timecodeProcessor; } };
     MtcInputLink mtcInput;
-    TimeOfDayLink timeOfDay; // audio thread only
+    TimeOfDayLink timeOfDay;                                   // audio thread only
     TimecodeSource routedForSource = TimecodeSource::ltcInput; // message thread
 
 #if JUCE_LINUX

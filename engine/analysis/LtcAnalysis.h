@@ -60,7 +60,7 @@ struct LtcFramePoint
     double edgeJitterUs = 0.0;   // that edge against the fitted line
     double bitJitterRmsUs = 0.0; // its transitions against their places on that line
     double peakDbfs = -100.0;
-    double periodSamples = 0.0;  // to the next frame's first edge (0 for the last)
+    double periodSamples = 0.0; // to the next frame's first edge (0 for the last)
 };
 
 struct RmsPeak
@@ -75,20 +75,25 @@ struct RmsPeak
 */
 struct LtcAnalysis
 {
-    FrameRate rate;                   // from the frames' digits, flags and measured speed
-    juce::String rateLabel = "-";     // "24", "25", "29.97df", "30", "23.976", "29.97"
-    double speedPpm = 0.0;            // measured frame rate against the nominal one, + fast
+    FrameRate rate;               // from the frames' digits, flags and measured speed
+    juce::String rateLabel = "-"; // "24", "25", "29.97df", "30", "23.976", "29.97"
+    double speedPpm = 0.0;        // measured frame rate against the nominal one, + fast
     double measuredFramesPerSecond = 0.0;
 
     RmsPeak edgeJitterUs, bitJitterUs;
     std::vector<LtcTimingStep> steps;
 
     double peakDbfs = -100.0, peakToPeakDbfs = -100.0;
-    double dcOffset = 0.0;            // fraction of full scale
-    double asymmetryPercent = 0.0;    // positive half-waves longer than negative ones: +
+    double dcOffset = 0.0;                     // fraction of full scale
+    double asymmetryPercent = 0.0;             // positive half-waves longer than negative ones: +
     double riseTimeUs = 0.0, fallTimeUs = 0.0; // 10 % to 90 %, median of the edges
 
-    enum class Polarity { unknown, normal, inverted };
+    enum class Polarity
+    {
+        unknown,
+        normal,
+        inverted
+    };
     Polarity polarity = Polarity::unknown;
 
     // Flags, as most frames carry them.
@@ -99,7 +104,7 @@ struct LtcAnalysis
 
     std::vector<LtcSignalError> errors;
 
-    int framesRead = 0;              // frames with a sync word and no broken cell
+    int framesRead = 0; // frames with a sync word and no broken cell
     juce::int64 firstSample = 0, lastSample = 0;
     Timecode firstTimecode, lastTimecode;
     std::vector<LtcFramePoint> frames; // one per frame read, oldest first

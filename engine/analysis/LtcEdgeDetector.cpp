@@ -129,8 +129,8 @@ bool LtcEdgeDetector::finishWaiting (double ninetyPercent) noexcept
     // A transition over fewer samples than this is placed too coarsely by its 10 % and 90 %
     // crossings; the shape of a band-limited edge through its samples says more.
     waitingEdge.transitionSamples = measured >= directTransitionSamples || modelTransition <= 0.0f
-                                        ? measured
-                                        : modelTransition;
+        ? measured
+        : modelTransition;
     return true;
 }
 
@@ -182,8 +182,7 @@ bool LtcEdgeDetector::step (float sample) noexcept
     const juce::int64 here = position - 2;
     int made = 0;
 
-    auto hand = [this, &made] (const LtcEdge& e)
-    {
+    auto hand = [this, &made] (const LtcEdge& e) {
         if (made++ == 0)
             ready = e;
         else
@@ -219,8 +218,7 @@ bool LtcEdgeDetector::step (float sample) noexcept
             lastDownTenPercent = linearCrossing (ten);
     }
 
-    auto reachesTarget = [this]
-    {
+    auto reachesTarget = [this] {
         return waitingEdge.rising ? (y0 < waitingTarget && y1 >= waitingTarget)
                                   : (y0 > waitingTarget && y1 <= waitingTarget);
     };

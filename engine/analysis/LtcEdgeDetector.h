@@ -97,7 +97,7 @@ private:
     juce::int64 silenceAfter = 0;
 
     float before = 0.0f, y0 = 0.0f, y1 = 0.0f, y2 = 0.0f; // samples at position - 4 .. - 1
-    int state = 0; // +1 high, -1 low, 0 not yet known
+    int state = 0;                                        // +1 high, -1 low, 0 not yet known
     float positivePeak = quietestPeak, negativePeak = -quietestPeak;
     float halfWaveExtreme = 0.0f;
     juce::int64 lastEdgeSample = 0;

@@ -190,8 +190,7 @@ void LtcSignalAnalyser::addCell (const Cell& c)
 
     ++cellsSinceSync;
 
-    auto endsWith = [this] (const bool* word)
-    {
+    auto endsWith = [this] (const bool* word) {
         if (cells.size() < 16)
             return false;
 
@@ -285,8 +284,7 @@ void LtcSignalAnalyser::forgetBefore (juce::int64 sample)
     while (! records.empty() && records.front().edge < (double) sample)
         records.pop_front();
 
-    auto drop = [sample] (auto& list)
-    {
+    auto drop = [sample] (auto& list) {
         list.erase (std::remove_if (list.begin(), list.end(), [sample] (const auto& item) { return item.sample < sample; }),
                     list.end());
     };

@@ -56,9 +56,9 @@ private:
 
     struct FrameRecord
     {
-        double edge = 0.0;            // first edge
-        juce::int64 index = 0;        // frames counted from the first, missing ones included
-        double placedPeriod = 0.0;    // the frame period its transitions were placed with
+        double edge = 0.0;         // first edge
+        juce::int64 index = 0;     // frames counted from the first, missing ones included
+        double placedPeriod = 0.0; // the frame period its transitions were placed with
         // Transitions u samples after the edge at h half-cells, for the exact fit later.
         double n = 0.0, sumU = 0.0, sumUU = 0.0, sumUH = 0.0, sumH = 0.0, sumHH = 0.0;
         double maxU = 0.0, minU = 0.0; // u less its place at placedPeriod

@@ -74,8 +74,7 @@ void LtcSignalAnalyser::frameComplete (bool reverse)
             framePeriod = framePeriod > 0.0 ? framePeriod + 0.02 * (d - framePeriod) : d;
 
         // The frames digit wraps after the last frame of the second: that names the rate.
-        if (! reverse && gap == 1 && r.timecode.frames == 0 && (lastGood.timecode.frames == 23
-            || lastGood.timecode.frames == 24 || lastGood.timecode.frames == 29))
+        if (! reverse && gap == 1 && r.timecode.frames == 0 && (lastGood.timecode.frames == 23 || lastGood.timecode.frames == 24 || lastGood.timecode.frames == 29))
         {
             rateKnown = true;
             maxFramesDigit = lastGood.timecode.frames;
@@ -115,8 +114,7 @@ void LtcSignalAnalyser::frameComplete (bool reverse)
 
         r.placedPeriod = placed;
 
-        auto add = [&r, placed] (double u, double h)
-        {
+        auto add = [&r, placed] (double u, double h) {
             r.n += 1.0;
             r.sumU += u;
             r.sumUU += u * u;
@@ -186,8 +184,7 @@ void LtcSignalAnalyser::checkContinuity (const FrameRecord& r)
         return;
 
     using Kind = LtcSignalError::Kind;
-    auto report = [this, &r] (Kind kind)
-    {
+    auto report = [this, &r] (Kind kind) {
         LtcSignalError error;
         error.kind = kind;
         error.sample = (juce::int64) std::floor (r.edge);
@@ -204,8 +201,7 @@ void LtcSignalAnalyser::checkContinuity (const FrameRecord& r)
     const auto gap = r.index - lastGood.index;
     const auto step = r.reverse ? -gap : gap;
 
-    auto fits = [&] (const FrameRate& rate, juce::int64 frames)
-    {
+    auto fits = [&] (const FrameRate& rate, juce::int64 frames) {
         return TimecodeArithmetic::isValid (lastGood.timecode, rate)
             && TimecodeArithmetic::offset (lastGood.timecode, frames, rate) == r.timecode;
     };
@@ -230,4 +226,3 @@ void LtcSignalAnalyser::checkContinuity (const FrameRecord& r)
     else
         report (Kind::jump);
 }
-

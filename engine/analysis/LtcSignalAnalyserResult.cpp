@@ -153,7 +153,7 @@ LtcAnalysis LtcSignalAnalyser::analyse() const
             {
                 // Each transition at u after the edge, h half-cells in, against edge - e + beta h.
                 const double squares = r.sumUU + beta * beta * r.sumHH + r.n * e * e - 2.0 * beta * r.sumUH
-                                     + 2.0 * e * r.sumU - 2.0 * beta * e * r.sumH;
+                    + 2.0 * e * r.sumU - 2.0 * beta * e * r.sumH;
                 sumBit += std::max (0.0, squares);
                 countBit += r.n;
                 point.bitJitterRmsUs = std::sqrt (std::max (0.0, squares) / r.n) * us;
@@ -200,8 +200,8 @@ LtcAnalysis LtcSignalAnalyser::analyse() const
     {
         const double slow = a.rate.framesPerSecond * 1000.0 / 1001.0;
         a.rate.pulledDown = a.rate.usesDropFrame()
-                         || std::abs (a.measuredFramesPerSecond / slow - 1.0)
-                                < std::abs (a.measuredFramesPerSecond / a.rate.framesPerSecond - 1.0);
+            || std::abs (a.measuredFramesPerSecond / slow - 1.0)
+                < std::abs (a.measuredFramesPerSecond / a.rate.framesPerSecond - 1.0);
     }
 
     if (a.rate.isKnown())

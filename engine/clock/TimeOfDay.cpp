@@ -331,7 +331,7 @@ std::optional<juce::int64> parseMoment (const juce::String& text, const Zone& zo
         return std::nullopt;
 
     const auto digits = t.substring (0, 4) + t.substring (5, 7) + t.substring (8, 10) + t.substring (11, 13)
-                      + t.substring (14, 16) + t.substring (17, 19);
+        + t.substring (14, 16) + t.substring (17, 19);
 
     if (! digits.containsOnly ("0123456789"))
         return std::nullopt;
@@ -356,8 +356,8 @@ std::optional<juce::int64> parseMoment (const juce::String& text, const Zone& zo
         return std::nullopt;
 
     const auto local = (daysFromCivil (year, month, day) * secondsPerDay + hours * 3600 + minutes * 60 + seconds)
-                         * nanosecondsPerSecond
-                     + fraction;
+            * nanosecondsPerSecond
+        + fraction;
     const auto moment = momentOfLocal (local, zone);
 
     // A wall time the clock skips (spring forward) has no moment.

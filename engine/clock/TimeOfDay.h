@@ -103,10 +103,10 @@ struct CalendarDate
 struct Label
 {
     Timecode timecode;
-    CalendarDate date;        // the zone's calendar date and offset
+    CalendarDate date;          // the zone's calendar date and offset
     juce::int64 frameOfDay = 0; // frames since the zone's midnight (at drop-frame past the last label too)
-    juce::int64 start = 0;    // the moment the frame starts
-    juce::int64 end = 0;      // the moment the next one starts (midnight cuts the last one short)
+    juce::int64 start = 0;      // the moment the frame starts
+    juce::int64 end = 0;        // the moment the next one starts (midnight cuts the last one short)
 };
 
 /** The frame under way at `moment`: the one whose start is at or before it. `rate` must be a

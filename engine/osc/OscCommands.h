@@ -18,15 +18,15 @@ struct OscCommand
 {
     enum class Kind
     {
-        generate,  // ,i 1|0: value
-        start,     // ,s TC: timecode, then GENERATE
-        offset,    // ,s [-]TC: negative and timecode
-        rate,      // ,s 24|25|30|30df: value is the generator's rate index
-        source,    // ,s name: word
-        sources,   // ,s name,name...: list
-        mtc,       // ,s qf|ff: value 1 for full frames
-        query,     // no arguments
-        subscribe  // ,i 1|0: value
+        generate, // ,i 1|0: value
+        start,    // ,s TC: timecode, then GENERATE
+        offset,   // ,s [-]TC: negative and timecode
+        rate,     // ,s 24|25|30|30df: value is the generator's rate index
+        source,   // ,s name: word
+        sources,  // ,s name,name...: list
+        mtc,      // ,s qf|ff: value 1 for full frames
+        query,    // no arguments
+        subscribe // ,i 1|0: value
     };
 
     Kind kind = Kind::query;
@@ -48,13 +48,13 @@ constexpr const char* prefix = "/ticklane/";
 enum class Drop
 {
     none,
-    sender,         // not from an address that oscAllowFrom names
-    oversize,       // larger than maxPacketSize
-    malformed,      // not OSC that OscPacket reads
+    sender,    // not from an address that oscAllowFrom names
+    oversize,  // larger than maxPacketSize
+    malformed, // not OSC that OscPacket reads
     unknownAddress,
     wrongTypes,
-    invalidValue,   // a value out of range, or a timecode the rate does not have
-    overflowed,     // arrived faster than the message thread takes commands
+    invalidValue, // a value out of range, or a timecode the rate does not have
+    overflowed,   // arrived faster than the message thread takes commands
     numDrops
 };
 

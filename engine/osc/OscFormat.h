@@ -10,9 +10,9 @@
 /** How a frame goes out as OSC. */
 enum class OscTimecodeFormat
 {
-    string,  // ,s "HH:MM:SS:FF" (';' before the frames at drop-frame)
-    fields,  // ,iiiii hours, minutes, seconds, frames, MIDI Time Code rate code
-    seconds  // ,d the frame's moment in seconds since midnight
+    string, // ,s "HH:MM:SS:FF" (';' before the frames at drop-frame)
+    fields, // ,iiiii hours, minutes, seconds, frames, MIDI Time Code rate code
+    seconds // ,d the frame's moment in seconds since midnight
 };
 
 /** The messages Ticklane sends: a frame in one of the formats, the state, the rate and the

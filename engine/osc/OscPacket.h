@@ -28,7 +28,7 @@ struct Argument
     int32_t intValue = 0;
     float floatValue = 0.0f;
     double doubleValue = 0.0;
-    std::string_view text;      // 's'
+    std::string_view text;         // 's'
     const uint8_t* blob = nullptr; // 'b'
     size_t blobSize = 0;
 };
@@ -44,14 +44,14 @@ struct Message
 enum class Error
 {
     none,
-    empty,          // no bytes, or a size that is not a multiple of four
-    badString,      // an address or string that is not printable text ended and padded with zeros
-    badTypeTags,    // no ',' or a type this reader does not take
+    empty,       // no bytes, or a size that is not a multiple of four
+    badString,   // an address or string that is not printable text ended and padded with zeros
+    badTypeTags, // no ',' or a type this reader does not take
     tooManyArguments,
-    truncated,      // an argument or element that runs past the end
-    trailingBytes,  // bytes after the last argument
-    badBundle,      // a bundle header or element size that is wrong
-    tooDeep,        // bundles nested deeper than maxBundleDepth
+    truncated,     // an argument or element that runs past the end
+    trailingBytes, // bytes after the last argument
+    badBundle,     // a bundle header or element size that is wrong
+    tooDeep,       // bundles nested deeper than maxBundleDepth
     tooManyMessages,
     numErrors
 };

@@ -180,7 +180,8 @@ void OscTimecodeSender::run()
         }
 
         const auto* next = queue.peekAt (1);
-        const auto frame = std::chrono::duration<double> (item->rateCode == 0 ? 1.0 / 24 : item->rateCode == 1 ? 1.0 / 25 : 1.0 / 30);
+        const auto frame = std::chrono::duration<double> (item->rateCode == 0 ? 1.0 / 24 : item->rateCode == 1 ? 1.0 / 25
+                                                                                                               : 1.0 / 30);
 
         if (now - item->due > frame / 4 && next != nullptr && next->due <= now)
             numDroppedLate.fetch_add (1, std::memory_order_relaxed);

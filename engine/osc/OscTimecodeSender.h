@@ -78,8 +78,8 @@ private:
     std::atomic<bool> sleepingOnEmptyQueue { false };
     std::thread thread;
     std::atomic<bool> stopRequested { false };
-    std::unique_ptr<juce::DatagramSocket> socket;      // the sending thread's while it runs
-    juce::DatagramSocket ownerSocket { false };        // the owning thread's
+    std::unique_ptr<juce::DatagramSocket> socket; // the sending thread's while it runs
+    juce::DatagramSocket ownerSocket { false };   // the owning thread's
     juce::String address { "/timecode" };
     OscTimecodeFormat format = OscTimecodeFormat::string;
 

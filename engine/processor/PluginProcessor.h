@@ -400,7 +400,7 @@ private:
     ArtNetSettings artNetSettings; // message thread
     std::atomic<juce::uint64> timeOfDayPacked { TimeOfDaySettings().pack() };
     LTCFrame timeOfDayLtc {}; // audio thread: the date's user bits and flags, or zero
-    OscSettings oscSettings;       // message thread
+    OscSettings oscSettings;  // message thread
     std::atomic<int> ntpShmUnit { SyncSettings::ntpShmOff };
     FrameEdgeList frameEdges, oscFrameEdges; // audio thread
 

@@ -45,8 +45,8 @@ void PluginProjectAudioProcessor::applyTimeOfDayUserBits (MtcSender::BlockInput&
     const auto& f = timeOfDayLtc;
     window.userBitsKnown = true;
     window.userBits = (juce::uint32) f.user1 | ((juce::uint32) f.user2 << 4) | ((juce::uint32) f.user3 << 8)
-                    | ((juce::uint32) f.user4 << 12) | ((juce::uint32) f.user5 << 16) | ((juce::uint32) f.user6 << 20)
-                    | ((juce::uint32) f.user7 << 24) | ((juce::uint32) f.user8 << 28);
+        | ((juce::uint32) f.user4 << 12) | ((juce::uint32) f.user5 << 16) | ((juce::uint32) f.user6 << 20)
+        | ((juce::uint32) f.user7 << 24) | ((juce::uint32) f.user8 << 28);
     // BGF0 in bit 0, BGF2 in bit 1: a date says BGF2 and not BGF0.
     window.userBitFlags = UserBitsDate::flagsSayDate (f, getTimeOfDaySettings().rate.framesPerSecond) ? 2 : 0;
 }

@@ -24,9 +24,9 @@ void LtcOutput::process (const OutputBlock& block) noexcept
     }
 
     // Until the rate is read, only an offset every rate has is added.
-    const auto route = getRoute();
+    const auto ownRoute = getRoute();
     const auto counting = block.clock.getCountingRate();
     in.offsetFrames = block.sourceOffsetFrames
-                    + (block.sourceRate.isKnown() || route.offset.fitsRate (FrameRate { 24 }) ? route.offset.toFrames (counting) : 0);
+        + (block.sourceRate.isKnown() || ownRoute.offset.fitsRate (FrameRate { 24 }) ? ownRoute.offset.toFrames (counting) : 0);
     chaser.process (block.clock, in, *buffer);
 }

@@ -56,7 +56,7 @@ void OutputTimebase::follow (const TimecodeClock& clock, const FrameRate& readRa
     const auto newDen = alike ? 1 : denominatorOf (wanted) * numeratorOf (counting);
     const auto newOffset = alike ? 0 : sourceOffsetFrames;
     const bool sameLine = wasRunning && newRate == rate && newNum == num && newDen == den && newOffset == sourceOffset
-                       && alike == ! converting;
+        && alike == ! converting;
 
     // One to one, the clock numbers its frames anew within a phase (a rate read at last, a
     // freewheel that counted a frame too many): the edges run on where they were, under their

@@ -21,7 +21,7 @@ struct TimecodeInput
     juce::int64 lastStart = noFrame; // the stream sample where its last frame taken starts
 
     juce::int64 lastArrival = noFrame, lastTakenArrival = noFrame, liveSince = 0;
-    int run = 0; // frames in a row its continuity took, up to two
+    int run = 0;                        // frames in a row its continuity took, up to two
     bool live = false, wasLive = false; // wasLive: live once before, since the stream started
 
     std::atomic<juce::int64> framesTaken { 0 }, framesDropped { 0 }, timesFollowed { 0 };

@@ -44,8 +44,8 @@ void TimeOfDaySettings::toProperties (juce::PropertySet& properties) const
 juce::uint64 TimeOfDaySettings::pack() const noexcept
 {
     return (juce::uint64) (juce::uint32) rate.framesPerSecond | ((juce::uint64) (rate.dropFrame ? 1 : 0) << 8)
-         | ((juce::uint64) zone.kind << 9) | ((juce::uint64) (userBits == UserBits::none ? 1 : 0) << 11)
-         | ((juce::uint64) (juce::uint32) (zone.offsetMinutes + 2048) << 12);
+        | ((juce::uint64) zone.kind << 9) | ((juce::uint64) (userBits == UserBits::none ? 1 : 0) << 11)
+        | ((juce::uint64) (juce::uint32) (zone.offsetMinutes + 2048) << 12);
 }
 
 TimeOfDaySettings TimeOfDaySettings::unpack (juce::uint64 packed) noexcept

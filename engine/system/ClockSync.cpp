@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int kernelTimeError = 5;      // TIME_ERROR
+constexpr int kernelTimeError = 5;         // TIME_ERROR
 constexpr int kernelUnsynchronised = 0x40; // STA_UNSYNC
 } // namespace
 

@@ -44,7 +44,7 @@ public:
     {
         juce::int64 clockNs = 0;
         juce::int64 receiveNs = 0;
-        int leap = 0;       // 0: no leap second announced
+        int leap = 0;        // 0: no leap second announced
         int precision = -13; // log2 seconds: about 120 µs
     };
 

@@ -167,13 +167,12 @@ juce::String section (const FileAnalysis& f)
     const double riseMin = LtcAnalysis::standardRiseTimeUs - LtcAnalysis::standardRiseToleranceUs;
     const double riseMax = LtcAnalysis::standardRiseTimeUs + LtcAnalysis::standardRiseToleranceUs;
     auto riseNote = [&] (double v) { return v >= riseMin && v <= riseMax ? juce::String ("within SMPTE 12M")
-                                                                          : "outside SMPTE 12M (" + num (riseMin, 0) + " to " + num (riseMax, 0) + " us)"; };
+                                                                         : "outside SMPTE 12M (" + num (riseMin, 0) + " to " + num (riseMax, 0) + " us)"; };
 
     s << "<table>\n"
       << row ("Rate", a.rateLabel + " fps", num (a.measuredFramesPerSecond, 4) + " frames per second measured")
       << row ("Speed", (a.speedPpm >= 0 ? "+" : "") + num (a.speedPpm, 1) + " ppm", "against the file's sample clock")
-      << row ("Frames", juce::String (a.framesRead), AnalysisOutput::timecodeText (a.firstTimecode, df) + " to "
-                                                      + AnalysisOutput::timecodeText (a.lastTimecode, df))
+      << row ("Frames", juce::String (a.framesRead), AnalysisOutput::timecodeText (a.firstTimecode, df) + " to " + AnalysisOutput::timecodeText (a.lastTimecode, df))
       << row ("Frame-edge jitter", "rms " + num (a.edgeJitterUs.rms) + " us, peak " + num (a.edgeJitterUs.peak) + " us",
               a.steps.empty() ? juce::String ("no steps") : juce::String ((int) a.steps.size()) + " step(s)")
       << row ("Bit-cell jitter", "rms " + num (a.bitJitterUs.rms) + " us, peak " + num (a.bitJitterUs.peak) + " us")
@@ -183,8 +182,7 @@ juce::String section (const FileAnalysis& f)
       << row ("Rise time", num (a.riseTimeUs) + " us", riseNote (a.riseTimeUs))
       << row ("Fall time", num (a.fallTimeUs) + " us", riseNote (a.fallTimeUs))
       << row ("Polarity", LtcAnalysis::polarityName (a.polarity))
-      << row ("Flags", juce::String ("drop-frame ") + (a.dropFrame ? "yes" : "no") + ", colour frame " + (a.colourFrame ? "yes" : "no")
-                           + ", BGF " + juce::String ((int) a.bgf0) + juce::String ((int) a.bgf1) + juce::String ((int) a.bgf2),
+      << row ("Flags", juce::String ("drop-frame ") + (a.dropFrame ? "yes" : "no") + ", colour frame " + (a.colourFrame ? "yes" : "no") + ", BGF " + juce::String ((int) a.bgf0) + juce::String ((int) a.bgf1) + juce::String ((int) a.bgf2),
               juce::String (a.framesWithWrongParity) + " frame(s) with a wrong polarity-correction bit")
       << "</table>\n";
 

@@ -90,8 +90,7 @@ int AnalyzeCommand::run (const juce::StringArray& args, CliReporter& report) con
         const auto progress = a.positional.size() == 1 ? report.progressFor (path, seconds) : nullptr;
         const bool read = FileAnalysis::run (
             input, path, fileChannels, blockSize, result,
-            [&] (double done)
-            {
+            [&] (double done) {
                 if (progress != nullptr)
                     progress ((juce::int64) (done * (double) input.getLengthInSamples()), input.getLengthInSamples());
             },

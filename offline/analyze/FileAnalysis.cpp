@@ -102,7 +102,7 @@ juce::var rounded (double value, int decimals)
 juce::String timecodeText (const Timecode& t, bool dropFrame)
 {
     return juce::String::formatted ("%02d:%02d:%02d", t.hours, t.minutes, t.seconds) + (dropFrame ? ";" : ":")
-         + juce::String::formatted ("%02d", t.frames);
+        + juce::String::formatted ("%02d", t.frames);
 }
 
 juce::String toText (const FileAnalysis& f)
@@ -161,24 +161,20 @@ juce::var toJson (const FileAnalysis& f)
     juce::Array<juce::var> steps, userBits, errors;
 
     for (const auto& step : a.steps)
-        steps.add (object ({ { "sample", step.sample }, { "timecode", timecodeText (step.timecode, df) },
-                             { "size_us", rounded (step.sizeMicroseconds, 2) } }));
+        steps.add (object ({ { "sample", step.sample }, { "timecode", timecodeText (step.timecode, df) }, { "size_us", rounded (step.sizeMicroseconds, 2) } }));
 
     for (const auto& u : a.userBits)
     {
-        auto entry = object ({ { "sample", u.sample }, { "timecode", timecodeText (u.timecode, df) },
-                               { "bits", juce::String::toHexString ((juce::int64) u.userBits).paddedLeft ('0', 8).toUpperCase() } });
+        auto entry = object ({ { "sample", u.sample }, { "timecode", timecodeText (u.timecode, df) }, { "bits", juce::String::toHexString ((juce::int64) u.userBits).paddedLeft ('0', 8).toUpperCase() } });
 
         if (u.isDate)
-            entry.getDynamicObject()->setProperty ("date", juce::String::formatted ("%04d-%02d-%02d", u.year, u.month, u.day)
-                                                               + " " + u.timezone);
+            entry.getDynamicObject()->setProperty ("date", juce::String::formatted ("%04d-%02d-%02d", u.year, u.month, u.day) + " " + u.timezone);
 
         userBits.add (entry);
     }
 
     for (const auto& e : a.errors)
-        errors.add (object ({ { "kind", LtcSignalError::kindName (e.kind) }, { "sample", e.sample },
-                              { "timecode", timecodeText (e.timecode, df) } }));
+        errors.add (object ({ { "kind", LtcSignalError::kindName (e.kind) }, { "sample", e.sample }, { "timecode", timecodeText (e.timecode, df) } }));
 
     const bool found = a.framesRead > 0;
 
@@ -199,12 +195,9 @@ juce::var toJson (const FileAnalysis& f)
         { "asymmetry_percent", rounded (a.asymmetryPercent, 2) },
         { "rise_time_us", rounded (a.riseTimeUs, 2) },
         { "fall_time_us", rounded (a.fallTimeUs, 2) },
-        { "rise_time_limits_us", object ({ { "min", LtcAnalysis::standardRiseTimeUs - LtcAnalysis::standardRiseToleranceUs },
-                                           { "max", LtcAnalysis::standardRiseTimeUs + LtcAnalysis::standardRiseToleranceUs } }) },
+        { "rise_time_limits_us", object ({ { "min", LtcAnalysis::standardRiseTimeUs - LtcAnalysis::standardRiseToleranceUs }, { "max", LtcAnalysis::standardRiseTimeUs + LtcAnalysis::standardRiseToleranceUs } }) },
         { "polarity", LtcAnalysis::polarityName (a.polarity) },
-        { "flags", object ({ { "drop_frame", a.dropFrame }, { "colour_frame", a.colourFrame }, { "bgf0", a.bgf0 },
-                             { "bgf1", a.bgf1 }, { "bgf2", a.bgf2 }, { "polarity_bit", parityText (a) },
-                             { "frames_with_wrong_polarity_bit", a.framesWithWrongParity } }) },
+        { "flags", object ({ { "drop_frame", a.dropFrame }, { "colour_frame", a.colourFrame }, { "bgf0", a.bgf0 }, { "bgf1", a.bgf1 }, { "bgf2", a.bgf2 }, { "polarity_bit", parityText (a) }, { "frames_with_wrong_polarity_bit", a.framesWithWrongParity } }) },
         { "user_bits", userBits },
         { "errors", errors },
     });

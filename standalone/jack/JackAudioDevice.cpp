@@ -339,7 +339,7 @@ int JackAudioDevice::process (jack_nframes_t numFrames) noexcept
 
     jack_nframes_t cycleStart = 0;
     cycleTimesValid = jack.getCycleTimes != nullptr
-                   && jack.getCycleTimes (client, &cycleStart, &cycleTimes.currentUsecs, &cycleTimes.nextUsecs, &cycleTimes.periodUsecs) == 0;
+        && jack.getCycleTimes (client, &cycleStart, &cycleTimes.currentUsecs, &cycleTimes.nextUsecs, &cycleTimes.periodUsecs) == 0;
     cycleTimes.frames = numFrames;
 
     if (midi != nullptr)

@@ -89,7 +89,7 @@ void OscLink::apply (const OscSettings& s)
 {
     const bool restartSender = ! appliedOnce || s.address != applied.address || s.format != applied.format;
     const bool restartReceiver = ! appliedOnce || s.listen != applied.listen || s.listenPort != applied.listenPort
-                              || s.listenInterface != applied.listenInterface || s.allowFrom != applied.allowFrom;
+        || s.listenInterface != applied.listenInterface || s.allowFrom != applied.allowFrom;
     const bool newDestination = ! appliedOnce || s.send != applied.send || s.destination != applied.destination;
     applied = s;
     appliedOnce = true;
@@ -273,10 +273,7 @@ bool OscLink::runOn (PluginProjectAudioProcessor& p, const OscCommand& c)
         {
             const auto shown = p.currentTimecode.load();
             const auto rate = p.getDetectedRate();
-            sender.sendTo (senderOf (c), OscFormat::statusMessage ((TimecodeClock::State) p.syncState.load(), shown,
-                                                                   rate.getMtcRateCode (MtcRateCode::fps30), rate,
-                                                                   followedSourceName (p),
-                                                                   p.generating.load()));
+            sender.sendTo (senderOf (c), OscFormat::statusMessage ((TimecodeClock::State) p.syncState.load(), shown, rate.getMtcRateCode (MtcRateCode::fps30), rate, followedSourceName (p), p.generating.load()));
             return true;
         }
 

@@ -78,7 +78,7 @@ private:
     OscReceiver receiver;
     std::atomic<bool> sending { false }; // the audio thread pushes only while set
 
-    OscSettings applied;  // message thread
+    OscSettings applied; // message thread
     bool appliedOnce = false;
     std::vector<Subscription> subscriptions;
     int lastState = -1;

@@ -19,9 +19,11 @@ int tracePixelsInColumn (const juce::Image& image, int x)
 
 TEST (JitterPlot, TheScaleHoldsTheLargestPointInOneTwoOrFive)
 {
-    struct Case { double largest, scale; };
-    const Case cases[] = { { 0.0, 1.0 }, { 0.3, 1.0 }, { 1.0, 1.0 }, { 1.01, 2.0 }, { 4.9, 5.0 },
-                           { 24.6, 50.0 }, { 100.0, 100.0 }, { 101.0, 200.0 }, { 600.0, 1000.0 } };
+    struct Case
+    {
+        double largest, scale;
+    };
+    const Case cases[] = { { 0.0, 1.0 }, { 0.3, 1.0 }, { 1.0, 1.0 }, { 1.01, 2.0 }, { 4.9, 5.0 }, { 24.6, 50.0 }, { 100.0, 100.0 }, { 101.0, 200.0 }, { 600.0, 1000.0 } };
 
     for (const auto& c : cases)
     {

@@ -51,8 +51,8 @@ struct Source
     double nominalNsPerSample = 0.0;
 
     bool started = false;
-    std::uint32_t startFrame = 0;  // JACK frame time of the first frame's edge
-    std::int64_t startMoment = 0;  // its moment, nanoseconds since 1970 UTC
+    std::uint32_t startFrame = 0; // JACK frame time of the first frame's edge
+    std::int64_t startMoment = 0; // its moment, nanoseconds since 1970 UTC
     std::int64_t encodedFrame = -1;
     std::vector<float> frameSamples;
     std::atomic<bool> placed { false };

@@ -115,10 +115,14 @@ TEST_F (SyncSourcesGroupTest, TheTimesTakeOnlyWhatReads)
     };
 
     const Case cases[] = {
-        { group->getFailoverField(), "2", "2.0" },      { group->getFailoverField(), "0.05", "2.0" },
-        { group->getFailoverField(), "10.5", "2.0" },   { group->getFailoverField(), "0.1", "0.1" },
-        { group->getFailbackField(), "0", "0.0" },      { group->getFailbackField(), "61", "0.0" },
-        { group->getFailbackField(), "12.5", "12.5" }, { group->getFailbackField(), "", "12.5" },
+        { group->getFailoverField(), "2", "2.0" },
+        { group->getFailoverField(), "0.05", "2.0" },
+        { group->getFailoverField(), "10.5", "2.0" },
+        { group->getFailoverField(), "0.1", "0.1" },
+        { group->getFailbackField(), "0", "0.0" },
+        { group->getFailbackField(), "61", "0.0" },
+        { group->getFailbackField(), "12.5", "12.5" },
+        { group->getFailbackField(), "", "12.5" },
     };
 
     EXPECT_EQ (group->getFailoverField().getText(), "0.5");

@@ -51,12 +51,14 @@ TEST_F (SystemClockGroupTest, ShowsWhatTheSystemSaysAtOnceAndTellsAnUnsynchronis
     auto& g = make();
     EXPECT_EQ (g.getText(), "System clock");
     EXPECT_EQ (questions, 1);
-    EXPECT_EQ (shown(), juce::String (juce::CharPointer_UTF8 ("Synchronised (\xc2\xb1" "35 \xc2\xb5s, at most 2.1 ms)")));
+    EXPECT_EQ (shown(), juce::String (juce::CharPointer_UTF8 ("Synchronised (\xc2\xb1"
+                                                              "35 \xc2\xb5s, at most 2.1 ms)")));
     const auto synchronisedColour = colour();
 
     answer = ClockSyncStatus::fromKernel (5, 0x40, 16000000, 16000000);
     g.refresh();
-    EXPECT_EQ (shown(), juce::String (juce::CharPointer_UTF8 ("Not synchronised (\xc2\xb1" "16 s, at most 16 s)")));
+    EXPECT_EQ (shown(), juce::String (juce::CharPointer_UTF8 ("Not synchronised (\xc2\xb1"
+                                                              "16 s, at most 16 s)")));
     EXPECT_NE (colour(), synchronisedColour);
     const auto unsynchronisedColour = colour();
 

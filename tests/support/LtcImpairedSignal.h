@@ -45,9 +45,9 @@ struct ImpairedLtc
     struct Result
     {
         std::vector<float> samples;
-        std::vector<Timecode> labels;            // of every frame written
-        std::vector<double> frameStarts;         // in samples, as placed before any jitter
-        double jitterRmsUs = 0.0, jitterPeakUs = 0.0; // of the displacements actually applied...
+        std::vector<Timecode> labels;                         // of every frame written
+        std::vector<double> frameStarts;                      // in samples, as placed before any jitter
+        double jitterRmsUs = 0.0, jitterPeakUs = 0.0;         // of the displacements actually applied...
         double edgeJitterRmsUs = 0.0, edgeJitterPeakUs = 0.0; // ...and of frames' first edges
         juce::int64 dropoutSample = -1;
     };

@@ -274,4 +274,3 @@ TEST (AnalysisTap, ARingThatOverflowsDropsTheRestAndMeasuresOnAfterTheGap)
     EXPECT_TRUE (isLastOrTheOneBefore (live.figures.lastTimecode, { 3, 0, 1, 24 }, fps25)) << live.figures.lastTimecode.toString();
     tap.stopWatching();
 }
-

@@ -58,8 +58,7 @@ TEST (LtcEdgeDetector, PlacesFrameEdgesBelowAMicrosecondBetweenSamples)
 
         for (size_t f = 1; f < truth.frameStarts.size(); ++f)
         {
-            const auto nearest = std::min_element (edges.begin(), edges.end(), [&] (const LtcEdge& a, const LtcEdge& b)
-                                                   { return std::abs (a.position - truth.frameStarts[f]) < std::abs (b.position - truth.frameStarts[f]); });
+            const auto nearest = std::min_element (edges.begin(), edges.end(), [&] (const LtcEdge& a, const LtcEdge& b) { return std::abs (a.position - truth.frameStarts[f]) < std::abs (b.position - truth.frameStarts[f]); });
             EXPECT_NEAR (nearest->position, truth.frameStarts[f], 1.0e-6 * sampleRate) << sampleRate << " frame " << f;
             EXPECT_TRUE (nearest->rising) << sampleRate << " frame " << f;
         }

@@ -81,7 +81,7 @@ TEST (LtcSignalAnalyser, MeasuresEveryImpairmentOfTheTable)
 
         const auto a = analyser.analyse();
         const int usable = c.signal.numFrames - (int) c.signal.brokenFrames.size()
-                         - (c.signal.dropoutFrame >= 0 ? (int) std::ceil (c.signal.dropoutFrames) + 1 : 0);
+            - (c.signal.dropoutFrame >= 0 ? (int) std::ceil (c.signal.dropoutFrames) + 1 : 0);
 
         EXPECT_EQ (a.rateLabel, juce::String (c.rate));
         EXPECT_NEAR (a.speedPpm, c.speedPpm, 1.0);

@@ -58,8 +58,12 @@ TEST (OscFormat, TellsTheStateRateAndStatus)
     };
 
     const RateCase rates[] = {
-        { { 24, false, false }, "24" },      { { 25, false, false }, "25" },     { { 30, true, false }, "29.97df" },
-        { { 30, false, false }, "30" },      { { 24, false, true }, "23.976" }, { { 30, false, true }, "29.97" },
+        { { 24, false, false }, "24" },
+        { { 25, false, false }, "25" },
+        { { 30, true, false }, "29.97df" },
+        { { 30, false, false }, "30" },
+        { { 24, false, true }, "23.976" },
+        { { 30, false, true }, "29.97" },
     };
 
     for (const auto& r : rates)
@@ -76,7 +80,7 @@ TEST (OscFormat, TellsTheStateRateAndStatus)
     EXPECT_EQ (state.messages[0].arguments[0].text, "freewheel");
 
     const Parsed status (bytesOf (OscFormat::statusMessage (TimecodeClock::State::locked, { 3, 0, 0, 1 }, MtcRateCode::fps25,
-                                                                  { 25, false, false }, "ltc", true)));
+                                                            { 25, false, false }, "ltc", true)));
     ASSERT_EQ (status.numMessages, 1);
     const auto& m = status.messages[0];
     EXPECT_EQ (m.address, "/ticklane/status");

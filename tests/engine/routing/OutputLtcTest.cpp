@@ -42,7 +42,7 @@ struct ChaseLine
                     return std::nullopt;
 
                 return (double) TimecodeArithmetic::toFrameCount (a.timecode, rate)
-                     + (s - (double) a.startSample) / (double) (b.startSample - a.startSample);
+                    + (s - (double) a.startSample) / (double) (b.startSample - a.startSample);
             }
         }
 

@@ -281,10 +281,18 @@ TEST (OutputSettings, RatesParseStrictly)
         const char* text;
         std::optional<OutputRate> rate;
     } cases[] = {
-        { "source", OutputRate::source }, { "24", OutputRate::fps24 },       { "25", OutputRate::fps25 },
-        { "29.97df", OutputRate::fps2997df }, { "30", OutputRate::fps30 },    { "30df", std::nullopt },
-        { "29.97", std::nullopt },         { " 25", std::nullopt },          { "Source", std::nullopt },
-        { "", std::nullopt },              { "23.976", std::nullopt },       { "25.0", std::nullopt },
+        { "source", OutputRate::source },
+        { "24", OutputRate::fps24 },
+        { "25", OutputRate::fps25 },
+        { "29.97df", OutputRate::fps2997df },
+        { "30", OutputRate::fps30 },
+        { "30df", std::nullopt },
+        { "29.97", std::nullopt },
+        { " 25", std::nullopt },
+        { "Source", std::nullopt },
+        { "", std::nullopt },
+        { "23.976", std::nullopt },
+        { "25.0", std::nullopt },
     };
 
     for (const auto& c : cases)

@@ -17,8 +17,12 @@ struct RateCase
 };
 
 const RateCase sourceRates[] = {
-    { "24", { 24, false, false } },      { "23.976", { 24, false, true } }, { "25", { 25, false, false } },
-    { "29.97df", { 30, true, false } }, { "29.97", { 30, false, true } },  { "30", { 30, false, false } },
+    { "24", { 24, false, false } },
+    { "23.976", { 24, false, true } },
+    { "25", { 25, false, false } },
+    { "29.97df", { 30, true, false } },
+    { "29.97", { 30, false, true } },
+    { "30", { 30, false, false } },
 };
 
 const OutputRate outputRates[] = { OutputRate::fps24, OutputRate::fps25, OutputRate::fps2997df, OutputRate::fps30 };

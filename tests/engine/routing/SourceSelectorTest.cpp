@@ -158,8 +158,8 @@ TEST (SourceSelector, FailsOverAfterTheSilenceAndBackAfterTheFailbackTime)
     {
         const char* name;
         juce::int64 ltcStopsAt, ltcBackAt; // LTC silent between; MTC runs throughout
-        juce::int64 failoverAt;             // when MTC is followed, -1 for never
-        juce::int64 failbackAt;             // when LTC is followed again, -1 for never
+        juce::int64 failoverAt;            // when MTC is followed, -1 for never
+        juce::int64 failbackAt;            // when LTC is followed again, -1 for never
     };
 
     const Case cases[] = {

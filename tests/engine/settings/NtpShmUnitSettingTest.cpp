@@ -11,9 +11,19 @@ TEST (NtpShmUnitSetting, TakesTheFourUnitsOrOffAndNothingElse)
     };
 
     const Case cases[] = {
-        { "-1", -1 }, { "0", 0 }, { "1", 1 }, { "2", 2 }, { "3", 3 }, { " 2 ", 2 },
-        { "4", std::nullopt }, { "-2", std::nullopt }, { "", std::nullopt }, { "02", std::nullopt },
-        { "1.0", std::nullopt }, { "one", std::nullopt }, { "+1", std::nullopt },
+        { "-1", -1 },
+        { "0", 0 },
+        { "1", 1 },
+        { "2", 2 },
+        { "3", 3 },
+        { " 2 ", 2 },
+        { "4", std::nullopt },
+        { "-2", std::nullopt },
+        { "", std::nullopt },
+        { "02", std::nullopt },
+        { "1.0", std::nullopt },
+        { "one", std::nullopt },
+        { "+1", std::nullopt },
     };
 
     for (const auto& c : cases)

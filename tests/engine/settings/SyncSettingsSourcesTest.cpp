@@ -74,10 +74,19 @@ TEST (SyncSettingsSources, FailoverAndFailbackTimesParseWithinTheirRanges)
     };
 
     const Case cases[] = {
-        { "0.5", 0.5, 0.5 },   { "0.1", 0.1, 0.1 }, { "0", std::nullopt, 0.0 }, { "0.09", std::nullopt, 0.09 },
-        { "10", 10.0, 10.0 },  { "10.01", std::nullopt, 10.01 }, { "60", std::nullopt, 60.0 },
-        { "60.5", std::nullopt, std::nullopt }, { "-1", std::nullopt, std::nullopt }, { "1e1", std::nullopt, std::nullopt },
-        { "", std::nullopt, std::nullopt }, { ".", std::nullopt, std::nullopt }, { "1..2", std::nullopt, std::nullopt },
+        { "0.5", 0.5, 0.5 },
+        { "0.1", 0.1, 0.1 },
+        { "0", std::nullopt, 0.0 },
+        { "0.09", std::nullopt, 0.09 },
+        { "10", 10.0, 10.0 },
+        { "10.01", std::nullopt, 10.01 },
+        { "60", std::nullopt, 60.0 },
+        { "60.5", std::nullopt, std::nullopt },
+        { "-1", std::nullopt, std::nullopt },
+        { "1e1", std::nullopt, std::nullopt },
+        { "", std::nullopt, std::nullopt },
+        { ".", std::nullopt, std::nullopt },
+        { "1..2", std::nullopt, std::nullopt },
     };
 
     for (const auto& c : cases)

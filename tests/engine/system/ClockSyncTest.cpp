@@ -20,11 +20,16 @@ struct KernelCase
 };
 
 const KernelCase kernelCases[] = {
-    { "chrony locked", 0, 0x2001, 120, 5400, State::synchronised, "Synchronised (\xc2\xb1" "120 \xc2\xb5s, at most 5.4 ms)" },
-    { "a leap second announced", 1, 0x0011, 20, 1500, State::synchronised, "Synchronised (\xc2\xb1" "20 \xc2\xb5s, at most 1.5 ms)" },
-    { "no daemon ever ran", 5, 0x0040, 16000000, 16000000, State::unsynchronised, "Not synchronised (\xc2\xb1" "16 s, at most 16 s)" },
-    { "the flag without TIME_ERROR", 0, 0x0041, 400, 72000, State::unsynchronised, "Not synchronised (\xc2\xb1" "400 \xc2\xb5s, at most 72 ms)" },
-    { "TIME_ERROR without the flag", 5, 0x0001, 400, 72000, State::unsynchronised, "Not synchronised (\xc2\xb1" "400 \xc2\xb5s, at most 72 ms)" },
+    { "chrony locked", 0, 0x2001, 120, 5400, State::synchronised, "Synchronised (\xc2\xb1"
+                                                                  "120 \xc2\xb5s, at most 5.4 ms)" },
+    { "a leap second announced", 1, 0x0011, 20, 1500, State::synchronised, "Synchronised (\xc2\xb1"
+                                                                           "20 \xc2\xb5s, at most 1.5 ms)" },
+    { "no daemon ever ran", 5, 0x0040, 16000000, 16000000, State::unsynchronised, "Not synchronised (\xc2\xb1"
+                                                                                  "16 s, at most 16 s)" },
+    { "the flag without TIME_ERROR", 0, 0x0041, 400, 72000, State::unsynchronised, "Not synchronised (\xc2\xb1"
+                                                                                   "400 \xc2\xb5s, at most 72 ms)" },
+    { "TIME_ERROR without the flag", 5, 0x0001, 400, 72000, State::unsynchronised, "Not synchronised (\xc2\xb1"
+                                                                                   "400 \xc2\xb5s, at most 72 ms)" },
     { "the call failed", -1, 0, 0, 0, State::unknown, "Unknown" },
     { "errors not told", 0, 0, -1, -1, State::synchronised, "Synchronised" },
 };
@@ -49,8 +54,14 @@ TEST (ClockSync, ShowsErrorsInTheUnitThatReadsBest)
     };
 
     const Case cases[] = {
-        { 0, "0 \xc2\xb5s" }, { 999, "999 \xc2\xb5s" }, { 1000, "1.0 ms" }, { 9949, "9.9 ms" },
-        { 12400, "12 ms" }, { 999499, "999 ms" }, { 1500000, "1.5 s" }, { 16000000, "16 s" },
+        { 0, "0 \xc2\xb5s" },
+        { 999, "999 \xc2\xb5s" },
+        { 1000, "1.0 ms" },
+        { 9949, "9.9 ms" },
+        { 12400, "12 ms" },
+        { 999499, "999 ms" },
+        { 1500000, "1.5 s" },
+        { 16000000, "16 s" },
     };
 
     for (const auto& c : cases)

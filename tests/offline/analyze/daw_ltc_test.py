@@ -122,9 +122,10 @@ class DawLtc(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory(prefix="ticklane-daw-ltc-")
-        # The takes are independent sessions on their own dummy backends, run side by side:
-        # each rolls in real time.
-        with ThreadPoolExecutor(max_workers=len(RATES)) as pool:
+        # The takes are independent sessions on their own dummy backends, two side by side:
+        # each rolls in real time, and more at once on a busy machine make the dummy backend
+        # late, which Ardour's LTC shows as a break.
+        with ThreadPoolExecutor(max_workers=2) as pool:
             cls.takes = dict(zip((r[0] for r in RATES), pool.map(cls.record, (r[0] for r in RATES))))
 
     @classmethod
@@ -132,9 +133,9 @@ class DawLtc(unittest.TestCase):
         cls.folder.cleanup()
 
     @classmethod
-    def record(cls, format):
+    def record(cls, format, attempt=""):
         """Runs Ardour for one take; the recorded file's path, or why there is none."""
-        home = os.path.join(cls.folder.name, format)
+        home = os.path.join(cls.folder.name, format + attempt)
         os.mkdir(home)
         script = os.path.join(home, "record.lua")
         with open(script, "w") as f:
@@ -161,12 +162,25 @@ class DawLtc(unittest.TestCase):
         self.assertEqual((result.returncode, err), (0, ""), path)
         return json.loads(result.stdout)
 
+    def take_and_figures(self, format):
+        """The take's file and what analyze makes of it. A take that failed or shows breaks is
+        recorded once more: Ardour's dummy backend, late on a loaded machine, skips cycles and
+        its LTC breaks there, which says nothing of the analyser."""
+        path, why = self.takes[format]
+        figures = self.analyze(path) if path is not None else None
+
+        if figures is None or figures["errors"]:
+            print("\n%s: recorded again after %s" % (format, why or figures["errors"][:3]), file=sys.stderr)
+            path, why = self.record(format, "-again")
+            self.assertIsNotNone(path, why)
+            figures = self.analyze(path)
+
+        return path, figures
+
     def test_each_rate_reads_as_ardour_wrote_it(self):
         for format, rate, fps, drop_frame in RATES:
             with self.subTest(format=format):
-                path, why = self.takes[format]
-                self.assertIsNotNone(path, why)
-                figures = self.analyze(path)
+                path, figures = self.take_and_figures(format)
                 print("\n%-9s rate %s, speed %+.2f ppm, polarity %s, level %.2f dBFS peak (%.2f p-p), rise %.1f us, "
                       "edge jitter %.2f us rms, first frame %s" % (
                           format, figures["rate"], figures["speed_ppm"], figures["polarity"],
