@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/AllocationHooks.h"
+#include "support/AllocationCounter.h"
 #include "support/LtcTestSignals.h"
 
 #include <atomic>
@@ -14,26 +14,15 @@ using namespace LtcTestSignals;
 
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
-
-void noteAllocation() noexcept
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-}
-
-const bool hookInstalled = AllocationHooks::observe (noteAllocation);
+using AllocationCounter::allocations;
+using AllocationCounter::counting;
+const bool hookInstalled = AllocationCounter::install();
 } // namespace
 
 TEST (SourceFailoverAllocation, CountingSeesAnAllocation)
 {
     ASSERT_TRUE (hookInstalled);
-    allocations = 0;
-    counting = true;
-    juce::String ("something long enough to need the heap, whatever the library").hashCode();
-    counting = false;
-    EXPECT_GE (allocations.load(), 1);
+    EXPECT_GE (AllocationCounter::countAnAllocationMadeOnPurpose(), 1);
 }
 
 TEST (SourceFailoverAllocation, NoneWhileSourcesComeGoAndChange)
