@@ -1,5 +1,6 @@
 #include "UserBitsDate.h"
 
+#include <cstdio>
 #include <cstring>
 
 juce::String SmpteDate::dateString() const
@@ -41,7 +42,7 @@ SMPTETimecode timeWithDate (int year, int month, int day, const char* timezone) 
     t.years = (unsigned char) (((year % 100) + 100) % 100);
     t.months = (unsigned char) month;
     t.days = (unsigned char) day;
-    std::strncpy (t.timezone, timezone != nullptr && *timezone != 0 ? timezone : "+0000", sizeof (t.timezone) - 1);
+    std::snprintf (t.timezone, sizeof (t.timezone), "%s", timezone != nullptr && *timezone != 0 ? timezone : "+0000");
     return t;
 }
 }

@@ -17,7 +17,7 @@ juce::int64 nanosecondsOf (ArtNetReceiver::Clock::time_point t)
     return (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (t.time_since_epoch()).count();
 }
 
-ArtNetSender::Clock::time_point steadyTimeOf (juce::int64 nanoseconds)
+[[maybe_unused]] ArtNetSender::Clock::time_point steadyTimeOf (juce::int64 nanoseconds)
 {
     return ArtNetSender::Clock::time_point (std::chrono::duration_cast<ArtNetSender::Clock::duration> (std::chrono::nanoseconds (nanoseconds)));
 }

@@ -11,7 +11,7 @@ namespace ZelStandalone
 
 namespace
 {
-OscTimecodeSender::Clock::time_point steadyTimeOf (juce::int64 nanoseconds)
+[[maybe_unused]] OscTimecodeSender::Clock::time_point steadyTimeOf (juce::int64 nanoseconds)
 {
     return OscTimecodeSender::Clock::time_point (
         std::chrono::duration_cast<OscTimecodeSender::Clock::duration> (std::chrono::nanoseconds (nanoseconds)));
