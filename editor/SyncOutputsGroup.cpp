@@ -140,6 +140,14 @@ void SyncOutputsGroup::showValues()
 
 void SyncOutputsGroup::timerCallback()
 {
+    // Only a table that can be seen needs to follow the switches elsewhere; hidden, it looks
+    // once a second, and catches up within a tick of coming into view.
+    if (const auto wanted = isShowing() ? 500 : 1000; getTimerInterval() != wanted)
+        startTimer (wanted);
+
+    if (! isShowing())
+        return;
+
     // The page's Art-Net and OSC groups have switches for the same settings.
     for (int row = 0; row < (int) rows.size(); ++row)
         if (auto* toggle = getSwitch (row); toggle != nullptr && rows[(size_t) row].hasSwitch

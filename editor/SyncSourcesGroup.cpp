@@ -270,6 +270,14 @@ void SyncSourcesGroup::showStates()
 
 void SyncSourcesGroup::timerCallback()
 {
+    // A page nobody sees needs no fresh states; it looks again once a second, and at once
+    // when it shows.
+    if (const auto wanted = isShowing() ? 200 : 1000; getTimerInterval() != wanted)
+        startTimer (wanted);
+
+    if (! isShowing())
+        return;
+
     // The list may change elsewhere too (an OSC command, the source combo of older pages).
     auto shown = TimecodeSourceList();
 

@@ -39,9 +39,9 @@ const char* followedSourceName (const PluginProjectAudioProcessor& p)
 OscLink::OscLink (std::function<PluginProjectAudioProcessor*()> processorOfHolder)
     : processorOf (std::move (processorOfHolder))
 {
-    // Often enough that a command's effect is on the page and the outputs within a frame or
-    // two; the timer costs nothing noticeable while OSC is off.
-    startTimer (20);
+    // While OSC is on, often enough that a command's effect is on the page and the outputs
+    // within a frame or two; while it is off, only as often as a change of its settings needs.
+    startTimer (idleIntervalMs);
 }
 
 OscLink::~OscLink()
@@ -83,6 +83,9 @@ void OscLink::update()
 
     sending = sender.isRunning() && (sender.getDestination().port > 0 || sender.getNumSubscribers() > 0);
     tellStateAndRate (false);
+
+    if (const auto wanted = applied.send || applied.listen ? busyIntervalMs : idleIntervalMs; getTimerInterval() != wanted)
+        startTimer (wanted);
 }
 
 void OscLink::apply (const OscSettings& s)

@@ -62,6 +62,7 @@ public:
 
 private:
     void timerCallback() override { update(); }
+    static constexpr int busyIntervalMs = 20, idleIntervalMs = 250;
     void apply (const OscSettings&);
     void tellStateAndRate (bool always);
     void subscribe (Ipv4Endpoint, bool);
