@@ -100,6 +100,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     midiMessages.clear();
     frameEdges.clear();
     oscFrameEdges.clear();
+    clockFrameEdges.clear();
 
     // A host keeps handing in the same buffer, so one swap gives it room for good.
     if (&midiMessages != midiBufferGivenRoom && midiReserveReady)

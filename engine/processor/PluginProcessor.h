@@ -271,11 +271,13 @@ public:
     bool takeExternalFrame (TimecodeSource from, const Timecode&, int rateCode, juce::int64 offsetSamples,
                             bool backwards = false) noexcept;
 
-    /** Audio thread, after processBlock(): the edges it crossed at Art-Net's and OSC's own routes. */
+    /** Audio thread, after processBlock(): the edges crossed at Art-Net's and OSC's routes (OSC's
+        while it sends or listens) and at the clock's own (while an NTP unit is set). */
     const FrameEdgeList& getFrameEdges() const noexcept { return frameEdges; }
     const FrameEdgeList& getOscFrameEdges() const noexcept { return oscFrameEdges; }
+    const FrameEdgeList& getClockFrameEdges() const noexcept { return clockFrameEdges; }
 
-    /** The live measurement of what comes in on the LTC input, for a page that shows it. */
+    /** The live measurement of the LTC input, for a page that shows it. */
     AnalysisTap& getAnalysisTap() noexcept { return analysisTap; }
 
     /** Each output's own offset (in its frames, added after the one that moves everything) and
@@ -402,7 +404,7 @@ private:
     LTCFrame timeOfDayLtc {}; // audio thread: the date's user bits and flags, or zero
     OscSettings oscSettings;  // message thread
     std::atomic<int> ntpShmUnit { SyncSettings::ntpShmOff };
-    FrameEdgeList frameEdges, oscFrameEdges; // audio thread
+    FrameEdgeList frameEdges, oscFrameEdges, clockFrameEdges; // audio thread
 
     struct ExternalFrame
     {
@@ -427,8 +429,8 @@ private:
     std::atomic<bool> hostTimelineMode { false };
     LtcReader reader;
     MtcOutput mtcOutput;
-    FrameEdgeOutput artNetOutput { frameEdges }, oscOutput { oscFrameEdges };
-    std::array<TimecodeOutput*, 3> outputs { &mtcOutput, &artNetOutput, &oscOutput };
+    FrameEdgeOutput artNetOutput { frameEdges }, oscOutput { oscFrameEdges }, clockEdgeOutput { clockFrameEdges };
+    std::array<TimecodeOutput*, 4> outputs { &mtcOutput, &artNetOutput, &oscOutput, &clockEdgeOutput };
     LtcOutput ltcOutput { chaser }; // drives the chaser at its own rate and offset
     AnalysisTap analysisTap;
 

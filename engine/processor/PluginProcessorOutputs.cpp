@@ -27,7 +27,8 @@ void PluginProjectAudioProcessor::writeOutputs (juce::AudioBuffer<float>& buffer
     const OutputBlock block { clock, rate, sourceRateCode, sourceOffset, window, midiMessages };
 
     for (auto* output : outputs)
-        output->process (block);
+        if (output->isWanted())
+            output->process (block);
 
     // The input has been read and the clock has taken the block's frames: the outputs are
     // free for the LTC that chases it, at its own rate and offset.

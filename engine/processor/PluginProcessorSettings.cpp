@@ -43,8 +43,10 @@ void PluginProjectAudioProcessor::loadSyncSettings()
     artNetSettings = sync.artNet;
     timeOfDayPacked.store (sync.timeOfDay.pack(), std::memory_order_relaxed);
     oscSettings = sync.osc;
+    oscOutput.setWanted (oscSettings.send || oscSettings.listen);
     setOutputSettings (OutputSettings::fromProperties (*globals));
     ntpShmUnit = sync.ntpShmUnit;
+    clockEdgeOutput.setWanted (sync.ntpShmUnit >= 0);
 }
 
 void PluginProjectAudioProcessor::setFreewheelSeconds (double seconds) noexcept
@@ -104,12 +106,14 @@ void PluginProjectAudioProcessor::setOscSettings (const OscSettings& newSettings
         return;
 
     oscSettings = newSettings;
+    oscOutput.setWanted (oscSettings.send || oscSettings.listen);
     saveSyncSettings();
 }
 
 void PluginProjectAudioProcessor::setNtpShmUnit (int unit)
 {
     unit = unit >= 0 && unit <= 3 ? unit : SyncSettings::ntpShmOff;
+    clockEdgeOutput.setWanted (unit >= 0);
 
     if (ntpShmUnit.exchange (unit) != unit)
         saveSyncSettings();

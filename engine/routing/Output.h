@@ -35,6 +35,12 @@ public:
     /** Writes the block's messages. */
     virtual void process (const OutputBlock&) noexcept = 0;
 
+    /** Whether anything takes what it writes; one nobody takes is passed over, which keeps
+        the block's cost to the outputs in use. Any thread, from the next block.
+    */
+    void setWanted (bool shouldBeWritten) noexcept { wanted.store (shouldBeWritten, std::memory_order_relaxed); }
+    bool isWanted() const noexcept { return wanted.load (std::memory_order_relaxed); }
+
     /** Audio thread: the clock's edges turned to this output's rate, for the block in hand. */
     const OutputTimebase& getTimebase() const noexcept { return timebase; }
 
@@ -76,6 +82,7 @@ protected:
 
 private:
     std::atomic<juce::int64> route { OutputRoute().pack() };
+    std::atomic<bool> wanted { true };
 
     // Audio thread: the route of the block in hand and its offset at the output's rate.
     juce::int64 blockRoutePacked = OutputRoute().pack();

@@ -117,7 +117,8 @@ void NtpShmLink::pushFrameEdges (PluginProjectAudioProcessor* timecode, const Bl
     const auto lead = timecode->getMidiLead (false);
     const auto trim = (juce::int64) std::llround (timecode->getMidiLatencyMs() * 0.001 * timing.sampleRate);
 
-    for (const auto& e : timecode->getFrameEdges())
+    // The clock's own edges: Art-Net's and OSC's carry offsets and rates of their own.
+    for (const auto& e : timecode->getClockFrameEdges())
     {
         if (e.backwards || e.timecode.seconds == lastSecond)
             continue;

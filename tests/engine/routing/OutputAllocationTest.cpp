@@ -46,6 +46,10 @@ TEST (OutputAllocation, NoneWhileOutputsConvert)
     processor.setOutputRoute (OutputId::mtc, { *SyncOffset::parse ("00:00:00:02"), OutputRate::fps25 });
     processor.setOutputRoute (OutputId::artNet, { *SyncOffset::parse ("-01:00:00:00"), OutputRate::fps24 });
     processor.setOutputRoute (OutputId::osc, { *SyncOffset::parse ("00:00:00:01"), OutputRate::fps30 });
+    auto osc = processor.getOscSettings();
+    osc.send = true;
+    processor.setOscSettings (osc);
+    processor.setNtpShmUnit (2);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -164,7 +164,14 @@ TEST (OutputProcessor, OscAt30WithItsOwnOffsetHasAListOfItsOwnAndLeavesArtNetAsI
     // A block's OSC edges are there until the next block starts: they are taken just before it.
     struct OscRig : Rig
     {
-        OscRig() : Rig (512) {}
+        explicit OscRig (bool oscOn = true) : Rig (512)
+        {
+            auto settings = processor.getOscSettings();
+            settings.send = oscOn;
+            processor.setOscSettings (settings);
+        }
+
+        ~OscRig() { juce::File (processor.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile(); }
 
         void collect (juce::int64 nextBlockStart)
         {
@@ -184,10 +191,15 @@ TEST (OutputProcessor, OscAt30WithItsOwnOffsetHasAListOfItsOwnAndLeavesArtNetAsI
         juce::int64 lastBlockStart = 0;
     };
 
-    OscRig plain, routed;
+    OscRig plain, routed, off (false);
     routed.processor.setOutputRoute (OutputId::osc, { *SyncOffset::parse ("00:00:00:02"), OutputRate::fps30 });
     plain.runAll (input);
     routed.runAll (input);
+    off.runAll (input);
+
+    // While OSC neither sends nor listens nobody takes its edges, and none are made.
+    EXPECT_TRUE (off.osc.empty());
+    EXPECT_EQ (off.frameEdges.size(), plain.frameEdges.size());
 
     // Art-Net's list is the one it had without an OSC route, and OSC's own is Art-Net's while
     // OSC keeps the rate read with no offset of its own.
