@@ -61,7 +61,7 @@ TEST (PluginEditorInHost, OffersTheHostTimelineAndKeepsTheChoicesInTheInstanceSt
         // The user's changes go into the state the host saves.
         choice->setSelectedId (1, juce::sendNotificationSync);
         EXPECT_FALSE (processor->isHostTimelineMode());
-        field->setText ("1.0.0.0", juce::dontSendNotification);
+        field->setText ("1:0:0:0", juce::dontSendNotification);
         field->onReturnKey();
         EXPECT_EQ (processor->getStartOffset(), (Timecode { 1, 0, 0, 0 }));
 
