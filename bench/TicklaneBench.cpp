@@ -87,6 +87,9 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    // "ticklane_bench reader" prints the reader's figures alone, for profiling that path.
+    const bool readerOnly = argc > 1 && juce::String (argv[1]) == "reader";
+
     // The processor writes its settings file below HOME; keep the user's own out of it.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ticklane-bench-home", {}, false);
     home.createDirectory();
@@ -185,6 +188,12 @@ int main (int argc, char** argv)
             std::printf ("%-28s %10.0f audio s per CPU s   (%.1f %% of the bare loop's time; checksum %.1f)\n",
                          "  of which the host's copy", audioSeconds / copySeconds, 100.0 * copySeconds / bareSeconds,
                          (double) copyChecksum);
+        }
+
+        if (readerOnly)
+        {
+            home.deleteRecursively();
+            return 0;
         }
 
         //==============================================================================

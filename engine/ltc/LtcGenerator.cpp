@@ -141,6 +141,12 @@ LtcGenerator::Run* LtcGenerator::acquireRun() noexcept
     for (int attempt = 0; attempt < 8; ++attempt)
     {
         auto* candidate = published.load();
+
+        // Idle, with nothing announced: there is nothing to hold, and no fence to pay for it
+        // in every block. Only this thread writes `inUse`.
+        if (candidate == nullptr && inUse.load (std::memory_order_relaxed) == nullptr)
+            return nullptr;
+
         inUse.store (candidate);
 
         if (published.load() == candidate)

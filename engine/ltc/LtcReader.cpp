@@ -3,25 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if JUCE_USE_SSE_INTRINSICS
-    #include <emmintrin.h>
-#endif
-
-namespace
-{
-/** libltc's own conversion of a float sample to its 8-bit scale, done while mixing so that the
-    block is read once. The order of std::min and std::max turns NaN into full scale instead of
-    an undefined conversion.
-*/
-inline ltcsnd_sample_t toDecoderSample (float sum) noexcept
-{
-    // libltc converts without clamping: a sum above full scale would wrap around and decode as
-    // garbage.
-    const auto limited = std::max (-1.0f, std::min (1.0f, sum));
-    return (ltcsnd_sample_t) (128.0f + limited * 127.0f);
-}
-} // namespace
-
 LtcReader::LtcReader() = default;
 
 LtcReader::~LtcReader()
@@ -61,6 +42,7 @@ void LtcReader::prepare (double sampleRate, int maximumExpectedSamplesPerBlock)
     // Longer blocks than announced are fed to the decoder in pieces of this size.
     mixCapacity = juce::jmax (1, maximumExpectedSamplesPerBlock);
     mix.realloc ((size_t) mixCapacity);
+    mixPath = LtcInputMix::fastestPath();
 
     relockSamples = juce::jmax ((juce::int64) 1, (juce::int64) (sampleRate * relockSeconds));
     longestFollowedSpacing = (juce::int64) (sampleRate * longestFollowedSpacingSeconds);
@@ -141,81 +123,18 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, juce::int64 position, bo
         buffer.clear (ch, 0, numSamples);
 
     auto* const out = mix.get();
-    ltcsnd_sample_t lowest = 255, highest = 0;
+    LtcInputMix::Range range;
 
     for (int start = 0; start < numSamples; start += mixCapacity)
     {
         const int count = juce::jmin (mixCapacity, numSamples - start);
-        const float* l = left != nullptr ? left + start : nullptr;
-        const float* r = right != nullptr ? right + start : nullptr;
-        float* sl = silenceLeft != nullptr ? silenceLeft + start : nullptr;
-        float* sr = silenceRight != nullptr ? silenceRight + start : nullptr;
-        int j = 0;
-
-#if JUCE_USE_SSE_INTRINSICS
-        // Sixteen samples at a time: the same float operations as the scalar form below, in the
-        // same order, so the 8-bit samples are identical. _mm_min_ps returns its second operand
-        // for NaN, which limits NaN to full scale as std::min does below.
-        if (l != nullptr && r != nullptr)
-        {
-            const auto minusOne = _mm_set1_ps (-1.0f), one = _mm_set1_ps (1.0f);
-            const auto scale = _mm_set1_ps (127.0f), offset = _mm_set1_ps (128.0f);
-            auto low = _mm_set1_epi8 ((char) 255), high = _mm_setzero_si128();
-
-            const auto zero = _mm_setzero_ps();
-
-            auto convert = [&] (int i) {
-                const auto sum = _mm_add_ps (_mm_loadu_ps (l + i), _mm_loadu_ps (r + i));
-
-                if (sl != nullptr)
-                {
-                    _mm_storeu_ps (sl + i, zero);
-                    _mm_storeu_ps (sr + i, zero);
-                }
-
-                const auto limited = _mm_max_ps (_mm_min_ps (sum, one), minusOne);
-                return _mm_cvttps_epi32 (_mm_add_ps (offset, _mm_mul_ps (limited, scale)));
-            };
-
-            for (; j + 16 <= count; j += 16)
-            {
-                const auto bytes = _mm_packus_epi16 (_mm_packs_epi32 (convert (j), convert (j + 4)),
-                                                     _mm_packs_epi32 (convert (j + 8), convert (j + 12)));
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + j), bytes);
-                low = _mm_min_epu8 (low, bytes);
-                high = _mm_max_epu8 (high, bytes);
-            }
-
-            alignas (16) ltcsnd_sample_t lows[16], highs[16];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (lows), low);
-            _mm_store_si128 (reinterpret_cast<__m128i*> (highs), high);
-
-            for (int k = 0; k < 16; ++k)
-            {
-                lowest = std::min (lowest, lows[k]);
-                highest = std::max (highest, highs[k]);
-            }
-        }
-#endif
-
-        for (; j < count; ++j)
-        {
-            const auto sum = (l != nullptr ? l[j] : 0.0f) + (r != nullptr ? r[j] : 0.0f);
-            out[j] = toDecoderSample (sum);
-
-            if (sl != nullptr)
-                sl[j] = 0.0f;
-
-            if (sr != nullptr)
-                sr[j] = 0.0f;
-
-            lowest = std::min (lowest, out[j]);
-            highest = std::max (highest, out[j]);
-        }
+        LtcInputMix::mix (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr,
+                          silenceLeft != nullptr ? silenceLeft + start : nullptr,
+                          silenceRight != nullptr ? silenceRight + start : nullptr, out, count, range, mixPath);
 
         // A decoder that waited through a long silence still holds the bits of the frame the
         // silence cut off, and would hand that stale frame out as soon as the signal returns.
-        if (silentSamples >= relockSamples && lowest < 128 && highest > 128)
+        if (silentSamples >= relockSamples && range.crossesCentre())
             restartAfterSilence();
 
         ltc_decoder_write (decoder, out, (size_t) count, position + start);
@@ -224,8 +143,7 @@ bool LtcReader::feed (juce::AudioBuffer<float>& buffer, juce::int64 position, bo
             ltc_decoder_write (candidate, out, (size_t) count, position + start);
     }
 
-    // The decoder only sees an edge where the signal crosses its centre.
-    return lowest < 128 && highest > 128;
+    return range.crossesCentre();
 }
 
 void LtcReader::finishBlock (int framesTaken, int numSamples, bool hasSignal) noexcept

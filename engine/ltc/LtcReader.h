@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ltc/LtcInputMix.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <ltc.h>
 
@@ -163,6 +165,7 @@ private:
     LTCDecoder* candidate = nullptr;
     juce::HeapBlock<ltcsnd_sample_t> mix;
     int mixCapacity = 0;
+    LtcInputMix::Path mixPath = LtcInputMix::Path::scalar;
 
     int samplesPerFrame = 0;
     int queueLength = 0;

@@ -271,8 +271,8 @@ public:
     bool takeExternalFrame (TimecodeSource from, const Timecode&, int rateCode, juce::int64 offsetSamples,
                             bool backwards = false) noexcept;
 
-    /** Audio thread, after processBlock(): the edges crossed at Art-Net's and OSC's routes (OSC's
-        while it sends or listens) and at the clock's own (while an NTP unit is set). */
+    /** Audio thread, after processBlock(): the edges crossed at Art-Net's and OSC's routes (while
+        Art-Net sends, while OSC sends or listens) and at the clock's own (while an NTP unit is set). */
     const FrameEdgeList& getFrameEdges() const noexcept { return frameEdges; }
     const FrameEdgeList& getOscFrameEdges() const noexcept { return oscFrameEdges; }
     const FrameEdgeList& getClockFrameEdges() const noexcept { return clockFrameEdges; }

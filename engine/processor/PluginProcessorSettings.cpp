@@ -41,6 +41,7 @@ void PluginProjectAudioProcessor::loadSyncSettings()
     setFailbackSeconds (sync.failbackSeconds);
     setGenerateMode (sync.generate);
     artNetSettings = sync.artNet;
+    artNetOutput.setWanted (artNetSettings.send);
     timeOfDayPacked.store (sync.timeOfDay.pack(), std::memory_order_relaxed);
     oscSettings = sync.osc;
     oscOutput.setWanted (oscSettings.send || oscSettings.listen);
@@ -94,6 +95,7 @@ void PluginProjectAudioProcessor::setArtNetSettings (const ArtNetSettings& newSe
 
     artNetSettings = newSettings;
     artNetSettings.streamId = juce::jlimit (0, 255, artNetSettings.streamId);
+    artNetOutput.setWanted (artNetSettings.send);
     saveSyncSettings();
 
     if (onArtNetSettingsChanged != nullptr)

@@ -204,6 +204,20 @@ Rig::Rig (int size, double rate)
     };
 }
 
+Rig::~Rig()
+{
+    if (savedSettings)
+        juce::File (processor.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile();
+}
+
+void Rig::sendArtNet()
+{
+    auto settings = processor.getArtNetSettings();
+    settings.send = true;
+    processor.setArtNetSettings (settings);
+    savedSettings = true;
+}
+
 void Rig::run (const std::vector<float>& left, const std::vector<float>& right,
                std::function<void (juce::int64)> beforeBlock)
 {

@@ -56,6 +56,12 @@ struct MidiEvent
 struct Rig
 {
     explicit Rig (int blockSize = 512, double rate = sampleRate);
+    ~Rig();
+
+    /** Switches Art-Net out on, as the user would, so that the processor makes the frame
+        edges it sends; the settings file this saves goes again with the rig.
+    */
+    void sendArtNet();
 
     /** Runs the two input channels through in blocks of `blockSize` (the last may be short).
             `beforeBlock` is called with the block's start sample.
@@ -83,13 +89,18 @@ struct Rig
     std::vector<Timecode> taken;
     std::vector<juce::int64> takenInBlock;
 
-    /** Every frame edge the processor handed out, at its absolute sample position. */
+    /** Every frame edge the processor handed out for Art-Net (see sendArtNet()), at its
+        absolute sample position.
+    */
     struct FrameEdgeAt
     {
         juce::int64 position;
         FrameEdgeList::Edge edge;
     };
     std::vector<FrameEdgeAt> frameEdges;
+
+private:
+    bool savedSettings = false;
 };
 
 /** The timecode in a full-frame message. */

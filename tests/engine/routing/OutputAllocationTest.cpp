@@ -49,6 +49,9 @@ TEST (OutputAllocation, NoneWhileOutputsConvert)
     auto osc = processor.getOscSettings();
     osc.send = true;
     processor.setOscSettings (osc);
+    auto artNet = processor.getArtNetSettings();
+    artNet.send = true;
+    processor.setArtNetSettings (artNet);
     processor.setNtpShmUnit (2);
 
     juce::AudioBuffer<float> buffer (2, blockSize);

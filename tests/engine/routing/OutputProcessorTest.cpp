@@ -89,6 +89,7 @@ TEST (OutputProcessor, MidiTimeCodeAt30FromA25FpsTapeNamesEachMomentPlusItsOwnOf
 {
     const FrameRate fps25 { 25 };
     Rig rig (512);
+    rig.sendArtNet();
     rig.processor.sendFullFrame = false;
     rig.processor.setOutputRoute (OutputId::mtc, { *SyncOffset::parse ("00:00:00:02"), OutputRate::fps30 });
     rig.run (encodeLabels (fps25, labelsFrom ({ 1, 0, 0, 0 }, 4 * 25, fps25)), {});
@@ -133,6 +134,7 @@ TEST (OutputProcessor, ArtNetWithItsOwnOffsetAtTheRateReadIsOneFrameBehind)
     {
         SCOPED_TRACE (rate.toLabel());
         Rig rig (256);
+        rig.sendArtNet();
         rig.processor.sendFullFrame = false;
         rig.processor.setOutputRoute (OutputId::artNet, { *SyncOffset::parse ("-00:00:00:01"), OutputRate::source });
         rig.processor.setOffset (*SyncOffset::parse ("00:00:10:00"));
@@ -169,6 +171,7 @@ TEST (OutputProcessor, OscAt30WithItsOwnOffsetHasAListOfItsOwnAndLeavesArtNetAsI
             auto settings = processor.getOscSettings();
             settings.send = oscOn;
             processor.setOscSettings (settings);
+            sendArtNet();
         }
 
         ~OscRig() { juce::File (processor.getGlobalsFolder()).getChildFile ("Ticklane.globals").deleteFile(); }
@@ -191,15 +194,21 @@ TEST (OutputProcessor, OscAt30WithItsOwnOffsetHasAListOfItsOwnAndLeavesArtNetAsI
         juce::int64 lastBlockStart = 0;
     };
 
+    // Made first: the others' settings, saved as they are made, would switch Art-Net on in it.
+    Rig artNetOff (512);
     OscRig plain, routed, off (false);
     routed.processor.setOutputRoute (OutputId::osc, { *SyncOffset::parse ("00:00:00:02"), OutputRate::fps30 });
     plain.runAll (input);
     routed.runAll (input);
     off.runAll (input);
+    artNetOff.run (input, {});
 
-    // While OSC neither sends nor listens nobody takes its edges, and none are made.
+    // While OSC neither sends nor listens nobody takes its edges, and none are made; likewise
+    // Art-Net's while it does not send, though MIDI Time Code goes out.
     EXPECT_TRUE (off.osc.empty());
     EXPECT_EQ (off.frameEdges.size(), plain.frameEdges.size());
+    EXPECT_TRUE (artNetOff.frameEdges.empty());
+    EXPECT_EQ (artNetOff.fullFrames().size(), plain.fullFrames().size());
 
     // Art-Net's list is the one it had without an OSC route, and OSC's own is Art-Net's while
     // OSC keeps the rate read with no offset of its own.

@@ -36,6 +36,7 @@ struct ShowRun
         rig.processor.setFailbackSeconds (3.0);
         rig.processor.setOffset ({});
         rig.processor.sendFullFrame = false;
+        rig.sendArtNet();
 
         const auto labels = labelsFrom (showStart, show.numFrames, rate25);
         auto ltc = encodeLabels (rate25, labels);

@@ -45,6 +45,7 @@ TEST (FrameEdges, OnePerFrameAtItsEdgeWithItsLabelAtEveryRate)
         const auto period = sampleRate / c.rate.realFramesPerSecond();
 
         Rig rig;
+        rig.sendArtNet();
         rig.processor.setMidiLead (c.lead, c.lead);
         rig.processor.setFreewheelSeconds (0.0);
         rig.run (signal, signal);
@@ -85,6 +86,7 @@ TEST (FrameEdges, MatchTheFullFrameMessagesSampleForSample)
         const auto signal = encodeLabels (c.rate, labelsFrom (start, 100, c.rate));
 
         Rig rig (256);
+        rig.sendArtNet();
         rig.processor.setMidiLead (c.lead, c.lead);
         rig.run (signal, signal);
         rig.runSilence ((int) sampleRate);
@@ -111,6 +113,7 @@ TEST (FrameEdges, CountOnThroughADropoutAndStopAtTheFreewheelTime)
     {
         SCOPED_TRACE (blockSize);
         Rig rig (blockSize);
+        rig.sendArtNet();
         rig.processor.setFreewheelSeconds (freewheelSeconds);
         rig.run (encodeLabels (rate, labels), encodeLabels (rate, labels));
         const auto signalEnd = (juce::int64) rig.position;
@@ -136,6 +139,7 @@ TEST (FrameEdges, CountOnThroughADropoutAndStopAtTheFreewheelTime)
 TEST (FrameEdges, NoneWithoutTimecode)
 {
     Rig rig;
+    rig.sendArtNet();
     juce::Random random (7);
     const auto noise = whiteNoise (random, (int) sampleRate * 2, -10.0);
     rig.run (noise, noise);
@@ -252,6 +256,7 @@ TEST (ExternalFrames, IgnoredWhileTheLtcInputIsTheSourceAndLtcIgnoredWhileTheyAr
     EXPECT_EQ (external.rig.processor.syncState.load(), (int) TimecodeClock::State::unlocked);
 
     Rig ltc;
+    ltc.sendArtNet();
     ltc.processor.setTimecodeSource (TimecodeSource::artNetInput);
     const auto signal = encodeLabels (rate, labels);
     ltc.run (signal, signal);
