@@ -1,9 +1,8 @@
 #include "ArtNetSender.h"
-#include "engine/system/SendingThreadPriority.h"
 #include "engine/timecode/TimecodeArithmetic.h"
 
 //==============================================================================
-ArtNetSender::ArtNetSender (int capacity) : queue (capacity) {}
+ArtNetSender::ArtNetSender (int capacity) : sending (capacity) {}
 
 ArtNetSender::~ArtNetSender()
 {
@@ -44,37 +43,14 @@ void ArtNetSender::setStreamId (int id) noexcept
 //==============================================================================
 bool ArtNetSender::start()
 {
-    if (thread.joinable())
-        return true;
-
     // Broadcast allowed, since consoles often take timecode from the subnet's broadcast
-    // address. Unbound: the system picks the source port at the first send.
-    socket = std::make_unique<juce::DatagramSocket> (true);
-
-    if (socket->getRawSocketHandle() < 0)
-    {
-        socket.reset();
-        return false;
-    }
-
-    stopRequested = false;
-    thread = std::thread ([this] { run(); });
-    return true;
+    // address.
+    return sending.start (true, [this] (juce::DatagramSocket& socket, const Item& item) { send (socket, item); });
 }
 
 void ArtNetSender::stop()
 {
-    if (thread.joinable())
-    {
-        stopRequested = true;
-        wakeup.notify();
-        thread.join();
-    }
-
-    socket.reset();
-
-    // The consumer is gone, so clearing from here cannot race it.
-    numDiscarded += queue.clear();
+    numDiscarded += sending.stop();
 }
 
 //==============================================================================
@@ -86,22 +62,7 @@ bool ArtNetSender::push (Clock::time_point due, const Timecode& timecode, int ty
         return false;
     }
 
-    if (! queue.push ({ due, timecode, type }))
-    {
-        numOverflowed.fetch_add (1, std::memory_order_relaxed);
-        return false;
-    }
-
-    numQueued.fetch_add (1, std::memory_order_relaxed);
-
-    // Pairs with the fence in run(): either the thread sees this item when it looks again
-    // after raising its flag, or this sees the flag and wakes it. notify() never blocks.
-    std::atomic_thread_fence (std::memory_order_seq_cst);
-
-    if (sleepingOnEmptyQueue.load (std::memory_order_relaxed) && sleepingOnEmptyQueue.exchange (false))
-        wakeup.notify();
-
-    return true;
+    return sending.push ({ due, timecode, type });
 }
 
 ArtNetSender::Clock::duration ArtNetSender::getLatenessLimit (int type) noexcept
@@ -111,48 +72,7 @@ ArtNetSender::Clock::duration ArtNetSender::getLatenessLimit (int type) noexcept
 }
 
 //==============================================================================
-void ArtNetSender::run()
-{
-    raiseSendingThreadPriority (false);
-
-    while (! stopRequested.load (std::memory_order_relaxed))
-    {
-        const auto* item = queue.peek();
-
-        if (item == nullptr)
-        {
-            sleepingOnEmptyQueue.store (true, std::memory_order_relaxed);
-            std::atomic_thread_fence (std::memory_order_seq_cst);
-
-            if (queue.peek() == nullptr && ! stopRequested.load (std::memory_order_relaxed))
-                wakeup.wait();
-
-            sleepingOnEmptyQueue.store (false, std::memory_order_relaxed);
-            continue;
-        }
-
-        const auto now = Clock::now();
-
-        if (item->due > now)
-        {
-            // Woken early only by stop(), or by a push that raced the flag above; either way
-            // the loop looks again.
-            wakeup.waitUntil (item->due);
-            continue;
-        }
-
-        const auto* next = queue.peekAt (1);
-
-        if (now - item->due > getLatenessLimit (item->type) && next != nullptr && next->due <= now)
-            numDroppedLate.fetch_add (1, std::memory_order_relaxed);
-        else
-            send (*item);
-
-        queue.discardFront();
-    }
-}
-
-void ArtNetSender::send (const Item& item)
+void ArtNetSender::send (juce::DatagramSocket& socket, const Item& item)
 {
     const auto to = getDestination();
 
@@ -172,7 +92,7 @@ void ArtNetSender::send (const Item& item)
 
     const auto packet = ArtNetTimecode::build (item.timecode, item.type, streamId.load (std::memory_order_relaxed));
 
-    if (socket->write (lastDestinationText, to.port, packet.data(), (int) packet.size()) == (int) packet.size())
+    if (socket.write (lastDestinationText, to.port, packet.data(), (int) packet.size()) == (int) packet.size())
         numSent.fetch_add (1, std::memory_order_relaxed);
     else
         numSendErrors.fetch_add (1, std::memory_order_relaxed);

@@ -1,28 +1,17 @@
 #pragma once
 
 #include "ArtNetTimecode.h"
+#include "engine/system/DueTimeSender.h"
 #include "engine/system/Ipv4Endpoint.h"
-#include "engine/system/SpscQueue.h"
-#include "engine/system/WakeupSignal.h"
 
 #include <atomic>
 #include <chrono>
-#include <memory>
-#include <thread>
 
 //==============================================================================
-/** Sends ArtTimeCode packets at the moment they fall due, from a thread of its own.
-
-    The audio thread hands over each timecode with the time it is due; push() allocates
-    nothing, takes no lock and never waits. The sending thread sleeps while nothing is queued
-    (no polling: an idle sender costs no CPU) and is woken by the push that ends the wait; it
-    then sleeps until the packet is due and sends it. Pushes are expected in the order they
-    fall due, as a running timecode makes them.
-
-    A packet the thread reaches late is still sent: a desk counts frames, and one left out
-    looks like a jump. It is dropped (and counted) only when it is more than a quarter of a
-    frame late and the packet after it has fallen due as well, so a stall never turns into a
-    burst of stale timecode on the network: only the newest goes out.
+/** Sends ArtTimeCode packets at the moment they fall due, from a thread of its own (see
+    DueTimeSender: push() allocates nothing, takes no lock and never waits). A packet reached
+    late is still sent, since a desk counts frames; it is dropped only when it is more than a
+    quarter of a frame late and the packet after it has fallen due as well.
 
     Threads: setDestination(), setStreamId(), start() and stop() belong to the message thread
     (or one other thread that owns the sender); push() to the audio thread; the counters may
@@ -69,7 +58,7 @@ public:
     */
     void stop();
 
-    bool isRunning() const noexcept { return thread.joinable(); }
+    bool isRunning() const noexcept { return sending.isRunning(); }
 
     //==============================================================================
     /** Audio thread: queues `timecode` at `type` (0 to 3, see ArtNetTimecode), due at `due`.
@@ -80,10 +69,10 @@ public:
 
     //==============================================================================
     /** Counters for diagnostics and tests; each only grows. */
-    juce::int64 getNumQueued() const noexcept { return numQueued.load(); }
+    juce::int64 getNumQueued() const noexcept { return sending.getNumQueued(); }
     juce::int64 getNumSent() const noexcept { return numSent.load(); }
-    juce::int64 getNumDroppedLate() const noexcept { return numDroppedLate.load(); }
-    juce::int64 getNumOverflowed() const noexcept { return numOverflowed.load(); }
+    juce::int64 getNumDroppedLate() const noexcept { return sending.getNumDroppedLate(); }
+    juce::int64 getNumOverflowed() const noexcept { return sending.getNumOverflowed(); }
     juce::int64 getNumRejected() const noexcept { return numRejected.load(); }
     juce::int64 getNumUnrouted() const noexcept { return numUnrouted.load(); }
     juce::int64 getNumSendErrors() const noexcept { return numSendErrors.load(); }
@@ -101,31 +90,21 @@ private:
         Clock::time_point due;
         Timecode timecode;
         int type = 0;
+
+        Clock::duration latenessLimit() const noexcept { return getLatenessLimit (type); }
     };
 
-    void run();
-    void send (const Item&);
+    void send (juce::DatagramSocket&, const Item&);
 
     //==============================================================================
-    SpscQueue<Item> queue;
-    WakeupSignal wakeup;
-
-    // Set by the sending thread just before it sleeps on an empty queue; a push that finds it
-    // set clears it and wakes the thread. Pushes while the thread waits for a due time leave
-    // it asleep: what they add falls due later.
-    std::atomic<bool> sleepingOnEmptyQueue { false };
-
-    std::thread thread;
-    std::atomic<bool> stopRequested { false };
-    std::unique_ptr<juce::DatagramSocket> socket; // the sending thread's alone while it runs
-    Ipv4Endpoint lastDestination;                 // the sending thread's alone
-    juce::String lastDestinationText;             // the sending thread's alone
+    DueTimeSender<Item> sending;
+    Ipv4Endpoint lastDestination;     // the sending thread's alone
+    juce::String lastDestinationText; // the sending thread's alone
 
     std::atomic<uint64_t> destination { 0 }; // Ipv4Endpoint::pack(); 0 for none
     std::atomic<int> streamId { 0 };
 
-    std::atomic<juce::int64> numQueued { 0 }, numSent { 0 }, numDroppedLate { 0 }, numOverflowed { 0 },
-        numRejected { 0 }, numUnrouted { 0 }, numSendErrors { 0 }, numDiscarded { 0 };
+    std::atomic<juce::int64> numSent { 0 }, numRejected { 0 }, numUnrouted { 0 }, numSendErrors { 0 }, numDiscarded { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ArtNetSender)
 };

@@ -1,8 +1,6 @@
 #include "OscTimecodeSender.h"
 
-#include "engine/system/SendingThreadPriority.h"
-
-OscTimecodeSender::OscTimecodeSender (int capacity) : queue (capacity) {}
+OscTimecodeSender::OscTimecodeSender (int capacity) : sending (capacity) {}
 
 OscTimecodeSender::~OscTimecodeSender()
 {
@@ -18,33 +16,17 @@ void OscTimecodeSender::configure (const juce::String& newAddress, OscTimecodeFo
 
 bool OscTimecodeSender::start()
 {
-    if (thread.joinable())
-        return true;
+    // The address is put into the form the messages are built from once, not for every frame.
+    auto sendFrame = [this, messageAddress = std::string (address.toRawUTF8())] (juce::DatagramSocket& socket, const Item& item) {
+        send (socket, OscFormat::timecodeMessage (messageAddress, format, item.timecode, item.rateCode));
+    };
 
-    socket = std::make_unique<juce::DatagramSocket> (false);
-
-    if (socket->getRawSocketHandle() < 0)
-    {
-        socket.reset();
-        return false;
-    }
-
-    stopRequested = false;
-    thread = std::thread ([this] { run(); });
-    return true;
+    return sending.start (false, std::move (sendFrame));
 }
 
 void OscTimecodeSender::stop()
 {
-    if (thread.joinable())
-    {
-        stopRequested = true;
-        wakeup.notify();
-        thread.join();
-    }
-
-    socket.reset();
-    queue.clear();
+    sending.stop();
 }
 
 void OscTimecodeSender::setDestination (Ipv4Endpoint endpoint) noexcept
@@ -94,21 +76,7 @@ int OscTimecodeSender::getNumSubscribers() const noexcept
 
 bool OscTimecodeSender::push (Clock::time_point due, const Timecode& timecode, int rateCode) noexcept
 {
-    if (! queue.push ({ due, timecode, rateCode }))
-    {
-        numOverflowed.fetch_add (1, std::memory_order_relaxed);
-        return false;
-    }
-
-    numQueued.fetch_add (1, std::memory_order_relaxed);
-
-    // Pairs with the fence in run(), as ArtNetSender's does.
-    std::atomic_thread_fence (std::memory_order_seq_cst);
-
-    if (sleepingOnEmptyQueue.load (std::memory_order_relaxed) && sleepingOnEmptyQueue.exchange (false))
-        wakeup.notify();
-
-    return true;
+    return sending.push ({ due, timecode, rateCode });
 }
 
 void OscTimecodeSender::sendToAll (const OscPacket::Writer& message)
@@ -148,46 +116,4 @@ void OscTimecodeSender::send (juce::DatagramSocket& through, const OscPacket::Wr
     for (const auto& s : subscribers)
         if (const auto packed = s.load (std::memory_order_relaxed); packed != 0 && packed != to)
             write (packed);
-}
-
-void OscTimecodeSender::run()
-{
-    raiseSendingThreadPriority (false);
-    const auto messageAddress = std::string (address.toRawUTF8());
-
-    while (! stopRequested.load (std::memory_order_relaxed))
-    {
-        const auto* item = queue.peek();
-
-        if (item == nullptr)
-        {
-            sleepingOnEmptyQueue.store (true, std::memory_order_relaxed);
-            std::atomic_thread_fence (std::memory_order_seq_cst);
-
-            if (queue.peek() == nullptr && ! stopRequested.load (std::memory_order_relaxed))
-                wakeup.wait();
-
-            sleepingOnEmptyQueue.store (false, std::memory_order_relaxed);
-            continue;
-        }
-
-        const auto now = Clock::now();
-
-        if (item->due > now)
-        {
-            wakeup.waitUntil (item->due);
-            continue;
-        }
-
-        const auto* next = queue.peekAt (1);
-        const auto frame = std::chrono::duration<double> (item->rateCode == 0 ? 1.0 / 24 : item->rateCode == 1 ? 1.0 / 25
-                                                                                                               : 1.0 / 30);
-
-        if (now - item->due > frame / 4 && next != nullptr && next->due <= now)
-            numDroppedLate.fetch_add (1, std::memory_order_relaxed);
-        else
-            send (*socket, OscFormat::timecodeMessage (messageAddress, format, item->timecode, item->rateCode));
-
-        queue.discardFront();
-    }
 }

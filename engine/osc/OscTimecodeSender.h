@@ -1,25 +1,22 @@
 #pragma once
 
 #include "OscFormat.h"
+#include "engine/system/DueTimeSender.h"
 #include "engine/system/Ipv4Endpoint.h"
-#include "engine/system/SpscQueue.h"
-#include "engine/system/WakeupSignal.h"
 
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <memory>
-#include <thread>
 
 //==============================================================================
 /** Sends a frame's OSC message at the moment its edge falls due, from a thread of its own,
     to the destination and to every subscriber; and, from the owning thread, the state, the
     rate and replies.
 
-    The audio thread hands over each frame with its due time: push() allocates nothing,
-    takes no lock and never waits. The sending thread sleeps until something is due, as
-    ArtNetSender's does, and a frame it reaches late is still sent unless it is more than a
-    quarter of a frame late and the next one is due as well: only the newer goes.
+    The audio thread hands over each frame with its due time (see DueTimeSender: push()
+    allocates nothing, takes no lock and never waits). A frame reached late is still sent
+    unless it is more than a quarter of a frame late and the next one is due as well: only the
+    newer goes.
 
     Threads: configure(), start(), stop(), the destination, the subscribers, sendToAll() and
     sendTo() belong to the owning thread (the message thread); push() to the audio thread.
@@ -38,7 +35,7 @@ public:
 
     bool start();
     void stop();
-    bool isRunning() const noexcept { return thread.joinable(); }
+    bool isRunning() const noexcept { return sending.isRunning(); }
 
     /** Port 0 for none: frames then go to the subscribers alone. */
     void setDestination (Ipv4Endpoint) noexcept;
@@ -56,10 +53,10 @@ public:
     void sendToAll (const OscPacket::Writer&);
     void sendTo (Ipv4Endpoint, const OscPacket::Writer&);
 
-    juce::int64 getNumQueued() const noexcept { return numQueued.load(); }
+    juce::int64 getNumQueued() const noexcept { return sending.getNumQueued(); }
     juce::int64 getNumSent() const noexcept { return numSent.load(); }
-    juce::int64 getNumDroppedLate() const noexcept { return numDroppedLate.load(); }
-    juce::int64 getNumOverflowed() const noexcept { return numOverflowed.load(); }
+    juce::int64 getNumDroppedLate() const noexcept { return sending.getNumDroppedLate(); }
+    juce::int64 getNumOverflowed() const noexcept { return sending.getNumOverflowed(); }
     juce::int64 getNumSendErrors() const noexcept { return numSendErrors.load(); }
 
 private:
@@ -68,25 +65,26 @@ private:
         Clock::time_point due;
         Timecode timecode;
         int rateCode = 0;
+
+        /** A quarter of a frame at the rate code's count. */
+        Clock::duration latenessLimit() const noexcept
+        {
+            const auto fps = rateCode == 0 ? 24.0 : rateCode == 1 ? 25.0 : 30.0;
+            return std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (0.25 / fps));
+        }
     };
 
-    void run();
     void send (juce::DatagramSocket&, const OscPacket::Writer&);
 
-    SpscQueue<Item> queue;
-    WakeupSignal wakeup;
-    std::atomic<bool> sleepingOnEmptyQueue { false };
-    std::thread thread;
-    std::atomic<bool> stopRequested { false };
-    std::unique_ptr<juce::DatagramSocket> socket; // the sending thread's while it runs
-    juce::DatagramSocket ownerSocket { false };   // the owning thread's
+    DueTimeSender<Item> sending;
+    juce::DatagramSocket ownerSocket { false }; // the owning thread's
     juce::String address { "/timecode" };
     OscTimecodeFormat format = OscTimecodeFormat::string;
 
     std::atomic<uint64_t> destination { 0 };
     std::array<std::atomic<uint64_t>, maxSubscribers> subscribers {};
 
-    std::atomic<juce::int64> numQueued { 0 }, numSent { 0 }, numDroppedLate { 0 }, numOverflowed { 0 }, numSendErrors { 0 };
+    std::atomic<juce::int64> numSent { 0 }, numSendErrors { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (OscTimecodeSender)
 };
