@@ -8,7 +8,9 @@
     #include <emmintrin.h>
 
     // The 256-bit path is built for this one function, so the program still starts on a
-    // processor without AVX2 and takes the 128-bit path there.
+    // processor without AVX2 and takes the 128-bit path there. MinGW's GCC does not align
+    // the stack to 32 bytes: the loop keeps its vectors in registers, and the Windows tests
+    // run it under Wine.
     #if JUCE_GCC || JUCE_CLANG
         #include <immintrin.h>
         #define TICKLANE_MIX_AVX2 1

@@ -34,8 +34,9 @@ struct LtcInputMix
 
     /** Writes `count` decoder samples of left + right to `out` (a null channel counts as
         silence) and widens `range` to them. A non-null `silenceLeft` / `silenceRight` is
-        zeroed as it is read; it may be the channel itself. A path this processor does not
-        run falls back to a narrower one.
+        zeroed as it is read; it may be the channel itself. `path` is fastestPath() or a
+        narrower one: a wider one would run instructions the processor may not have. A path
+        this build has no code for falls back to a narrower one.
     */
     static void mix (const float* left, const float* right, float* silenceLeft, float* silenceRight,
                      ltcsnd_sample_t* out, int count, Range& range, Path path) noexcept;
