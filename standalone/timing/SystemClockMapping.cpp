@@ -1,12 +1,12 @@
 #include "SystemClockMapping.h"
 
+#include "engine/clock/TimeOfDay.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
 
-#if JUCE_WINDOWS
-    #include <windows.h>
-#else
+#if ! JUCE_WINDOWS
     #include <time.h>
 #endif
 
@@ -22,20 +22,6 @@ juce::int64 readMonotonic() noexcept
 #else
     timespec ts {};
     clock_gettime (CLOCK_MONOTONIC, &ts);
-    return (juce::int64) ts.tv_sec * 1000000000 + ts.tv_nsec;
-#endif
-}
-
-juce::int64 readRealtime() noexcept
-{
-#if JUCE_WINDOWS
-    FILETIME ft;
-    GetSystemTimePreciseAsFileTime (&ft);
-    const auto ticks = ((juce::int64) ft.dwHighDateTime << 32) | (juce::int64) ft.dwLowDateTime;
-    return (ticks - 116444736000000000LL) * 100;
-#else
-    timespec ts {};
-    clock_gettime (CLOCK_REALTIME, &ts);
     return (juce::int64) ts.tv_sec * 1000000000 + ts.tv_nsec;
 #endif
 }
@@ -57,7 +43,7 @@ void SystemClockMapping::readClocks (juce::int64& monotonicNs, juce::int64& real
     for (int i = 0; i < 3; ++i)
     {
         const auto before = readMonotonic();
-        const auto real = readRealtime();
+        const auto real = TimeOfDay::now();
         const auto after = readMonotonic();
 
         if (after - before < bestSpan)
