@@ -148,10 +148,16 @@ class FailoverTest(unittest.TestCase):
     @staticmethod
     def breaks(cycles):
         """Where a cycle does not follow on from the one before: not two frames on, or not two
-        frames' time after it."""
+        frames' time after it. The first cycle of a lock or a jump goes out at the start of the
+        block when its edge fell up to a sixteenth of a frame before it, so the step from it
+        to the next is judged with that much more room."""
+        def starts_phase(k):
+            return k == 0 or count_of(cycles[k][1]) - count_of(cycles[k - 1][1]) != 2
+
         return [i for i in range(1, len(cycles))
                 if count_of(cycles[i][1]) - count_of(cycles[i - 1][1]) != 2
-                or abs(cycles[i][0] - cycles[i - 1][0] - 2 * PERIOD) > TOLERANCE]
+                or abs(cycles[i][0] - cycles[i - 1][0] - 2 * PERIOD)
+                > TOLERANCE + (PERIOD // 16 if starts_phase(i - 1) else 0)]
 
     def test_the_same_shows_backup_carries_the_output_through_a_long_dropout(self):
         frames = 16 * FPS
